@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "ParamField.h"
+
+namespace pidterm {
+
+/// What the link needs of the operator windows.
+class OperatorSide {
+public:
+    virtual ~OperatorSide() = default;
+
+    /// Shows a modal message with one OK button and no icon; returns once it is acknowledged.
+    virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+
+    /// Stops the sampling timer; does nothing when sampling is off or there is nothing to stop.
+    virtual void StopSampling() = 0;
+
+    /// The field's current text, byte for byte as the link sends it.
+    virtual std::string GetField(ParamField field) = 0;
+
+    /// Replaces the field's text with `text` (0 to 10 bytes as the regulator sent them).
+    virtual void SetField(ParamField field, const std::string& text) = 0;
+};
+
+}  // namespace pidterm

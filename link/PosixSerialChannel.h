@@ -1,0 +1,30 @@
+#pragma once
+
+#include "SerialChannel.h"
+
+namespace pidterm {
+
+/// A serial port through termios. The port is held exclusively: flock() keeps out every other
+/// process that locks it too (root included), TIOCEXCL keeps out other non-root openers.
+class PosixSerialChannel final : public SerialChannel {
+public:
+    PosixSerialChannel() = default;
+    ~PosixSerialChannel() override;
+    PosixSerialChannel(const PosixSerialChannel&) = delete;
+    PosixSerialChannel& operator=(const PosixSerialChannel&) = delete;
+
+    OpenResult Open(const std::string& portName) override;
+    void Write(const std::uint8_t* bytes, std::size_t count) override;
+    std::size_t Read(std::uint8_t* buffer, std::size_t count) override;
+    void PurgeReceive() override;
+    void PurgeAll() override;
+    void Close() override;
+
+private:
+    bool Configure();
+
+    int m_fd = -1;
+    bool m_hungUp = false;
+};
+
+}  // namespace pidterm
