@@ -1,0 +1,160 @@
+#include "PosixSerialChannel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "SystemSerialChannel.h"
+
+namespace pidterm {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A read gives up 100 ms after it began. The regulator's 100 ms limit between two bytes can
+// never end a read earlier than that, so one deadline covers both.
+constexpr auto kReadTimeout = std::chrono::milliseconds(100);
+
+// A write that the driver cannot take for this long is given up, as a write that failed.
+constexpr auto kWriteTimeout = std::chrono::milliseconds(1000);
+
+// Whole milliseconds until `deadline`, rounded up so that poll never returns early.
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+// Waits until `fd` is ready for `events` or the deadline passes; retries EINTR with the time left.
+// Returns poll's revents, or 0 on time-out.
+short PollUntil(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int r = poll(&p, 1, MillisecondsLeft(deadline));
+        if (r > 0) return p.revents;
+        if (r == 0) return 0;
+        if (errno != EINTR) return POLLERR;
+    }
+}
+
+bool SameLineSettings(const termios& wanted, const termios& actual) {
+    constexpr tcflag_t kCflagMask = CSIZE | PARENB | CSTOPB | CLOCAL | CREAD | HUPCL | CRTSCTS;
+    constexpr tcflag_t kIflagMask = IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP;
+    constexpr tcflag_t kLflagMask = ICANON | ECHO | ISIG | IEXTEN;
+    return (wanted.c_cflag & kCflagMask) == (actual.c_cflag & kCflagMask) &&
+           (wanted.c_iflag & kIflagMask) == (actual.c_iflag & kIflagMask) &&
+           (wanted.c_lflag & kLflagMask) == (actual.c_lflag & kLflagMask) &&
+           (wanted.c_oflag & OPOST) == (actual.c_oflag & OPOST) &&
+           cfgetispeed(&wanted) == cfgetispeed(&actual) &&
+           cfgetospeed(&wanted) == cfgetospeed(&actual);
+}
+
+}  // namespace
+
+std::unique_ptr<SerialChannel> MakeSystemSerialChannel() {
+    return std::make_unique<PosixSerialChannel>();
+}
+
+PosixSerialChannel::~PosixSerialChannel() { Close(); }
+
+SerialChannel::OpenResult PosixSerialChannel::Open(const std::string& portName) {
+    Close();
+    // O_NONBLOCK: neither the open nor any read may wait for modem lines; poll does the waiting.
+    const int fd = ::open(portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return OpenResult::Busy;
+
+    // The lock keeps out a second terminal even when both run as root, which TIOCEXCL does not.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return OpenResult::Busy;
+    }
+    m_fd = fd;
+    m_hungUp = false;
+    ::ioctl(m_fd, TIOCEXCL);
+
+    if (!Configure()) return OpenResult::ConfigFailed;
+    PurgeAll();
+    return OpenResult::Opened;
+}
+
+bool PosixSerialChannel::Configure() {
+    termios tio{};
+    if (::tcgetattr(m_fd, &tio) != 0) return false;
+
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;  // 8N1, modem lines ignored, receiver on
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;  // reads never block; poll bounds them
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, B115200) != 0 || ::cfsetospeed(&tio, B115200) != 0) return false;
+    if (::tcsetattr(m_fd, TCSANOW, &tio) != 0) return false;
+
+    // tcsetattr succeeds when any one of the changes applied; only a re-read tells the truth.
+    termios actual{};
+    return ::tcgetattr(m_fd, &actual) == 0 && SameLineSettings(tio, actual);
+}
+
+void PosixSerialChannel::Write(const std::uint8_t* bytes, std::size_t count) {
+    if (m_fd < 0 || m_hungUp) return;
+    const auto deadline = Clock::now() + kWriteTimeout;
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(m_fd, bytes + done, count - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            const short revents = PollUntil(m_fd, POLLOUT, deadline);
+            if (revents & POLLOUT) continue;
+        }
+        return;  // failed, hung up or timed out: the bytes are lost, as a failed write is
+    }
+}
+
+std::size_t PosixSerialChannel::Read(std::uint8_t* buffer, std::size_t count) {
+    if (m_fd < 0 || m_hungUp) return 0;
+    const auto deadline = Clock::now() + kReadTimeout;
+    std::size_t got = 0;
+    while (got < count) {
+        const short revents = PollUntil(m_fd, POLLIN, deadline);
+        if (revents == 0) break;  // timed out
+        const ssize_t n = ::read(m_fd, buffer + got, count - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // Readable but nothing to read, or EIO: the other end is gone (an unplugged adapter, a
+        // closed pseudo-terminal). Every later read delivers nothing at once, so the reply
+        // reader runs out of positions without waiting out eleven time-outs.
+        m_hungUp = true;
+        break;
+    }
+    return got;
+}
+
+void PosixSerialChannel::PurgeReceive() {
+    if (m_fd >= 0) ::tcflush(m_fd, TCIFLUSH);
+}
+
+void PosixSerialChannel::PurgeAll() {
+    if (m_fd >= 0) ::tcflush(m_fd, TCIOFLUSH);
+}
+
+void PosixSerialChannel::Close() {
+    if (m_fd < 0) return;
+    ::close(m_fd);  // releases the lock too
+    m_fd = -1;
+}
+
+}  // namespace pidterm
