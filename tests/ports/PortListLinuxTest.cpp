@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
+#include "PortDiscovery.h"
+#include "TempFolder.h"
+
+namespace pidterm {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// Nothing on Linux may end the program or show a message.
+class NoFailureExpected final : public PortDiscoveryFailure {
+public:
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        ADD_FAILURE() << "message shown: " << text << " / " << caption;
+    }
+    [[noreturn]] void Exit(int code) override {
+        throw std::logic_error("Exit(" + std::to_string(code) + ") called");
+    }
+};
+
+// One tty as the kernel shows it: its folder lives under devices/, class/tty/<name> links to it,
+// hardware-backed ttys have a `device` link to their bus device, serial-core ports a `type`.
+struct Tty {
+    const char* name;
+    bool deviceLink;
+    std::optional<std::string> type;
+};
+
+class FakeSysfs {
+public:
+    explicit FakeSysfs(const std::vector<Tty>& ttys) {
+        fs::create_directories(Sys() / "class" / "tty");
+        for (const auto& tty : ttys) {
+            Add(tty);
+        }
+    }
+    fs::path Sys() const { return m_root.Path() / "sys"; }
+
+private:
+    void Add(const Tty& tty) {
+        const fs::path bus = Sys() / "devices" / "bus" / tty.name;
+        const fs::path folder = bus / "tty" / tty.name;
+        fs::create_directories(folder);
+        m_root.WriteFile(fs::relative(folder / "dev", m_root.Path()), "188:0\n");
+        if (tty.deviceLink) {
+            fs::create_directory_symlink(fs::path("../.."), folder / "device");
+        }
+        if (tty.type) {
+            m_root.WriteFile(fs::relative(folder / "type", m_root.Path()), *tty.type);
+        }
+        fs::create_directory_symlink(fs::path("../../devices/bus") / tty.name / "tty" / tty.name,
+                                     Sys() / "class" / "tty" / tty.name);
+    }
+
+    test::TempFolder m_root;
+};
+
+Names Discover(const fs::path& sysRoot, const std::string& extraPorts) {
+    PortDiscoveryOptions options;
+    options.sysRoot = sysRoot;
+    options.devRoot = "/dev";
+    options.extraPorts = extraPorts;
+    CommPortsList list;
+    NoFailureExpected failure;
+    FillCommPortsList(list, options, failure);
+    return list.Names();
+}
+
+TEST(PortListLinux, OffersHardwareSerialPortsAndDropsPlaceholdersAndTerminals) {
+    const FakeSysfs sysfs({
+        {"ttyUSB0", true, std::nullopt},
+        {"ttyUSB1", true, std::nullopt},
+        {"ttyACM0", true, std::nullopt},
+        {"ttyS0", true, "0\n"},      // legacy placeholder without a UART
+        {"ttyS2", true, " 0 \t\n"},  // the same, padded
+        {"ttyS4", true, "4\n"},      // a 16550A that answered
+        {"ttyS10", true, "4\n"},
+        {"ttyS5", true, std::nullopt},  // no type to read: kept rather than hidden
+        {"ptmx", false, std::nullopt},
+        {"tty0", false, std::nullopt},
+        {"console", false, std::nullopt},
+    });
+    EXPECT_EQ(Discover(sysfs.Sys(), ""), (Names{"/dev/ttyACM0", "/dev/ttyS10", "/dev/ttyS4",
+                                                "/dev/ttyS5", "/dev/ttyUSB0", "/dev/ttyUSB1"}));
+}
+
+TEST(PortListLinux, ExtraPortsAreSortedWithTheRest) {
+    const FakeSysfs sysfs({{"ttyUSB0", true, std::nullopt}, {"ttyS0", true, "0"}});
+    EXPECT_EQ(Discover(sysfs.Sys(), "/tmp/regulator::/dev/pts/3:/dev/ttyUSB0"),
+              (Names{"/dev/pts/3", "/dev/ttyUSB0", "/dev/ttyUSB0", "/tmp/regulator"}));
+}
+
+TEST(PortListLinux, MissingSysfsGivesJustTheExtraPorts) {
+    const test::TempFolder empty;
+    const fs::path missing = empty.Path() / "sys";
+    EXPECT_EQ(Discover(missing, ""), Names{});
+    EXPECT_EQ(Discover(missing, "/tmp/b:/tmp/a"), (Names{"/tmp/a", "/tmp/b"}));
+}
+
+TEST(PortListLinux, AppendsToWhatTheListHolds) {
+    const test::TempFolder empty;
+    PortDiscoveryOptions options;
+    options.sysRoot = empty.Path();
+    options.extraPorts = "/tmp/a";
+    CommPortsList list;
+    list.Add("/tmp/b");
+    NoFailureExpected failure;
+    FillCommPortsList(list, options, failure);
+    EXPECT_EQ(list.Names(), (Names{"/tmp/a", "/tmp/b"}));
+}
+
+TEST(PortDiscoveryOptions, FromEnvironmentTakesTheExtraPortsAndTheSystemRoots) {
+    ASSERT_EQ(setenv("PIDTERM_EXTRA_PORTS", "/dev/pts/7:/tmp/sim", 1), 0);
+    const auto options = PortDiscoveryOptions::FromEnvironment();
+    EXPECT_EQ(options.extraPorts, "/dev/pts/7:/tmp/sim");
+    EXPECT_EQ(options.sysRoot, fs::path("/sys"));
+    EXPECT_EQ(options.devRoot, fs::path("/dev"));
+
+    ASSERT_EQ(unsetenv("PIDTERM_EXTRA_PORTS"), 0);
+    EXPECT_EQ(PortDiscoveryOptions::FromEnvironment().extraPorts, "");
+}
+
+}  // namespace
+}  // namespace pidterm
