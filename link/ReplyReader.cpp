@@ -5,8 +5,7 @@
 
 namespace pidterm {
 
-ReplyReader::ReplyReader(SerialChannel& channel, OperatorSide& operatorSide,
-                         ProcessEnd& processEnd)
+ReplyReader::ReplyReader(SerialChannel& channel, OperatorSide& operatorSide, ProcessEnd& processEnd)
     : m_channel(channel), m_operator(operatorSide), m_processEnd(processEnd) {}
 
 void ReplyReader::ReadAnswer() {
@@ -17,7 +16,8 @@ void ReplyReader::ReadAnswer() {
     int length = 0;
     for (int positions = 0; positions <= kMaxTokenLength; ++positions) {
         std::uint8_t byte = 0;
-        if (m_channel.Read(&byte, 1) != 1) continue;
+        if (m_channel.Read(&byte, 1) != 1)
+            continue;
         if (byte == ' ') {
             RxBuf[static_cast<std::size_t>(length)] = 0;
             return;
@@ -40,6 +40,8 @@ std::string ReplyReader::Token() const {
     return std::string(text, strnlen(text, RxBuf.size()));
 }
 
-bool ReplyReader::TokenIs(const char* text) const { return Token() == text; }
+bool ReplyReader::TokenIs(const char* text) const {
+    return Token() == text;
+}
 
 }  // namespace pidterm

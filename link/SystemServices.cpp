@@ -6,7 +6,9 @@
 
 namespace pidterm {
 
-void ThreadPause::Wait(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void ThreadPause::Wait(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
 
 void ImmediateProcessEnd::Exit(int code) {
     // _Exit: no atexit handlers, no static destructors, no window teardown. The link is lost and

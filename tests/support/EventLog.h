@@ -15,7 +15,8 @@ struct EventLog {
     std::vector<std::string> WithoutReads() const {
         std::vector<std::string> out;
         for (const auto& e : events) {
-            if (e.rfind("read", 0) != 0) out.push_back(e);
+            if (e.rfind("read", 0) != 0)
+                out.push_back(e);
         }
         return out;
     }
@@ -23,7 +24,8 @@ struct EventLog {
     /// Every event joined by '|', for death tests that print it to stderr.
     std::string Joined() const {
         std::string out;
-        for (const auto& e : events) out += e + "|";
+        for (const auto& e : events)
+            out += e + "|";
         return out;
     }
 };

@@ -27,12 +27,14 @@ public:
 
     /// Makes `bytes` arrive at the port.
     void Feed(const std::string& bytes) {
-        for (unsigned char c : bytes) m_rx.push_back(c);
+        for (unsigned char c : bytes)
+            m_rx.push_back(c);
     }
 
     /// Makes the next read that reaches this point deliver nothing.
     void FeedGap(int count = 1) {
-        for (int i = 0; i < count; ++i) m_rx.push_back(std::nullopt);
+        for (int i = 0; i < count; ++i)
+            m_rx.push_back(std::nullopt);
     }
 
     /// Bytes received and not yet read.
@@ -50,7 +52,8 @@ public:
     void Write(const std::uint8_t* bytes, std::size_t count) override {
         std::string written(reinterpret_cast<const char*>(bytes), count);
         m_log.Add("write:" + Printable(written));
-        if (onWrite) onWrite(written, *this);
+        if (onWrite)
+            onWrite(written, *this);
     }
 
     std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
@@ -60,7 +63,8 @@ public:
             buffer[delivered++] = *m_rx.front();
             m_rx.pop_front();
         }
-        if (delivered == 0 && !m_rx.empty()) m_rx.pop_front();  // the gap: this read timed out
+        if (delivered == 0 && !m_rx.empty())
+            m_rx.pop_front();  // the gap: this read timed out
         m_log.Add("read:" + std::to_string(delivered) + "/" + std::to_string(count));
         return delivered;
     }
