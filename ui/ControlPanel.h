@@ -1,0 +1,62 @@
+#pragma once
+
+#include "CommPortsList.h"
+#include "ControlPanelView.h"
+#include "MessageService.h"
+#include "PortDiscovery.h"
+#include "RegulatorProtocol.h"
+
+namespace pidterm {
+
+/// The control panel's logic: the start-up fill of the port list, connecting and saving with the
+/// enable states they switch, and the operator side the link talks to. It drives a
+/// ControlPanelView and never touches a widget, so tests can run it against any view.
+class ControlPanel final : public OperatorSide, public PortDiscoveryFailure {
+public:
+    /// What the panel talks to; every reference must outlive the panel.
+    struct Services {
+        SerialChannel& channel;
+        Pause& pause;
+        ProcessEnd& processEnd;
+        MessageService& messages;
+        CommPortsList& commPortsList;  ///< filled by Start(), read by Connect()
+        PortDiscoveryOptions portOptions;
+    };
+
+    ControlPanel(const Services& services, ControlPanelView& view);
+    ControlPanel(const ControlPanel&) = delete;
+    ControlPanel& operator=(const ControlPanel&) = delete;
+
+    /// Fills the port list and the port box (first port selected), then disables the parameter
+    /// group, the graph group and Save_Button. Ends the process when the ports cannot be listed.
+    void Start();
+
+    /// Connects through the port selected in the port box. On success the parameters are in the
+    /// fields and everything but the connection group is enabled; on failure the operator has
+    /// been told why and nothing changes. With nothing selected the port list's index error
+    /// (ListIndexError) escapes.
+    void Connect();
+
+    /// Saves the field texts into the regulator and re-reads them, with the hourglass over
+    /// Save_Button meanwhile. A save that is not acknowledged ends the process.
+    void Save();
+
+    /// The link, for the sampling that runs on top of a connection.
+    RegulatorProtocol& Protocol() { return m_protocol; }
+
+    // OperatorSide and PortDiscoveryFailure
+    void ShowMessage(const std::string& text, const std::string& caption) override;
+    void StopSampling() override;
+    std::string GetField(ParamField field) override;
+    void SetField(ParamField field, const std::string& text) override;
+    [[noreturn]] void Exit(int code) override;
+
+private:
+    void SetConnected(bool connected);
+
+    Services m_services;
+    ControlPanelView& m_view;
+    RegulatorProtocol m_protocol;
+};
+
+}  // namespace pidterm

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ParamField.h"
+
+namespace pidterm {
+
+/// The control groups whose enable state follows the connection.
+enum class ControlGroup {
+    Parameters,  ///< the nine parameter labels and the nine edit fields
+    Graph,       ///< Start_Button, Clear_Button, Stop_Button, T_CheckBox, P_CheckBox
+    Save,        ///< Save_Button
+    Connection,  ///< Connect_Button, CommPortsBox
+};
+
+/// What the control panel's logic needs of its window.
+class ControlPanelView {
+public:
+    virtual ~ControlPanelView() = default;
+
+    /// Shows `names` in the port box in this order and selects the first; nothing is selected
+    /// when there are none.
+    virtual void SetPortNames(const std::vector<std::string>& names) = 0;
+
+    /// The index selected in the port box, -1 when nothing is selected.
+    virtual int SelectedPortIndex() const = 0;
+
+    virtual void SetGroupEnabled(ControlGroup group, bool enabled) = 0;
+
+    /// Shows the hourglass over Save_Button while `busy`; the other controls keep their cursor.
+    virtual void SetSaveBusy(bool busy) = 0;
+
+    /// The field's text as bytes, one Latin-1 character per byte.
+    virtual std::string FieldText(ParamField field) const = 0;
+
+    /// Shows `bytes` in the field, one Latin-1 character per byte, whatever their length.
+    virtual void SetFieldText(ParamField field, const std::string& bytes) = 0;
+
+    /// Stops Timer1; a stopped timer stays stopped.
+    virtual void StopSamplingTimer() = 0;
+};
+
+}  // namespace pidterm

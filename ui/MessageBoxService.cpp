@@ -1,0 +1,28 @@
+#include "MessageBoxService.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace pidterm {
+
+namespace {
+
+void ShowBox(QMessageBox::Icon icon, const QString& text, const QString& caption) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    // QMessageBox guesses rich text from the content; a regulator's or an exception's text must
+    // appear exactly as it reads.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
+void MessageBoxService::ShowMessage(const QString& text, const QString& caption) {
+    ShowBox(QMessageBox::NoIcon, text, caption);
+}
+
+void MessageBoxService::ShowError(const QString& text, const QString& caption) {
+    ShowBox(QMessageBox::Critical, text, caption);
+}
+
+}  // namespace pidterm

@@ -1,0 +1,353 @@
+#include "Unit1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <exception>
+
+namespace pidterm {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The window's frame included; the client area gets what the frame leaves.
+constexpr QSize kOuterSize{725, 536};
+// The frame assumed until the platform reports the real one.
+constexpr QSize kAssumedFrame{16, 39};
+constexpr QPoint kPosition{310, 150};
+
+// What the operator may type into a parameter field; a parameter read may show more.
+constexpr int kTypedLength = 5;
+
+constexpr int kSamplingIntervalMs = 200;
+
+// Sizes are character heights in pixels, as the layout was drawn at 96 dpi.
+QFont PanelFont(int pixelHeight, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+struct LabelRow {
+    QLabel* TForm1::*member;
+    const char* name;
+    const char* caption;
+    QRect geometry;
+    bool sizedToText;
+};
+
+struct EditRow {
+    QLineEdit* TForm1::*member;
+    const char* name;
+    QRect geometry;
+};
+
+struct ButtonRow {
+    QPushButton* TForm1::*member;
+    const char* name;
+    const char* caption;
+    QRect geometry;
+};
+
+}  // namespace
+
+TForm1::TForm1(const ControlPanel::Services& services, ExceptionDisplay& exceptionDisplay,
+               QWidget* parent)
+    : QWidget(parent), m_exceptionDisplay(exceptionDisplay), m_panel(services, *this) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setFont(PanelFont(11, false));
+    move(kPosition);
+    resize(kOuterSize - kAssumedFrame);
+
+    CreateLabels();
+    CreateEdits();
+    CreateButtons();
+    SetTabOrder();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kSamplingIntervalMs);
+
+    ConnectHandlers();
+    FormCreate();
+}
+
+void TForm1::CreateLabels() {
+    StaticText1 = new QLabel(QStringLiteral("Vorlix based PID regulator terminal program"), this);
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    StaticText1->setGeometry(40, 16, 641, 49);
+    StaticText1->setFont(PanelFont(24, true));
+    StaticText1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    static const LabelRow rows[] = {
+        {&TForm1::Label7, "Label7", "Temperature", {24, 96, 169, 25}, false},
+        {&TForm1::Label8, "Label8", "Regulation_Range", {24, 136, 151, 20}, true},
+        {&TForm1::Label9, "Label9", "PWM_Resolution", {24, 176, 161, 25}, false},
+        {&TForm1::Label1, "Label1", "Prop_Gain", {312, 88, 86, 20}, false},
+        {&TForm1::Label2, "Label2", "Intl_Gain", {312, 128, 89, 20}, false},
+        {&TForm1::Label3, "Label3", "Deri_Gain", {312, 168, 89, 25}, false},
+        {&TForm1::Label4, "Label4", "Prop_Limit", {520, 88, 105, 25}, false},
+        {&TForm1::Label5, "Label5", "Intl_Limit", {520, 128, 97, 25}, false},
+        {&TForm1::Label6, "Label6", "Deri_Limit", {520, 168, 82, 20}, true},
+    };
+    for (const LabelRow& row : rows) {
+        auto* label = new QLabel(QString::fromLatin1(row.caption), this);
+        label->setObjectName(QString::fromLatin1(row.name));
+        label->setFont(PanelFont(16, true));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setGeometry(row.geometry);
+        if (row.sizedToText) {
+            label->adjustSize();
+        }
+        this->*row.member = label;
+    }
+}
+
+void TForm1::CreateEdits() {
+    static const EditRow rows[] = {
+        {&TForm1::T_Edit, "T_Edit", {184, 96, 73, 21}},
+        {&TForm1::RR_Edit, "RR_Edit", {184, 136, 73, 21}},
+        {&TForm1::PWM_Edit, "PWM_Edit", {184, 176, 73, 21}},
+        {&TForm1::PG_Edit, "PG_Edit", {400, 88, 81, 21}},
+        {&TForm1::IG_Edit, "IG_Edit", {400, 128, 81, 21}},
+        {&TForm1::DG_Edit, "DG_Edit", {400, 168, 81, 21}},
+        {&TForm1::PL_Edit, "PL_Edit", {608, 88, 81, 21}},
+        {&TForm1::IL_Edit, "IL_Edit", {608, 128, 81, 21}},
+        {&TForm1::DL_Edit, "DL_Edit", {608, 168, 81, 21}},
+    };
+    for (const EditRow& row : rows) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(row.name));
+        edit->setFont(PanelFont(11, false));
+        edit->setGeometry(row.geometry);
+        edit->setMaxLength(kTypedLength);
+        // A parameter read may show a longer text (SetFieldText raises the limit for it); as the
+        // operator shortens it the limit follows down, so typing never makes a field longer than
+        // five characters or than the text the regulator sent.
+        connect(edit, &QLineEdit::textEdited, edit, [edit] {
+            const int limit = std::max(kTypedLength, static_cast<int>(edit->text().size()));
+            if (limit < edit->maxLength()) {
+                const int cursor = edit->cursorPosition();
+                edit->setMaxLength(limit);
+                edit->setCursorPosition(cursor);
+            }
+        });
+        this->*row.member = edit;
+    }
+    T_Edit->setLayoutDirection(Qt::LeftToRight);
+}
+
+void TForm1::CreateButtons() {
+    static const ButtonRow rows[] = {
+        {&TForm1::Save_Button,
+         "Save_Button",
+         "SAVE  REGULATOR  PARAMETERS  IN  Vorlix's FLASH ",
+         {152, 224, 537, 33}},
+        {&TForm1::Start_Button, "Start_Button", "START construction of graph", {24, 288, 201, 41}},
+        {&TForm1::Clear_Button, "Clear_Button", "CLEAR graphs", {24, 344, 201, 41}},
+        {&TForm1::Stop_Button, "Stop_Button", "STOP construction of graph", {24, 400, 201, 41}},
+        {&TForm1::Connect_Button, "Connect_Button", "CONNECT with Vorlix", {488, 288, 201, 41}},
+        {&TForm1::Exit_Button, "Exit_Button", "EXIT", {488, 400, 201, 41}},
+    };
+    for (const ButtonRow& row : rows) {
+        auto* button = new QPushButton(QString::fromLatin1(row.caption), this);
+        button->setObjectName(QString::fromLatin1(row.name));
+        button->setFont(PanelFont(11, true));
+        button->setGeometry(row.geometry);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        this->*row.member = button;
+    }
+
+    T_CheckBox = new QCheckBox(QStringLiteral("Show Temperature Graph"), this);
+    T_CheckBox->setObjectName(QStringLiteral("T_CheckBox"));
+    T_CheckBox->setGeometry(256, 296, 225, 25);
+    P_CheckBox = new QCheckBox(QStringLiteral("Show PlD Constituents Graph"), this);
+    P_CheckBox->setObjectName(QStringLiteral("P_CheckBox"));
+    P_CheckBox->setGeometry(256, 328, 225, 33);
+    for (QCheckBox* box : {T_CheckBox, P_CheckBox}) {
+        box->setFont(PanelFont(13, false));
+    }
+
+    CommPortsBox = new QComboBox(this);
+    CommPortsBox->setObjectName(QStringLiteral("CommPortsBox"));
+    CommPortsBox->setFont(PanelFont(11, false));
+    CommPortsBox->setGeometry(576, 352, 113, 21);
+    CommPortsBox->setEditable(false);
+}
+
+void TForm1::SetTabOrder() {
+    QWidget* const order[] = {PG_Edit,        IG_Edit,      DG_Edit,      PL_Edit,      IL_Edit,
+                              DL_Edit,        T_Edit,       RR_Edit,      PWM_Edit,     Save_Button,
+                              T_CheckBox,     P_CheckBox,   Start_Button, Clear_Button, Stop_Button,
+                              Connect_Button, CommPortsBox, Exit_Button};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+    StaticText1->setFocusPolicy(Qt::NoFocus);
+}
+
+void TForm1::ConnectHandlers() {
+    connect(Connect_Button, &QPushButton::clicked, this, &TForm1::Connect_ButtonClick);
+    connect(Save_Button, &QPushButton::clicked, this, &TForm1::Save_ButtonClick);
+    connect(Exit_Button, &QPushButton::clicked, this, &TForm1::Exit_ButtonClick);
+}
+
+template <typename Handler>
+void TForm1::Guarded(Handler handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        m_exceptionDisplay.Show(error);
+    }
+}
+
+void TForm1::FormCreate() {
+    Guarded([this] { m_panel.Start(); });
+}
+
+void TForm1::Connect_ButtonClick() {
+    Guarded([this] { m_panel.Connect(); });
+}
+
+void TForm1::Save_ButtonClick() {
+    Guarded([this] { m_panel.Save(); });
+}
+
+void TForm1::Exit_ButtonClick() {
+    Guarded([this] { close(); });
+}
+
+bool TForm1::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    const QEvent::Type type = event->type();
+    if (!m_outerSizeFitted &&
+        (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)) {
+        FitOuterSize();
+    }
+    return handled;
+}
+
+// The outer size is what the layout was drawn for; the frame it contains is known only once the
+// platform has framed the window, which may come some events after showing it.
+void TForm1::FitOuterSize() {
+    const QWindow* window = windowHandle();
+    if (window == nullptr || !isVisible()) {
+        return;
+    }
+    const QMargins frame = window->frameMargins();
+    if (frame.isNull()) {
+        return;
+    }
+    m_outerSizeFitted = true;
+    resize(kOuterSize.width() - frame.left() - frame.right(),
+           kOuterSize.height() - frame.top() - frame.bottom());
+}
+
+// The graph windows are top-level too, and Qt would go on while any of them is shown.
+void TForm1::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) {
+        QCoreApplication::exit(0);
+    }
+}
+
+QLineEdit* TForm1::FieldEdit(ParamField field) const {
+    switch (field) {
+        case ParamField::T:
+            return T_Edit;
+        case ParamField::PG:
+            return PG_Edit;
+        case ParamField::IG:
+            return IG_Edit;
+        case ParamField::DG:
+            return DG_Edit;
+        case ParamField::PL:
+            return PL_Edit;
+        case ParamField::IL:
+            return IL_Edit;
+        case ParamField::DL:
+            return DL_Edit;
+        case ParamField::RR:
+            return RR_Edit;
+        case ParamField::PWM:
+            return PWM_Edit;
+    }
+    std::terminate();
+}
+
+std::vector<QWidget*> TForm1::GroupControls(ControlGroup group) const {
+    switch (group) {
+        case ControlGroup::Parameters:
+            return {Label1,  Label2,  Label3,  Label4,  Label5,  Label6,
+                    Label7,  Label8,  Label9,  T_Edit,  RR_Edit, PWM_Edit,
+                    PG_Edit, IG_Edit, DG_Edit, PL_Edit, IL_Edit, DL_Edit};
+        case ControlGroup::Graph:
+            return {Start_Button, Clear_Button, Stop_Button, T_CheckBox, P_CheckBox};
+        case ControlGroup::Save:
+            return {Save_Button};
+        case ControlGroup::Connection:
+            return {Connect_Button, CommPortsBox};
+    }
+    return {};
+}
+
+void TForm1::SetPortNames(const std::vector<std::string>& names) {
+    CommPortsBox->clear();
+    for (const std::string& name : names) {
+        CommPortsBox->addItem(
+            QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size())));
+    }
+    CommPortsBox->setCurrentIndex(names.empty() ? -1 : 0);
+}
+
+int TForm1::SelectedPortIndex() const {
+    return CommPortsBox->currentIndex();
+}
+
+void TForm1::SetGroupEnabled(ControlGroup group, bool enabled) {
+    for (QWidget* control : GroupControls(group)) {
+        control->setEnabled(enabled);
+    }
+}
+
+void TForm1::SetSaveBusy(bool busy) {
+    if (busy) {
+        Save_Button->setCursor(Qt::WaitCursor);
+    } else {
+        Save_Button->unsetCursor();
+    }
+}
+
+std::string TForm1::FieldText(ParamField field) const {
+    return FieldEdit(field)->text().toLatin1().toStdString();
+}
+
+void TForm1::SetFieldText(ParamField field, const std::string& bytes) {
+    QLineEdit* edit = FieldEdit(field);
+    const QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // QLineEdit cuts a text set from code at its limit; the regulator's value must show whole,
+    // or the next save would write back a shortened one.
+    edit->setMaxLength(std::max(kTypedLength, static_cast<int>(text.size())));
+    edit->setText(text);
+}
+
+void TForm1::StopSamplingTimer() {
+    Timer1->stop();
+}
+
+}  // namespace pidterm

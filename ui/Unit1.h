@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "ControlPanel.h"
+#include "ControlPanelView.h"
+#include "ExceptionDisplay.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace pidterm {
+
+/// The control panel, the program's main window: a fixed layout of the regulator's nine
+/// parameters, the connection, save, graph and exit controls, and Timer1. It lays out the
+/// controls and forwards their events to its ControlPanel; closing it ends the application.
+///
+/// Every handler runs through one guard that shows an escaping std::exception on the exception
+/// display, so that no exception unwinds through Qt.
+class TForm1 final : public QWidget, private ControlPanelView {
+    Q_OBJECT
+
+public:
+    /// Builds the window (not shown) and runs FormCreate. `exceptionDisplay` must outlive it.
+    TForm1(const ControlPanel::Services& services, ExceptionDisplay& exceptionDisplay,
+           QWidget* parent = nullptr);
+
+    /// Fills the port list and the port box and disables everything that needs a connection.
+    void FormCreate();
+    void Connect_ButtonClick();
+    void Save_ButtonClick();
+    /// Closes the window, which ends the application.
+    void Exit_ButtonClick();
+
+    ControlPanel& Panel() { return m_panel; }
+
+    QLabel* StaticText1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLineEdit* T_Edit = nullptr;
+    QLineEdit* RR_Edit = nullptr;
+    QLineEdit* PWM_Edit = nullptr;
+    QLineEdit* PG_Edit = nullptr;
+    QLineEdit* IG_Edit = nullptr;
+    QLineEdit* DG_Edit = nullptr;
+    QLineEdit* PL_Edit = nullptr;
+    QLineEdit* IL_Edit = nullptr;
+    QLineEdit* DL_Edit = nullptr;
+    QPushButton* Save_Button = nullptr;
+    QPushButton* Start_Button = nullptr;
+    QPushButton* Clear_Button = nullptr;
+    QPushButton* Stop_Button = nullptr;
+    QCheckBox* T_CheckBox = nullptr;
+    QCheckBox* P_CheckBox = nullptr;
+    QPushButton* Connect_Button = nullptr;
+    QComboBox* CommPortsBox = nullptr;
+    QPushButton* Exit_Button = nullptr;
+    /// Drives sampling: 200 ms, stopped until sampling starts.
+    QTimer* Timer1 = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateLabels();
+    void CreateEdits();
+    void CreateButtons();
+    void SetTabOrder();
+    void ConnectHandlers();
+    void FitOuterSize();
+
+    /// Runs `handler`; a std::exception that escapes it goes to the exception display.
+    template <typename Handler>
+    void Guarded(Handler handler);
+
+    QLineEdit* FieldEdit(ParamField field) const;
+    std::vector<QWidget*> GroupControls(ControlGroup group) const;
+
+    // ControlPanelView
+    void SetPortNames(const std::vector<std::string>& names) override;
+    int SelectedPortIndex() const override;
+    void SetGroupEnabled(ControlGroup group, bool enabled) override;
+    void SetSaveBusy(bool busy) override;
+    std::string FieldText(ParamField field) const override;
+    void SetFieldText(ParamField field, const std::string& bytes) override;
+    void StopSamplingTimer() override;
+
+    ExceptionDisplay& m_exceptionDisplay;
+    ControlPanel m_panel;
+    bool m_outerSizeFitted = false;
+};
+
+/// The control panel of the running program; set by the entry point while the window exists.
+extern TForm1* Form1;
+
+}  // namespace pidterm
