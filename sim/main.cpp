@@ -1,0 +1,81 @@
+// regulator-sim: a simulated PID temperature regulator on a pseudo-terminal.
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FlashFile.h"
+#include "PseudoTerminal.h"
+#include "RegulatorDevice.h"
+#include "SignalPipe.h"
+#include "SimOptions.h"
+#include "SimServer.h"
+#include "SlaveLink.h"
+
+namespace pidterm {
+namespace {
+
+int Fail(const std::string& message) {
+    std::cerr << "regulator-sim: " << message << '\n';
+    return 1;
+}
+
+int Serve(const SimOptions& options) {
+    std::signal(SIGPIPE, SIG_IGN);
+    SignalPipe signals;
+    if (!signals.Install()) {
+        return Fail("cannot install the signal handlers");
+    }
+    std::unique_ptr<FlashFile> flash;
+    RegulatorParams params;
+    if (!options.flashPath.empty()) {
+        flash = std::make_unique<FlashFile>(options.flashPath, std::cerr);
+        params = flash->Load();
+    }
+    PseudoTerminal pty;
+    std::string error;
+    if (!pty.Open(error)) {
+        return Fail(error);
+    }
+    SlaveLink link;
+    if (!options.linkPath.empty() && !link.Create(options.linkPath, pty.SlavePath(), error)) {
+        return Fail(error);
+    }
+    // The first line is the device's path, for the script that started us.
+    std::cout << pty.SlavePath() << std::endl;
+
+    RegulatorDevice device(params, options.faults, flash.get());
+    SimServer server(pty, device, signals, std::chrono::milliseconds(options.latencyMs),
+                     options.speed);
+    switch (server.Run()) {
+        case SimServer::End::Stopped:
+            return 0;
+        case SimServer::End::HungUp:
+            std::cerr << "regulator-sim: hung up the line as asked\n";
+            return 0;
+        case SimServer::End::Failed:
+            break;
+    }
+    return Fail("the event loop failed");
+}
+
+}  // namespace
+}  // namespace pidterm
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const pidterm::SimOptionsResult parsed = pidterm::ParseSimOptions(args);
+    if (!parsed.options) {
+        std::cerr << "regulator-sim: " << parsed.error
+                  << "\nTry 'regulator-sim --help' for more information.\n";
+        return 2;
+    }
+    if (parsed.options->help) {
+        std::cout << pidterm::SimUsage();
+        return 0;
+    }
+    return pidterm::Serve(*parsed.options);
+}
