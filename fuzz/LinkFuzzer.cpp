@@ -16,8 +16,7 @@ namespace {
 using namespace pidterm;
 
 void Check(bool condition) {
-    if (!condition)
-        std::abort();
+    if (!condition) std::abort();
 }
 
 void CheckInvariants(const RegulatorProtocol& protocol, test::FakeOperator& op) {
@@ -65,18 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RegulatorProtocol protocol{channel, pause, op, end};
 
     channel.onWrite = [](const std::string& written, test::FakeSerialChannel& ch) {
-        if (written == "CONNECT\r")
-            ch.Feed("OK!");
-        if (written == "GET_ALL_PARAMS\r")
-            ch.Feed("0 0 0 0 0 0 0 0 0 0 ");
+        if (written == "CONNECT\r") ch.Feed("OK!");
+        if (written == "GET_ALL_PARAMS\r") ch.Feed("0 0 0 0 0 0 0 0 0 0 ");
     };
-    if (!protocol.ConnectRegulator("fuzz"))
-        std::abort();
+    if (!protocol.ConnectRegulator("fuzz")) std::abort();
 
     ScriptedAnswers answers(data, size);
     channel.onWrite = [&answers](const std::string& written, test::FakeSerialChannel& ch) {
-        if (written != "\r" && written != "CONNECT\r")
-            answers.FeedNextChunk(ch);
+        if (written != "\r" && written != "CONNECT\r") answers.FeedNextChunk(ch);
     };
     try {
         protocol.GetAllParams();

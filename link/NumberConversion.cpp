@@ -18,8 +18,7 @@ std::int32_t TokenToInt(const char* token) {
     std::uint32_t value = 0;
     for (; *p >= '0' && *p <= '9'; ++p)
         value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-    if (negative)
-        value = 0u - value;
+    if (negative) value = 0u - value;
     return static_cast<std::int32_t>(value);
 }
 

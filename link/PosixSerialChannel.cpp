@@ -1,7 +1,6 @@
 #include "PosixSerialChannel.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "FdWait.h"
 #include "SystemSerialChannel.h"
 
 namespace pidterm {
@@ -24,29 +24,6 @@ constexpr auto kReadTimeout = std::chrono::milliseconds(100);
 
 // A write that the driver cannot take for this long is given up, as a write that failed.
 constexpr auto kWriteTimeout = std::chrono::milliseconds(1000);
-
-// Whole milliseconds until `deadline`, rounded up so that poll never returns early.
-int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero())
-        return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
-
-// Waits until `fd` is ready for `events` or the deadline passes; retries EINTR with the time left.
-// Returns poll's revents, or 0 on time-out.
-short PollUntil(int fd, short events, Clock::time_point deadline) {
-    for (;;) {
-        pollfd p{fd, events, 0};
-        const int r = poll(&p, 1, MillisecondsLeft(deadline));
-        if (r > 0)
-            return p.revents;
-        if (r == 0)
-            return 0;
-        if (errno != EINTR)
-            return POLLERR;
-    }
-}
 
 bool SameLineSettings(const termios& wanted, const termios& actual) {
     constexpr tcflag_t kCflagMask = CSIZE | PARENB | CSTOPB | CLOCAL | CREAD | HUPCL | CRTSCTS;
@@ -72,10 +49,10 @@ PosixSerialChannel::~PosixSerialChannel() {
 
 SerialChannel::OpenResult PosixSerialChannel::Open(const std::string& portName) {
     Close();
-    // O_NONBLOCK: neither the open nor any read may wait for modem lines; poll does the waiting.
+    // O_NONBLOCK: neither the open nor any read may wait for modem lines; WaitForFd does the
+    // waiting.
     const int fd = ::open(portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return OpenResult::Busy;
+    if (fd < 0) return OpenResult::Busy;
 
     // The lock keeps out a second terminal even when both run as root, which TIOCEXCL does not.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -86,27 +63,23 @@ SerialChannel::OpenResult PosixSerialChannel::Open(const std::string& portName) 
     m_hungUp = false;
     ::ioctl(m_fd, TIOCEXCL);
 
-    if (!Configure())
-        return OpenResult::ConfigFailed;
+    if (!Configure()) return OpenResult::ConfigFailed;
     PurgeAll();
     return OpenResult::Opened;
 }
 
 bool PosixSerialChannel::Configure() {
     termios tio{};
-    if (::tcgetattr(m_fd, &tio) != 0)
-        return false;
+    if (::tcgetattr(m_fd, &tio) != 0) return false;
 
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;  // 8N1, modem lines ignored, receiver on
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;  // reads never block; poll bounds them
+    tio.c_cc[VMIN] = 0;  // reads never block; WaitForFd bounds them
     tio.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&tio, B115200) != 0 || ::cfsetospeed(&tio, B115200) != 0)
-        return false;
-    if (::tcsetattr(m_fd, TCSANOW, &tio) != 0)
-        return false;
+    if (::cfsetispeed(&tio, B115200) != 0 || ::cfsetospeed(&tio, B115200) != 0) return false;
+    if (::tcsetattr(m_fd, TCSANOW, &tio) != 0) return false;
 
     // tcsetattr succeeds when any one of the changes applied; only a re-read tells the truth.
     termios actual{};
@@ -114,8 +87,7 @@ bool PosixSerialChannel::Configure() {
 }
 
 void PosixSerialChannel::Write(const std::uint8_t* bytes, std::size_t count) {
-    if (m_fd < 0 || m_hungUp)
-        return;
+    if (m_fd < 0 || m_hungUp) return;
     const auto deadline = Clock::now() + kWriteTimeout;
     std::size_t done = 0;
     while (done < count) {
@@ -124,33 +96,31 @@ void PosixSerialChannel::Write(const std::uint8_t* bytes, std::size_t count) {
             done += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && WaitForFd(m_fd, true, deadline) == FdReady::Ready) {
             continue;
-        if (n < 0 && errno == EAGAIN) {
-            const short revents = PollUntil(m_fd, POLLOUT, deadline);
-            if (revents & POLLOUT)
-                continue;
         }
         return;  // failed, hung up or timed out: the bytes are lost, as a failed write is
     }
 }
 
 std::size_t PosixSerialChannel::Read(std::uint8_t* buffer, std::size_t count) {
-    if (m_fd < 0 || m_hungUp)
-        return 0;
+    if (m_fd < 0 || m_hungUp) return 0;
     const auto deadline = Clock::now() + kReadTimeout;
     std::size_t got = 0;
-    while (got < count) {
-        const short revents = PollUntil(m_fd, POLLIN, deadline);
-        if (revents == 0)
-            break;  // timed out
+    while (got < count && Clock::now() < deadline) {
+        const FdReady ready = WaitForFd(m_fd, false, deadline);
+        if (ready == FdReady::TimedOut) break;
+        if (ready == FdReady::Failed) {
+            m_hungUp = true;
+            break;
+        }
         const ssize_t n = ::read(m_fd, buffer + got, count - got);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // Readable but nothing to read, or EIO: the other end is gone (an unplugged adapter, a
         // closed pseudo-terminal). Every later read delivers nothing at once, so the reply
         // reader runs out of positions without waiting out eleven time-outs.
@@ -161,18 +131,15 @@ std::size_t PosixSerialChannel::Read(std::uint8_t* buffer, std::size_t count) {
 }
 
 void PosixSerialChannel::PurgeReceive() {
-    if (m_fd >= 0)
-        ::tcflush(m_fd, TCIFLUSH);
+    if (m_fd >= 0) ::tcflush(m_fd, TCIFLUSH);
 }
 
 void PosixSerialChannel::PurgeAll() {
-    if (m_fd >= 0)
-        ::tcflush(m_fd, TCIOFLUSH);
+    if (m_fd >= 0) ::tcflush(m_fd, TCIOFLUSH);
 }
 
 void PosixSerialChannel::Close() {
-    if (m_fd < 0)
-        return;
+    if (m_fd < 0) return;
     ::close(m_fd);  // releases the lock too
     m_fd = -1;
 }

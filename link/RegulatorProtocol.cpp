@@ -59,16 +59,14 @@ bool RegulatorProtocol::Handshake() {
         // exchange in RxBuf, which must never make a connection. A fourth byte is ignored.
         const std::size_t delivered = m_channel.Read(rx.data(), 4);
         rx[3] = 0;
-        if (delivered >= 3 && std::memcmp(rx.data(), "OK!", 3) == 0)
-            return true;
+        if (delivered >= 3 && std::memcmp(rx.data(), "OK!", 3) == 0) return true;
         m_channel.PurgeReceive();
     }
     return false;
 }
 
 bool RegulatorProtocol::ConnectRegulator(const std::string& portName) {
-    if (!OpenRegulatorPort(portName))
-        return false;
+    if (!OpenRegulatorPort(portName)) return false;
     if (!Handshake()) {
         m_operator.ShowMessage("Cann't communicate with device", "Commincation Error!");
         m_channel.Close();
@@ -106,8 +104,7 @@ void RegulatorProtocol::SendParam(const std::string& command) {
     m_pause.Wait(kSavePause);
     m_reader.RxBuf[0] = 0;
     m_reader.ReadAnswer();
-    if (!m_reader.TokenIs("OK!"))
-        m_reader.CommunicationLost();
+    if (!m_reader.TokenIs("OK!")) m_reader.CommunicationLost();
 }
 
 void RegulatorProtocol::SaveParams() {

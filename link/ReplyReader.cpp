@@ -16,8 +16,7 @@ void ReplyReader::ReadAnswer() {
     int length = 0;
     for (int positions = 0; positions <= kMaxTokenLength; ++positions) {
         std::uint8_t byte = 0;
-        if (m_channel.Read(&byte, 1) != 1)
-            continue;
+        if (m_channel.Read(&byte, 1) != 1) continue;
         if (byte == ' ') {
             RxBuf[static_cast<std::size_t>(length)] = 0;
             return;

@@ -37,8 +37,7 @@ private:
     void Answer(const std::string& written, FakeSerialChannel& ch) {
         received.push_back(written);
         if (written == "CONNECT\r") {
-            if (++connects > connectAttemptsIgnored)
-                ch.Feed(connectAnswer);
+            if (++connects > connectAttemptsIgnored) ch.Feed(connectAnswer);
         } else if (written == "GET_ALL_PARAMS\r") {
             ch.Feed(ParamsAnswer());
         } else if (written == "GET\r") {

@@ -32,8 +32,7 @@ struct PtyPair {
 
     PtyPair() {
         char name[128] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            return;
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
         path = name;
         termios tio{};
         tcgetattr(master, &tio);
@@ -42,12 +41,10 @@ struct PtyPair {
     }
     ~PtyPair() {
         CloseMaster();
-        if (slave >= 0)
-            close(slave);
+        if (slave >= 0) close(slave);
     }
     void CloseMaster() {
-        if (master >= 0)
-            close(master);
+        if (master >= 0) close(master);
         master = -1;
     }
     void Send(const std::string& bytes) const {
@@ -58,8 +55,7 @@ struct PtyPair {
         for (int i = 0; i < 200; ++i) {
             int queued = 0;
             ioctl(slave, FIONREAD, &queued);
-            if (queued >= count)
-                return;
+            if (queued >= count) return;
             std::this_thread::sleep_for(1ms);
         }
         FAIL() << "bytes never arrived";
@@ -157,11 +153,9 @@ private:
         std::string line;
         while (!m_stop) {
             pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
-                continue;
+            if (poll(&p, 1, 20) <= 0) continue;
             char c = 0;
-            if (read(m_fd, &c, 1) != 1)
-                return;
+            if (read(m_fd, &c, 1) != 1) return;
             if (c != '\r') {
                 line += c;
                 continue;
@@ -181,8 +175,7 @@ private:
         } else if (!line.empty()) {
             reply = "OK! ";
         }
-        if (!reply.empty())
-            (void)!write(m_fd, reply.data(), reply.size());
+        if (!reply.empty()) (void)!write(m_fd, reply.data(), reply.size());
     }
 
     int m_fd;

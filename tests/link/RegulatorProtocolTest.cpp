@@ -250,8 +250,7 @@ TEST_F(ProtocolFixture, FailedFourthAcknowledgementEndsAfterThreeDeliveredComman
     const Events writes = [&] {
         Events w;
         for (const auto& e : log.events) {
-            if (e.rfind("write:", 0) == 0)
-                w.push_back(e);
+            if (e.rfind("write:", 0) == 0) w.push_back(e);
         }
         return w;
     }();
@@ -346,8 +345,7 @@ protected:
     RegulatorProtocol protocol{channel, pause, op, end};
     FakeRegulator regulator;
     regulator.PlayOn(channel);
-    if (!protocol.ConnectRegulator("COM1"))
-        std::_Exit(3);
+    if (!protocol.ConnectRegulator("COM1")) std::_Exit(3);
     log.events.clear();
     c.setUp(regulator);
     c.act(protocol);

@@ -15,8 +15,7 @@ struct EventLog {
     std::vector<std::string> WithoutReads() const {
         std::vector<std::string> out;
         for (const auto& e : events) {
-            if (e.rfind("read", 0) != 0)
-                out.push_back(e);
+            if (e.rfind("read", 0) != 0) out.push_back(e);
         }
         return out;
     }

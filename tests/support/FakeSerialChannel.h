@@ -52,8 +52,7 @@ public:
     void Write(const std::uint8_t* bytes, std::size_t count) override {
         std::string written(reinterpret_cast<const char*>(bytes), count);
         m_log.Add("write:" + Printable(written));
-        if (onWrite)
-            onWrite(written, *this);
+        if (onWrite) onWrite(written, *this);
     }
 
     std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
@@ -63,8 +62,7 @@ public:
             buffer[delivered++] = *m_rx.front();
             m_rx.pop_front();
         }
-        if (delivered == 0 && !m_rx.empty())
-            m_rx.pop_front();  // the gap: this read timed out
+        if (delivered == 0 && !m_rx.empty()) m_rx.pop_front();  // the gap: this read timed out
         m_log.Add("read:" + std::to_string(delivered) + "/" + std::to_string(count));
         return delivered;
     }
