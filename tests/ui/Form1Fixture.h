@@ -1,0 +1,101 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ApplicationTitle.h"
+#include "CommPortsList.h"
+#include "EventLog.h"
+#include "ExceptionDisplay.h"
+#include "FakeOperator.h"
+#include "FakeRegulator.h"
+#include "FakeSerialChannel.h"
+#include "PortDiscovery.h"
+#include "RecordingMessageService.h"
+#include "Unit1.h"
+
+namespace pidterm::test {
+
+/// The control panel with every service faked: the regulator on a fake channel, pauses and boxes
+/// recorded in one log, and a fatal end that throws.
+class Form1Fixture : public testing::Test {
+protected:
+    /// A control panel offering `ports` (colon-separated) and none of this machine's own.
+    std::unique_ptr<TForm1> MakeForm(const std::string& ports = "COM3:COM1:COM10") {
+        PortDiscoveryOptions options;
+        options.sysRoot = testing::TempDir() + "pidterm-ui-no-such-sys";
+        options.devRoot = testing::TempDir() + "pidterm-ui-no-such-dev";
+        options.extraPorts = ports;
+        regulator.AttachTo(channel);
+        const ControlPanel::Services services{channel,  pause,         processEnd,
+                                              messages, commPortsList, options};
+        return std::make_unique<TForm1>(services, exceptionDisplay);
+    }
+
+    /// The object names of the form's own controls that are enabled.
+    static std::set<std::string> EnabledControls(const QWidget& form) {
+        std::set<std::string> names;
+        for (const QWidget* control :
+             form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (control->isEnabled()) names.insert(control->objectName().toStdString());
+        }
+        return names;
+    }
+
+    /// What was written to the port, in order.
+    std::vector<std::string> Writes() const {
+        std::vector<std::string> writes;
+        for (const auto& event : log.events) {
+            if (event.starts_with("write:")) writes.push_back(event.substr(6));
+        }
+        return writes;
+    }
+
+    /// The log without reads and pauses: opens, writes, purges, closes and boxes.
+    std::vector<std::string> Exchanges() const {
+        std::vector<std::string> out;
+        for (const auto& event : log.WithoutReads()) {
+            if (!event.starts_with("pause:")) out.push_back(event);
+        }
+        return out;
+    }
+
+    EventLog log;
+    FakeSerialChannel channel{log};
+    RecordingPause pause{log};
+    ThrowingProcessEnd processEnd;
+    RecordingMessageService messages{log};
+    ExceptionDisplay exceptionDisplay{messages,
+                                      ApplicationTitle(QCoreApplication::applicationFilePath())};
+    CommPortsList commPortsList;
+    FakeRegulator regulator;
+};
+
+/// Enabled before any connection: the connection group, EXIT and the title text.
+inline const std::set<std::string> kUnconnectedEnabled = {"CommPortsBox", "Connect_Button",
+                                                          "Exit_Button", "StaticText1"};
+
+/// Every control of the panel.
+inline const std::set<std::string> kAllControls = {
+    "StaticText1", "Label1",         "Label2",       "Label3",       "Label4",      "Label5",
+    "Label6",      "Label7",         "Label8",       "Label9",       "T_Edit",      "RR_Edit",
+    "PWM_Edit",    "PG_Edit",        "IG_Edit",      "DG_Edit",      "PL_Edit",     "IL_Edit",
+    "DL_Edit",     "Save_Button",    "Start_Button", "Clear_Button", "Stop_Button", "T_CheckBox",
+    "P_CheckBox",  "Connect_Button", "CommPortsBox", "Exit_Button",
+};
+
+/// Enabled once connected: everything but the connection group.
+inline std::set<std::string> ConnectedEnabled() {
+    std::set<std::string> names = kAllControls;
+    names.erase("Connect_Button");
+    names.erase("CommPortsBox");
+    return names;
+}
+
+}  // namespace pidterm::test
