@@ -94,8 +94,8 @@ RegulatorParams FlashFile::Load() {
 std::string FlashFile::Format(const RegulatorParams& params) {
     std::string text(kHeader);
     text += '\n';
-    for (const ParamSpec& spec : kParamSpecs) {
-        text += std::string(spec.keyword) + ' ' + std::to_string(params.*spec.member) + '\n';
+    for (const ParamDef& def : kParamDefs) {
+        text += std::string(def.keyword) + ' ' + std::to_string(params.*def.member) + '\n';
     }
     return text;
 }
@@ -103,7 +103,7 @@ std::string FlashFile::Format(const RegulatorParams& params) {
 std::optional<RegulatorParams> FlashFile::Parse(std::string_view text) {
     // The format is fixed and written only by Format: anything else is damage.
     RegulatorParams params;
-    std::array<bool, kParamSpecs.size()> seen{};
+    std::array<bool, kParamDefs.size()> seen{};
     std::size_t lineStart = 0;
     bool headerSeen = false;
     while (lineStart < text.size()) {
@@ -121,17 +121,17 @@ std::optional<RegulatorParams> FlashFile::Parse(std::string_view text) {
             continue;
         }
         const std::size_t space = line.find(' ');
-        const ParamSpec* spec = FindParamSpec(line.substr(0, space));
-        if (spec == nullptr || space == std::string_view::npos) {
+        const ParamDef* def = FindParamDef(line.substr(0, space));
+        if (def == nullptr || space == std::string_view::npos) {
             return std::nullopt;
         }
-        const auto index = static_cast<std::size_t>(spec - kParamSpecs.data());
-        const auto value = ParseParamValue(*spec, line.substr(space + 1));
+        const auto index = static_cast<std::size_t>(def - kParamDefs.data());
+        const auto value = ParseParamValue(*def, line.substr(space + 1));
         if (seen[index] || !value) {
             return std::nullopt;
         }
         seen[index] = true;
-        params.*spec->member = *value;
+        params.*def->member = *value;
     }
     for (const bool s : seen) {
         if (!s) {

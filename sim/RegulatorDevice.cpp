@@ -90,11 +90,11 @@ std::string RegulatorDevice::Answer(std::string_view line) {
     if (line == "GET") {
         return AnswerSample();
     }
-    const ParamSpec* spec = FindParamSpec(line.substr(0, line.find(' ')));
-    if (spec == nullptr) {
+    const ParamDef* def = FindParamDef(line.substr(0, line.find(' ')));
+    if (def == nullptr) {
         return std::string(kUnknown);
     }
-    return AnswerValue(*spec, line);
+    return AnswerValue(*def, line);
 }
 
 std::string RegulatorDevice::AnswerConnect() {
@@ -107,8 +107,8 @@ std::string RegulatorDevice::AnswerConnect() {
 
 std::string RegulatorDevice::AnswerParams() const {
     std::string answer;
-    for (const ParamSpec& spec : kParamSpecs) {
-        answer += Token(m_params.*spec.member);
+    for (const ParamDef& def : kParamDefs) {
+        answer += Token(m_params.*def.member);
     }
     answer += Token(kTFracBits);
     if (m_faults.lfAfterParams) {
@@ -132,22 +132,22 @@ std::string RegulatorDevice::AnswerSample() {
            Token(std::lround(pid.i)) + Token(std::lround(pid.d));
 }
 
-std::string RegulatorDevice::AnswerValue(const ParamSpec& spec, std::string_view line) {
+std::string RegulatorDevice::AnswerValue(const ParamDef& def, std::string_view line) {
     ++m_acks;
     if (m_faults.badAck && m_acks == *m_faults.badAck) {
         return std::string(kRefused);
     }
     // keyword, one space, the value (possibly empty), one closing space
-    const std::size_t start = spec.keyword.size() + 1;
-    if (line.size() < start + 1 || line[spec.keyword.size()] != ' ' || line.back() != ' ') {
+    const std::size_t start = def.keyword.size() + 1;
+    if (line.size() < start + 1 || line[def.keyword.size()] != ' ' || line.back() != ' ') {
         return std::string(kRefused);
     }
-    const auto value = ParseParamValue(spec, line.substr(start, line.size() - start - 1));
+    const auto value = ParseParamValue(def, line.substr(start, line.size() - start - 1));
     if (!value) {
         return std::string(kRefused);
     }
     const RegulatorParams before = m_params;
-    m_params.*spec.member = *value;
+    m_params.*def.member = *value;
     if (m_storage != nullptr && !m_storage->Save(m_params)) {
         m_params = before;
         return std::string(kRefused);

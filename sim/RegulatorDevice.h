@@ -58,7 +58,7 @@ private:
     std::string AnswerConnect();
     std::string AnswerParams() const;
     std::string AnswerSample();
-    std::string AnswerValue(const ParamSpec& spec, std::string_view line);
+    std::string AnswerValue(const ParamDef& def, std::string_view line);
 
     RegulatorParams m_params;
     FaultConfig m_faults;

@@ -2,16 +2,16 @@
 
 namespace pidterm {
 
-const ParamSpec* FindParamSpec(std::string_view keyword) {
-    for (const ParamSpec& spec : kParamSpecs) {
-        if (spec.keyword == keyword) {
-            return &spec;
+const ParamDef* FindParamDef(std::string_view keyword) {
+    for (const ParamDef& def : kParamDefs) {
+        if (def.keyword == keyword) {
+            return &def;
         }
     }
     return nullptr;
 }
 
-std::optional<std::int32_t> ParseParamValue(const ParamSpec& spec, std::string_view text) {
+std::optional<std::int32_t> ParseParamValue(const ParamDef& def, std::string_view text) {
     // Ten characters bound the value like every answer token, so the digits fit in 64 bits.
     if (text.empty() || text.size() > 10) {
         return std::nullopt;
@@ -31,7 +31,7 @@ std::optional<std::int32_t> ParseParamValue(const ParamSpec& spec, std::string_v
     if (negative) {
         value = -value;
     }
-    if (value < spec.min || value > spec.max) {
+    if (value < def.min || value > def.max) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(value);

@@ -27,7 +27,7 @@ struct RegulatorParams {
 inline constexpr std::int32_t kTFracBits = 4;
 
 /// One settable value: its save keyword, where it lives, and the values it accepts.
-struct ParamSpec {
+struct ParamDef {
     std::string_view keyword;
     std::int32_t RegulatorParams::*member;
     std::int32_t min;
@@ -35,7 +35,7 @@ struct ParamSpec {
 };
 
 /// The nine values in the order GET_ALL_PARAMS answers them.
-inline constexpr std::array<ParamSpec, 9> kParamSpecs = {{
+inline constexpr std::array<ParamDef, 9> kParamDefs = {{
     {"SET_T", &RegulatorParams::setPoint, 0, 250},
     {"PG", &RegulatorParams::propGain, 0, 10000},
     {"IG", &RegulatorParams::intlGain, 0, 10000},
@@ -47,12 +47,12 @@ inline constexpr std::array<ParamSpec, 9> kParamSpecs = {{
     {"PWM_RES", &RegulatorParams::pwmResolution, 1, 65535},
 }};
 
-/// The spec whose keyword is `keyword`, or nullptr.
-const ParamSpec* FindParamSpec(std::string_view keyword);
+/// The definition whose keyword is `keyword`, or nullptr.
+const ParamDef* FindParamDef(std::string_view keyword);
 
-/// `text` as a value of `spec`: plain decimal digits with an optional leading minus, at most
-/// ten characters, within the spec's range. Anything else (empty, a plus sign, blanks, other
+/// `text` as a value of `def`: plain decimal digits with an optional leading minus, at most
+/// ten characters, within the definition's range. Anything else (empty, a plus sign, blanks, other
 /// characters, out of range) is no value.
-std::optional<std::int32_t> ParseParamValue(const ParamSpec& spec, std::string_view text);
+std::optional<std::int32_t> ParseParamValue(const ParamDef& def, std::string_view text);
 
 }  // namespace pidterm
