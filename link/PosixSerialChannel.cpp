@@ -140,6 +140,9 @@ void PosixSerialChannel::PurgeAll() {
 
 void PosixSerialChannel::Close() {
     if (m_fd < 0) return;
+    // A pseudo-terminal keeps its exclusive flag for as long as its other side lives, which
+    // would lock out the next terminal started against the same simulator.
+    ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);  // releases the lock too
     m_fd = -1;
 }

@@ -116,6 +116,15 @@ TEST_F(PosixChannel, SecondOpenOfTheSamePortIsBusyEvenForRoot) {
     EXPECT_EQ(second.Open(pty.path), SerialChannel::OpenResult::Opened);
 }
 
+TEST_F(PosixChannel, ClosingGivesUpExclusiveAccessForTheNextTerminal) {
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    channel.Close();
+    ASSERT_EQ(ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0) << "a pty would stay locked against non-root openers";
+}
+
 TEST_F(PosixChannel, HungUpPortDeliversNothingAtOnce) {
     pty.CloseMaster();
     std::uint8_t byte = 0;
