@@ -33,7 +33,10 @@ constexpr int kSamplingIntervalMs = 200;
 // Sizes are character heights in pixels, as the layout was drawn at 96 dpi.
 QFont PanelFont(int pixelHeight, bool bold) {
     QFont font;
+    // Where neither of the drawn-for fonts exists, Arial's metrics (Liberation Sans on Linux)
+    // come closest, so the fixed-size captions still fit; a wider system font would clip them.
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
                       QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
