@@ -4,33 +4,26 @@
 
 #include <benchmark/benchmark.h>
 
-#include "FakeOperator.h"
-#include "FakeSerialChannel.h"
+#include "FakeLink.h"
 #include "NumberConversion.h"
-#include "RegulatorProtocol.h"
 
 namespace {
 
 using namespace pidterm;
 
 void BM_QuerySample(benchmark::State& state) {
-    test::EventLog log;
-    test::FakeSerialChannel channel{log};
-    test::RecordingPause pause{log};
-    test::FakeOperator op{log};
-    test::ThrowingProcessEnd end;
-    RegulatorProtocol protocol{channel, pause, op, end};
-    channel.onWrite = [](const std::string& written, test::FakeSerialChannel& ch) {
+    test::FakeLink link;
+    link.channel.onWrite = [](const std::string& written, test::FakeSerialChannel& ch) {
         if (written == "CONNECT\r") ch.Feed("OK!");
         if (written == "GET_ALL_PARAMS\r") ch.Feed("40 10 2 3 100 50 20 5 255 4 ");
         if (written == "GET\r") ch.Feed("-12345 15 -2048 1023 -7 ");
     };
-    if (!protocol.ConnectRegulator("bench")) state.SkipWithError("no connection");
+    if (!link.protocol.ConnectRegulator("bench")) state.SkipWithError("no connection");
 
     for (auto _ : state) {
-        log.events.clear();  // the fakes' record is not part of the link's cost
-        const Sample s = protocol.QuerySample();
-        benchmark::DoNotOptimize(s.Temperature(protocol.T_Divisor()));
+        link.log.events.clear();  // the fakes' record is not part of the link's cost
+        const Sample s = link.protocol.QuerySample();
+        benchmark::DoNotOptimize(s.Temperature(link.protocol.T_Divisor()));
     }
 }
 BENCHMARK(BM_QuerySample);

@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "FakeOperator.h"
-#include "FakeSerialChannel.h"
-#include "RegulatorProtocol.h"
+#include "FakeLink.h"
 
 namespace {
 
@@ -56,12 +54,8 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    test::EventLog log;
-    test::FakeSerialChannel channel{log};
-    test::RecordingPause pause{log};
-    test::FakeOperator op{log};
-    test::ThrowingProcessEnd end;
-    RegulatorProtocol protocol{channel, pause, op, end};
+    test::FakeLink link;
+    auto& [log, channel, pause, op, end, protocol] = link;
 
     channel.onWrite = [](const std::string& written, test::FakeSerialChannel& ch) {
         if (written == "CONNECT\r") ch.Feed("OK!");

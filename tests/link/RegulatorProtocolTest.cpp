@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeLink.h"
 #include "FakeOperator.h"
 #include "FakeRegulator.h"
 #include "FakeSerialChannel.h"
@@ -33,13 +34,11 @@ Events Concat(std::initializer_list<Events> parts) {
     return out;
 }
 
-struct ProtocolFixture : ::testing::Test {
-    EventLog log;
-    FakeSerialChannel channel{log};
-    RecordingPause pause{log};
-    FakeOperator op{log};
-    ThrowingProcessEnd end;
-    RegulatorProtocol protocol{channel, pause, op, end};
+// The receive side is purged after every attempt, and after the one that succeeds too.
+const Events kThreeAttemptsEachPurged =
+    Concat({kAttempt, {"purge-rx"}, kAttempt, {"purge-rx"}, kAttempt, {"purge-rx"}});
+
+struct ProtocolFixture : ::testing::Test, test::FakeLink {
     FakeRegulator regulator;
 
     void SetUp() override { regulator.PlayOn(channel); }
@@ -98,14 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, Handshake,
 TEST_F(ProtocolFixture, ThirdAttemptConnectsAfterPurgingEachFailedOne) {
     regulator.connectAttemptsIgnored = 2;
     ASSERT_TRUE(protocol.ConnectRegulator("COM3"));
-    EXPECT_EQ(log.WithoutReads(), Concat({{"open:COM3"},
-                                          kAttempt,
-                                          {"purge-rx"},
-                                          kAttempt,
-                                          {"purge-rx"},
-                                          kAttempt,
-                                          {"purge-rx"},
-                                          kParamRead}));
+    EXPECT_EQ(log.WithoutReads(), Concat({{"open:COM3"}, kThreeAttemptsEachPurged, kParamRead}));
 }
 
 TEST_F(ProtocolFixture, FailedHandshakeTellsTheOperatorClosesAndCanBeRetried) {
@@ -113,12 +105,7 @@ TEST_F(ProtocolFixture, FailedHandshakeTellsTheOperatorClosesAndCanBeRetried) {
     EXPECT_FALSE(protocol.ConnectRegulator("COM3"));
     EXPECT_EQ(log.WithoutReads(),
               Concat({{"open:COM3"},
-                      kAttempt,
-                      {"purge-rx"},
-                      kAttempt,
-                      {"purge-rx"},
-                      kAttempt,
-                      {"purge-rx"},
+                      kThreeAttemptsEachPurged,
                       {"message:Cann't communicate with device/Commincation Error!", "close"}}));
 
     regulator.connectAnswer = "OK!";
