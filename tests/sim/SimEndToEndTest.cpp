@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -151,6 +152,46 @@ TEST_F(SimEndToEnd, HangupMakesTheLineFailAtOnce) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+/// Reports the lost link on stderr with the time since the failing exchange began, so a death
+/// test can see both the message and how soon it came.
+struct TimedOperator final : OperatorSide {
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - exchangeStart)
+                            .count();
+        std::fprintf(stderr, "%s: %s after %lld ms\n", caption.c_str(), text.c_str(),
+                     static_cast<long long>(ms));
+    }
+    void StopSampling() override {}
+    std::string GetField(ParamField) override { return {}; }
+    void SetField(ParamField, const std::string&) override {}
+
+    std::chrono::steady_clock::time_point exchangeStart;
+};
+
+[[noreturn]] void SampleUntilTheAdapterIsPulled(const std::string& port) {
+    std::unique_ptr<SerialChannel> channel = MakeSystemSerialChannel();
+    ThreadPause pause;
+    TimedOperator op;
+    ImmediateProcessEnd processEnd;
+    RegulatorProtocol protocol{*channel, pause, op, processEnd};
+    if (!protocol.ConnectRegulator(port)) std::_Exit(3);
+    protocol.QuerySample();
+    op.exchangeStart = std::chrono::steady_clock::now();
+    protocol.QuerySample();  // the regulator hangs up instead of answering
+    std::_Exit(4);
+}
+
+TEST_F(SimEndToEnd, PulledAdapterEndsTheTerminalWithinASecond) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SimProcess sim({"--hangup-after", "1"});
+    ASSERT_FALSE(sim.PortPath().empty());
+    // The sample's 170 ms pause, then eleven reads that each deliver nothing at once: well under
+    // the second that eleven read time-outs would take.
+    EXPECT_EXIT(SampleUntilTheAdapterIsPulled(sim.PortPath()), ::testing::ExitedWithCode(1),
+                "Commincation Error!: The communication is lost! after [0-9]{1,3} ms");
 }
 
 }  // namespace
