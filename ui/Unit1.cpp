@@ -331,6 +331,10 @@ void TForm1::SetGroupEnabled(ControlGroup group, bool enabled) {
 void TForm1::SetSaveBusy(bool busy) {
     if (busy) {
         Save_Button->setCursor(Qt::WaitCursor);
+        // The save blocks this thread for seconds; without a pass of the event loop the new
+        // cursor would only reach the window system after it, together with its reset. Input is
+        // held back meanwhile, so no handler runs inside the save.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     } else {
         Save_Button->unsetCursor();
     }
