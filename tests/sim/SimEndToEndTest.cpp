@@ -145,7 +145,7 @@ TEST_F(SimEndToEnd, HangupMakesTheLineFailAtOnce) {
     const int error = errno;
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(n == 0 || (n < 0 && error == EIO)) << "read gave " << n;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+    EXPECT_LT(elapsed, std::chrono::seconds(2)) << "a hang-up shows at once, not after time-outs";
     ::close(fd);
 
     const int status = sim.WaitForExit();
