@@ -185,7 +185,9 @@ struct TimedOperator final : OperatorSide {
 }
 
 TEST_F(SimEndToEnd, PulledAdapterEndsTheTerminalWithinASecond) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked at the statement, the child talks to this simulator; the re-executing style would
+    // run the test from its start in the child and so start a second simulator there.
+    GTEST_FLAG_SET(death_test_style, "fast");
     SimProcess sim({"--hangup-after", "1"});
     ASSERT_FALSE(sim.PortPath().empty());
     // The sample's 170 ms pause, then eleven reads that each deliver nothing at once: well under
