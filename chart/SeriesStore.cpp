@@ -1,0 +1,198 @@
+#include "SeriesStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pidterm {
+
+namespace {
+
+SeriesStore::Extremes Combine(SeriesStore::Extremes a, SeriesStore::Extremes b) {
+    return {std::min(a.min, b.min), std::max(a.max, b.max)};
+}
+
+constexpr SeriesStore::Extremes kNothing{std::numeric_limits<double>::infinity(),
+                                         -std::numeric_limits<double>::infinity()};
+
+}  // namespace
+
+SeriesStore::SeriesStore() = default;
+SeriesStore::~SeriesStore() = default;
+
+void SeriesStore::Add(double x, double y) {
+    if (m_size == 0) {
+        m_runs.push_back({x, 0});
+        Append(y);
+        return;
+    }
+    const double lastX = RunLastX(m_runs.size() - 1);
+    if (x == lastX + 1) {
+        Append(y);  // the usual case: the next sample number
+    } else if (x >= lastX) {
+        m_runs.push_back({x, m_size});
+        Append(y);
+    } else {
+        InsertAt(UpperBound(x), x, y);
+    }
+}
+
+void SeriesStore::Clear() {
+    m_chunks.clear();
+    m_chunks.shrink_to_fit();
+    m_runs.clear();
+    m_runs.shrink_to_fit();
+    m_levels.clear();
+    m_levels.shrink_to_fit();
+    m_size = 0;
+    m_yRange = {};
+}
+
+void SeriesStore::Append(double y) {
+    if ((m_size & (kChunkSize - 1)) == 0) {
+        // Not zeroed: the pages become resident only as the points arrive.
+        m_chunks.push_back(std::make_unique_for_overwrite<double[]>(kChunkSize));
+    }
+    m_chunks.back()[m_size & (kChunkSize - 1)] = y;
+    m_yRange = m_size == 0 ? Extremes{y, y} : Combine(m_yRange, {y, y});
+    ++m_size;
+    SummariseBlock((m_size - 1) >> kBlockBits, y);
+}
+
+// A point before the last one: rare (the sample numbers only go back after the series were
+// cleared), so the store is simply rebuilt in order.
+void SeriesStore::InsertAt(std::size_t index, double x, double y) {
+    std::vector<Point> points;
+    points.reserve(m_size + 1);
+    for (std::size_t i = 0; i < m_size; ++i) {
+        if (i == index) points.push_back({x, y});
+        points.push_back(At(i));
+    }
+    if (index == m_size) points.push_back({x, y});
+    Clear();
+    for (const Point& point : points) {
+        Add(point.x, point.y);
+    }
+}
+
+// Takes `y`, just appended to `block`, into the summary of that block and of every level above.
+void SeriesStore::SummariseBlock(std::size_t block, double y) {
+    if (m_levels.empty()) m_levels.emplace_back();
+    if (block == m_levels[0].size()) {
+        m_levels[0].push_back({y, y});
+    } else {
+        m_levels[0][block] = Combine(m_levels[0][block], {y, y});
+    }
+    std::size_t index = block;
+    for (std::size_t k = 0; m_levels[k].size() > 1; ++k) {
+        if (k + 1 == m_levels.size()) m_levels.emplace_back();
+        const std::vector<Extremes>& level = m_levels[k];
+        const std::size_t parent = index / 2;
+        Extremes combined = level[2 * parent];
+        if (2 * parent + 1 < level.size()) combined = Combine(combined, level[2 * parent + 1]);
+        std::vector<Extremes>& up = m_levels[k + 1];
+        if (parent == up.size()) {
+            up.push_back(combined);
+        } else {
+            up[parent] = combined;
+        }
+        index = parent;
+    }
+}
+
+std::size_t SeriesStore::RunEnd(std::size_t run) const {
+    return run + 1 < m_runs.size() ? m_runs[run + 1].begin : m_size;
+}
+
+double SeriesStore::RunLastX(std::size_t run) const {
+    return m_runs[run].x0 + static_cast<double>(RunEnd(run) - 1 - m_runs[run].begin);
+}
+
+double SeriesStore::XAt(std::size_t index) const {
+    const auto after =
+        std::upper_bound(m_runs.begin(), m_runs.end(), index,
+                         [](std::size_t i, const Run& run) { return i < run.begin; });
+    const Run& run = *(after - 1);
+    return run.x0 + static_cast<double>(index - run.begin);
+}
+
+std::size_t SeriesStore::LowerBound(double x) const {
+    const std::size_t r = FirstRunEndingAtOrAfter(x, false);
+    if (r == m_runs.size()) return m_size;
+    const Run& run = m_runs[r];
+    const double offset = x > run.x0 ? std::ceil(x - run.x0) : 0;
+    return run.begin + static_cast<std::size_t>(offset);
+}
+
+std::size_t SeriesStore::UpperBound(double x) const {
+    const std::size_t r = FirstRunEndingAtOrAfter(x, true);
+    if (r == m_runs.size()) return m_size;
+    const Run& run = m_runs[r];
+    const double offset = x >= run.x0 ? std::floor(x - run.x0) + 1 : 0;
+    return run.begin + static_cast<std::size_t>(offset);
+}
+
+// The first run whose last X is at least `x` (greater than `x` when `strictly`); the number of
+// runs when there is none. Runs end in ascending X, so this is a binary search.
+std::size_t SeriesStore::FirstRunEndingAtOrAfter(double x, bool strictly) const {
+    std::size_t low = 0;
+    std::size_t high = m_runs.size();
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        const double lastX = RunLastX(mid);
+        if (strictly ? lastX > x : lastX >= x) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    return low;
+}
+
+SeriesStore::Extremes SeriesStore::RangeExtremes(std::size_t begin, std::size_t end) const {
+    const std::size_t firstBlock = (begin + kBlockSize - 1) >> kBlockBits;
+    const std::size_t endBlock = end >> kBlockBits;
+    if (firstBlock >= endBlock) return ScanExtremes(begin, end);
+    Extremes extremes = SummaryExtremes(firstBlock, endBlock);
+    extremes = Combine(extremes, ScanExtremes(begin, firstBlock << kBlockBits));
+    return Combine(extremes, ScanExtremes(endBlock << kBlockBits, end));
+}
+
+SeriesStore::Extremes SeriesStore::ScanExtremes(std::size_t begin, std::size_t end) const {
+    Extremes extremes = kNothing;
+    while (begin < end) {
+        const double* chunk = m_chunks[begin >> kChunkBits].get();
+        const std::size_t from = begin & (kChunkSize - 1);
+        const std::size_t to = std::min(kChunkSize, from + (end - begin));
+        for (std::size_t i = from; i < to; ++i) {
+            extremes.min = chunk[i] < extremes.min ? chunk[i] : extremes.min;
+            extremes.max = chunk[i] > extremes.max ? chunk[i] : extremes.max;
+        }
+        begin += to - from;
+    }
+    return extremes;
+}
+
+// Blocks [beginBlock, endBlock), all of them full, from the fewest summary entries.
+SeriesStore::Extremes SeriesStore::SummaryExtremes(std::size_t beginBlock,
+                                                   std::size_t endBlock) const {
+    Extremes extremes = kNothing;
+    for (std::size_t k = 0; beginBlock < endBlock; ++k, beginBlock /= 2, endBlock /= 2) {
+        const std::vector<Extremes>& level = m_levels[k];
+        if (beginBlock & 1) extremes = Combine(extremes, level[beginBlock++]);
+        if (endBlock & 1) extremes = Combine(extremes, level[--endBlock]);
+    }
+    return extremes;
+}
+
+std::size_t SeriesStore::MemoryBytes() const {
+    std::size_t bytes = m_chunks.capacity() * sizeof(m_chunks[0]) +
+                        m_chunks.size() * kChunkSize * sizeof(double) +
+                        m_runs.capacity() * sizeof(Run) + m_levels.capacity() * sizeof(m_levels[0]);
+    for (const std::vector<Extremes>& level : m_levels) {
+        bytes += level.capacity() * sizeof(Extremes);
+    }
+    return bytes;
+}
+
+}  // namespace pidterm

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace pidterm {
+
+/// The points of one line series, kept in ascending X, for as many points as a month of sampling
+/// brings (13 million and more).
+///
+/// A point whose X is the previous one plus 1, as sampling adds them, is appended in O(1) and
+/// costs its Y value and a share of the summary (about 8.5 bytes); its X is not stored. Any other
+/// X still lands in X order (after the points with the same X), at the cost of a rebuild when it
+/// goes before the last point.
+///
+/// A pyramid of per-block minima and maxima, each level combining pairs of the one below, gives
+/// the exact minimum and maximum of any index range in O(log N), so a redraw never has to visit
+/// the points themselves.
+class SeriesStore {
+public:
+    struct Point {
+        double x = 0;
+        double y = 0;
+    };
+
+    struct Extremes {
+        double min = 0;
+        double max = 0;
+    };
+
+    SeriesStore();
+    ~SeriesStore();
+    SeriesStore(const SeriesStore&) = delete;
+    SeriesStore& operator=(const SeriesStore&) = delete;
+
+    /// Inserts the point after every point whose X is not greater.
+    void Add(double x, double y);
+
+    /// Removes every point and gives their memory back.
+    void Clear();
+
+    std::size_t Size() const { return m_size; }
+    bool Empty() const { return m_size == 0; }
+
+    /// The point at `index` (< Size()) in X order.
+    Point At(std::size_t index) const { return {XAt(index), YAt(index)}; }
+    double XAt(std::size_t index) const;
+    double YAt(std::size_t index) const {
+        return m_chunks[index >> kChunkBits][index & (kChunkSize - 1)];
+    }
+
+    /// The index of the first point whose X is at least `x`; Size() when there is none.
+    std::size_t LowerBound(double x) const;
+    /// The index of the first point whose X is greater than `x`; Size() when there is none.
+    std::size_t UpperBound(double x) const;
+
+    /// The least and greatest Y over the points [begin, end), begin < end <= Size().
+    Extremes RangeExtremes(std::size_t begin, std::size_t end) const;
+
+    /// The least and greatest Y of all points, kept as points arrive. Not for an empty store.
+    Extremes YRange() const { return m_yRange; }
+
+    /// Bytes held for the points and their summary.
+    std::size_t MemoryBytes() const;
+
+private:
+    static constexpr std::size_t kChunkBits = 16;
+    static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
+    static constexpr std::size_t kBlockBits = 6;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+
+    // Points [begin, next run's begin) have X = x0, x0 + 1, ...
+    struct Run {
+        double x0;
+        std::size_t begin;
+    };
+
+    void Append(double y);
+    void InsertAt(std::size_t index, double x, double y);
+    void SummariseBlock(std::size_t block, double y);
+    std::size_t FirstRunEndingAtOrAfter(double x, bool strictly) const;
+    std::size_t RunEnd(std::size_t run) const;
+    double RunLastX(std::size_t run) const;
+    Extremes ScanExtremes(std::size_t begin, std::size_t end) const;
+    Extremes SummaryExtremes(std::size_t beginBlock, std::size_t endBlock) const;
+
+    std::vector<std::unique_ptr<double[]>> m_chunks;
+    std::size_t m_size = 0;
+    std::vector<Run> m_runs;
+    // m_levels[0][b] summarises block b of kBlockSize points; m_levels[k + 1][i] combines
+    // m_levels[k][2i] and m_levels[k][2i + 1]. The last level has one entry.
+    std::vector<std::vector<Extremes>> m_levels;
+    Extremes m_yRange;
+};
+
+}  // namespace pidterm
