@@ -14,6 +14,8 @@
 #include "ProcessEnd.h"
 #include "SystemSerialChannel.h"
 #include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
 
 namespace {
 
@@ -32,7 +34,9 @@ int Run(pidterm::MessageService& messages, pidterm::ExceptionDisplay& exceptionD
     TForm1 form(services, exceptionDisplay);  // runs FormCreate
     Form1 = &form;
 
-    // The graph windows T_Form and PID_Form are created here, after Form1 and hidden.
+    TT_Form tForm;  // hidden until its check box is ticked
+    TPID_Form pidForm;
+    form.AttachGraphWindows(tForm, pidForm);
 
     form.show();
     const int exitCode = QApplication::exec();

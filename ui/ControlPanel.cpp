@@ -29,9 +29,16 @@ void ControlPanel::Connect() {
 
 void ControlPanel::Save() {
     // Not restored when the save ends the process on a lost link: there is nothing left to show.
+    m_saving = true;
     m_view.SetSaveBusy(true);
     m_protocol.SaveParams();
     m_view.SetSaveBusy(false);
+    m_saving = false;
+}
+
+std::optional<Sample> ControlPanel::TakeSample() {
+    if (m_saving) return std::nullopt;
+    return m_protocol.QuerySample();
 }
 
 void ControlPanel::SetConnected(bool connected) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "CommPortsList.h"
 #include "ControlPanelView.h"
 #include "MessageService.h"
@@ -41,6 +43,10 @@ public:
     /// Save_Button meanwhile. A save that is not acknowledged ends the process.
     void Save();
 
+    /// One GET exchange for the sampling that runs on top of a connection. Nothing, and no
+    /// exchange, while a save is under way: the save's event pass may deliver a tick.
+    std::optional<Sample> TakeSample();
+
     /// The link, for the sampling that runs on top of a connection.
     RegulatorProtocol& Protocol() { return m_protocol; }
 
@@ -57,6 +63,7 @@ private:
     Services m_services;
     ControlPanelView& m_view;
     RegulatorProtocol m_protocol;
+    bool m_saving = false;
 };
 
 }  // namespace pidterm

@@ -38,6 +38,9 @@ public:
     /// Shows `bytes` in the field, one Latin-1 character per byte, whatever their length.
     virtual void SetFieldText(ParamField field, const std::string& bytes) = 0;
 
+    /// Starts Timer1; a running timer keeps its period.
+    virtual void StartSamplingTimer() = 0;
+
     /// Stops Timer1; a stopped timer stays stopped.
     virtual void StopSamplingTimer() = 0;
 };

@@ -4,14 +4,19 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QWindow>
 #include <algorithm>
 #include <exception>
+
+#include "GraphChart.h"
+#include "PanelFont.h"
+#include "StoreGraph.h"
+#include "TypedLengthValidator.h"
+#include "Unit2.h"
+#include "Unit3.h"
 
 namespace pidterm {
 
@@ -19,10 +24,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The window's frame included; the client area gets what the frame leaves.
 constexpr QSize kOuterSize{725, 536};
-// The frame assumed until the platform reports the real one.
-constexpr QSize kAssumedFrame{16, 39};
 constexpr QPoint kPosition{310, 150};
 
 // What the operator may type into a parameter field; a parameter read may show more.
@@ -30,19 +32,9 @@ constexpr int kTypedLength = 5;
 
 constexpr int kSamplingIntervalMs = 200;
 
-// Sizes are character heights in pixels, as the layout was drawn at 96 dpi.
-QFont PanelFont(int pixelHeight, bool bold) {
-    QFont font;
-    // Where neither of the drawn-for fonts exists, Arial's metrics (Liberation Sans on Linux)
-    // come closest, so the fixed-size captions still fit; a wider system font would clip them.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    return font;
-}
+// Where the graph windows appear, right of and below the panel's frame.
+constexpr int kT_FormOffset = 25;
+constexpr int kPID_FormOffset = 50;
 
 struct LabelRow {
     QLabel* TForm1::*member;
@@ -69,12 +61,12 @@ struct ButtonRow {
 
 TForm1::TForm1(const ControlPanel::Services& services, ExceptionDisplay& exceptionDisplay,
                QWidget* parent)
-    : QWidget(parent), m_exceptionDisplay(exceptionDisplay), m_panel(services, *this) {
+    : OuterSizedWindow(kOuterSize, kPosition, parent),
+      m_exceptionDisplay(exceptionDisplay),
+      m_panel(services, *this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setFont(PanelFont(11, false));
-    move(kPosition);
-    resize(kOuterSize - kAssumedFrame);
 
     CreateLabels();
     CreateEdits();
@@ -84,6 +76,7 @@ TForm1::TForm1(const ControlPanel::Services& services, ExceptionDisplay& excepti
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kSamplingIntervalMs);
+    Timer1->setTimerType(Qt::PreciseTimer);  // five samples a second, not about five
 
     ConnectHandlers();
     FormCreate();
@@ -138,17 +131,9 @@ void TForm1::CreateEdits() {
         edit->setFont(PanelFont(11, false));
         edit->setGeometry(row.geometry);
         edit->setMaxLength(kTypedLength);
-        // A parameter read may show a longer text (SetFieldText raises the limit for it); as the
-        // operator shortens it the limit follows down, so typing never makes a field longer than
-        // five characters or than the text the regulator sent.
-        connect(edit, &QLineEdit::textEdited, edit, [edit] {
-            const int limit = std::max(kTypedLength, static_cast<int>(edit->text().size()));
-            if (limit < edit->maxLength()) {
-                const int cursor = edit->cursorPosition();
-                edit->setMaxLength(limit);
-                edit->setCursorPosition(cursor);
-            }
-        });
+        // A parameter read may show a longer text (SetFieldText raises the limit for it); the
+        // validator keeps typing from making or keeping a field longer than five characters.
+        edit->setValidator(new TypedLengthValidator(kTypedLength, edit));
         this->*row.member = edit;
     }
     T_Edit->setLayoutDirection(Qt::LeftToRight);
@@ -208,6 +193,25 @@ void TForm1::ConnectHandlers() {
     connect(Connect_Button, &QPushButton::clicked, this, &TForm1::Connect_ButtonClick);
     connect(Save_Button, &QPushButton::clicked, this, &TForm1::Save_ButtonClick);
     connect(Exit_Button, &QPushButton::clicked, this, &TForm1::Exit_ButtonClick);
+    connect(Start_Button, &QPushButton::clicked, this, &TForm1::Start_ButtonClick);
+    connect(Stop_Button, &QPushButton::clicked, this, &TForm1::Stop_ButtonClick);
+    connect(Clear_Button, &QPushButton::clicked, this, &TForm1::Clear_ButtonClick);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    // Every change of the checked state, by the operator or by the program.
+    connect(T_CheckBox, &QCheckBox::toggled, this, &TForm1::T_CheckBoxClick);
+    connect(P_CheckBox, &QCheckBox::toggled, this, &TForm1::P_CheckBoxClick);
+}
+
+void TForm1::AttachGraphWindows(TT_Form& tForm, TPID_Form& pidForm) {
+    m_tForm = &tForm;
+    m_pidForm = &pidForm;
+    ControlPanelView& view = *this;
+    m_sampling = std::make_unique<SamplingController>(
+        m_panel, view,
+        SamplingController::Series{*tForm.Series1, *pidForm.Series1, *pidForm.Series2,
+                                   *pidForm.Series3});
+    tForm.SetFormCloseHandler([this] { T_CheckBox->setChecked(false); });
+    pidForm.SetFormCloseHandler([this] { P_CheckBox->setChecked(false); });
 }
 
 template <typename Handler>
@@ -235,35 +239,52 @@ void TForm1::Exit_ButtonClick() {
     Guarded([this] { close(); });
 }
 
-bool TForm1::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    const QEvent::Type type = event->type();
-    if (!m_outerSizeFitted &&
-        (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)) {
-        FitOuterSize();
-    }
-    return handled;
+void TForm1::Start_ButtonClick() {
+    Guarded([this] {
+        if (m_sampling) m_sampling->Start();
+    });
 }
 
-// The outer size is what the layout was drawn for; the frame it contains is known only once the
-// platform has framed the window, which may come some events after showing it.
-void TForm1::FitOuterSize() {
-    const QWindow* window = windowHandle();
-    if (window == nullptr || !isVisible()) {
-        return;
+void TForm1::Stop_ButtonClick() {
+    Guarded([this] {
+        if (m_sampling) m_sampling->Stop();
+    });
+}
+
+void TForm1::Clear_ButtonClick() {
+    Guarded([this] {
+        if (m_sampling) m_sampling->Clear();
+    });
+}
+
+void TForm1::Timer1Timer() {
+    Guarded([this] {
+        if (m_sampling) m_sampling->Tick();
+    });
+}
+
+void TForm1::T_CheckBoxClick() {
+    Guarded([this] { ShowGraphWindow(m_tForm, T_CheckBox, kT_FormOffset); });
+}
+
+void TForm1::P_CheckBoxClick() {
+    Guarded([this] { ShowGraphWindow(m_pidForm, P_CheckBox, kPID_FormOffset); });
+}
+
+// Placed from where the panel is now: pos() of a window is its frame's top left corner.
+void TForm1::ShowGraphWindow(QWidget* window, const QCheckBox* box, int offset) {
+    if (window == nullptr) return;
+    if (box->isChecked()) {
+        window->move(pos() + QPoint(offset, offset));
+        window->show();
+    } else {
+        window->hide();
     }
-    const QMargins frame = window->frameMargins();
-    if (frame.isNull()) {
-        return;
-    }
-    m_outerSizeFitted = true;
-    resize(kOuterSize.width() - frame.left() - frame.right(),
-           kOuterSize.height() - frame.top() - frame.bottom());
 }
 
 // The graph windows are top-level too, and Qt would go on while any of them is shown.
 void TForm1::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
+    OuterSizedWindow::closeEvent(event);
     if (event->isAccepted()) {
         QCoreApplication::exit(0);
     }
@@ -350,7 +371,12 @@ void TForm1::SetFieldText(ParamField field, const std::string& bytes) {
     // QLineEdit cuts a text set from code at its limit; the regulator's value must show whole,
     // or the next save would write back a shortened one.
     edit->setMaxLength(std::max(kTypedLength, static_cast<int>(text.size())));
+    edit->findChild<TypedLengthValidator*>(QString(), Qt::FindDirectChildrenOnly)->Accept(text);
     edit->setText(text);
+}
+
+void TForm1::StartSamplingTimer() {
+    if (!Timer1->isActive()) Timer1->start();  // start() would restart a running period
 }
 
 void TForm1::StopSamplingTimer() {

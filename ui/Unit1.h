@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "ControlPanel.h"
 #include "ControlPanelView.h"
 #include "ExceptionDisplay.h"
+#include "OuterSizedWindow.h"
+#include "SamplingController.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,13 +18,17 @@ class QTimer;
 
 namespace pidterm {
 
+class TPID_Form;
+class TT_Form;
+
 /// The control panel, the program's main window: a fixed layout of the regulator's nine
 /// parameters, the connection, save, graph and exit controls, and Timer1. It lays out the
 /// controls and forwards their events to its ControlPanel; closing it ends the application.
 ///
-/// Every handler runs through one guard that shows an escaping std::exception on the exception
-/// display, so that no exception unwinds through Qt.
-class TForm1 final : public QWidget, private ControlPanelView {
+/// START, STOP, CLEAR, Timer1 and the two graph check boxes work once the graph windows are
+/// attached. Every handler runs through one guard that shows an escaping std::exception on the
+/// exception display, so that no exception unwinds through Qt.
+class TForm1 final : public OuterSizedWindow, private ControlPanelView {
     Q_OBJECT
 
 public:
@@ -36,8 +42,22 @@ public:
     void Save_ButtonClick();
     /// Closes the window, which ends the application.
     void Exit_ButtonClick();
+    void Start_ButtonClick();
+    void Stop_ButtonClick();
+    void Clear_ButtonClick();
+    void Timer1Timer();
+    /// Shows T_Form 25 pixels right of and below the panel's frame, or hides it.
+    void T_CheckBoxClick();
+    /// Shows PID_Form 50 pixels right of and below the panel's frame, or hides it.
+    void P_CheckBoxClick();
+
+    /// Gives sampling its graphs and the check boxes their windows; both must outlive the panel.
+    /// Closing either window unticks its box.
+    void AttachGraphWindows(TT_Form& tForm, TPID_Form& pidForm);
 
     ControlPanel& Panel() { return m_panel; }
+    /// Null until the graph windows are attached.
+    SamplingController* Sampling() { return m_sampling.get(); }
 
     QLabel* StaticText1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -71,7 +91,6 @@ public:
     QTimer* Timer1 = nullptr;
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -80,7 +99,7 @@ private:
     void CreateButtons();
     void SetTabOrder();
     void ConnectHandlers();
-    void FitOuterSize();
+    void ShowGraphWindow(QWidget* window, const QCheckBox* box, int offset);
 
     /// Runs `handler`; a std::exception that escapes it goes to the exception display.
     template <typename Handler>
@@ -96,11 +115,14 @@ private:
     void SetSaveBusy(bool busy) override;
     std::string FieldText(ParamField field) const override;
     void SetFieldText(ParamField field, const std::string& bytes) override;
+    void StartSamplingTimer() override;
     void StopSamplingTimer() override;
 
     ExceptionDisplay& m_exceptionDisplay;
     ControlPanel m_panel;
-    bool m_outerSizeFitted = false;
+    std::unique_ptr<SamplingController> m_sampling;
+    TT_Form* m_tForm = nullptr;
+    TPID_Form* m_pidForm = nullptr;
 };
 
 /// The control panel of the running program; set by the entry point while the window exists.

@@ -1,0 +1,142 @@
+#include "GraphChart.h"
+
+#include <QApplication>
+
+#include "StoreGraph.h"
+
+namespace pidterm {
+
+namespace {
+
+// A range of one value keeps the axis' current size, centred on it.
+QCPRange Spanning(double lower, double upper, const QCPRange& current) {
+    if (lower < upper) return {lower, upper};
+    const double half = current.size() > 0 ? current.size() / 2 : 0.5;
+    return {lower - half, lower + half};
+}
+
+}  // namespace
+
+GraphChart::GraphChart(QWidget* parent) : QCustomPlot(parent) {
+    setBackground(palette().brush(QPalette::Window));
+    axisRect()->setBackground(Qt::white);
+    plotLayout()->insertRow(0);
+    auto* title = new QCPTextElement(this, QStringLiteral("TChart"), font());
+    plotLayout()->addElement(0, 0, title);
+    legend->setVisible(false);
+
+    setInteractions(QCP::iRangeZoom);
+    setSelectionRectMode(QCP::srmZoom);
+    connect(selectionRect(), &QCPSelectionRect::accepted, this, [this] { m_followPoints = false; });
+}
+
+StoreGraph* GraphChart::AddSeries(const QString& title, const QColor& colour) {
+    auto* series = new StoreGraph(*this, title, colour);
+    m_series.push_back(series);
+    return series;
+}
+
+void GraphChart::ShowLegendAtRight() {
+    axisRect()->insetLayout()->take(legend);
+    auto* side = new QCPLayoutGrid;
+    plotLayout()->addElement(1, 1, side);
+    side->addElement(0, 0, legend);
+    side->addElement(1, 0, new QCPLayoutElement(this));  // keeps the legend at its own height
+    side->setRowStretchFactor(0, 0.001);
+    plotLayout()->setColumnStretchFactor(1, 0.001);
+    legend->setVisible(true);
+}
+
+void GraphChart::PointsChanged() {
+    if (!isVisible()) return;  // drawn when shown
+    if (m_followPoints) FitRanges();
+    replot(rpQueuedReplot);
+}
+
+void GraphChart::FollowPoints() {
+    m_followPoints = true;
+    FitRanges();
+    replot(rpQueuedReplot);
+}
+
+void GraphChart::FitRanges() {
+    bool any = false;
+    double xLower = 0, xUpper = 0, yLower = 0, yUpper = 0;
+    for (const StoreGraph* series : m_series) {
+        const SeriesStore& store = series->Store();
+        if (store.Empty()) continue;
+        const double first = store.XAt(0);
+        const double last = store.XAt(store.Size() - 1);
+        const SeriesStore::Extremes y = store.YRange();
+        xLower = any ? std::min(xLower, first) : first;
+        xUpper = any ? std::max(xUpper, last) : last;
+        yLower = any ? std::min(yLower, y.min) : y.min;
+        yUpper = any ? std::max(yUpper, y.max) : y.max;
+        any = true;
+    }
+    if (!any) return;
+    xAxis->setRange(Spanning(xLower, xUpper, xAxis->range()));
+    yAxis->setRange(Spanning(yLower, yUpper, yAxis->range()));
+}
+
+void GraphChart::showEvent(QShowEvent* event) {
+    QCustomPlot::showEvent(event);
+    if (bufferDevicePixelRatio() != devicePixelRatioF()) {
+        setBufferDevicePixelRatio(devicePixelRatioF());
+    }
+    if (m_followPoints) FitRanges();
+    replot(rpQueuedReplot);
+}
+
+void GraphChart::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::RightButton) {
+        QCustomPlot::mousePressEvent(event);
+        return;
+    }
+    m_rightPressed = true;
+    m_rightDragged = false;
+    m_dragStart = event->pos();
+    m_dragStartX = xAxis->range();
+    m_dragStartY = yAxis->range();
+}
+
+void GraphChart::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_rightPressed) {
+        QCustomPlot::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint moved = event->pos() - m_dragStart;
+    if (!m_rightDragged && moved.manhattanLength() < QApplication::startDragDistance()) return;
+    m_rightDragged = true;
+    ScrollBy(moved);
+}
+
+void GraphChart::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::RightButton) {
+        QCustomPlot::mouseReleaseEvent(event);
+        return;
+    }
+    m_rightPressed = false;
+}
+
+void GraphChart::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) FollowPoints();
+}
+
+void GraphChart::wheelEvent(QWheelEvent* event) {
+    QCustomPlot::wheelEvent(event);
+    if (axisRect()->rect().contains(event->position().toPoint())) m_followPoints = false;
+}
+
+// The plot moves with the pointer: what was under it at the press stays under it.
+void GraphChart::ScrollBy(QPoint pixels) {
+    m_followPoints = false;
+    const QRect plot = axisRect()->rect();
+    const double dx = -pixels.x() * m_dragStartX.size() / std::max(1, plot.width());
+    const double dy = pixels.y() * m_dragStartY.size() / std::max(1, plot.height());
+    xAxis->setRange(m_dragStartX.lower + dx, m_dragStartX.upper + dx);
+    yAxis->setRange(m_dragStartY.lower + dy, m_dragStartY.upper + dy);
+    replot(rpQueuedReplot);
+}
+
+}  // namespace pidterm

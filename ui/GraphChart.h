@@ -1,0 +1,61 @@
+#pragma once
+
+#include <qcustomplot.h>
+#include <QPoint>
+#include <vector>
+
+namespace pidterm {
+
+class StoreGraph;
+
+/// A chart titled "TChart" on a white plot area whose axes follow its points: they span the
+/// X and Y of all points, kept as points arrive, so fitting them costs nothing however many
+/// there are. The mouse zooms (a rectangle dragged with the left button, or the wheel) and
+/// scrolls (a drag with the right button) in both directions; from then on new points leave the
+/// view alone until a double click makes it follow the points again. A hidden chart is not
+/// redrawn; showing it draws what it holds.
+class GraphChart final : public QCustomPlot {
+    Q_OBJECT
+
+public:
+    explicit GraphChart(QWidget* parent = nullptr);
+
+    /// A new plain-line series of the chart, owned by it.
+    StoreGraph* AddSeries(const QString& title, const QColor& colour);
+
+    /// Shows the legend beside the plot, on its right.
+    void ShowLegendAtRight();
+
+    /// Called by the series when points come or go.
+    void PointsChanged();
+
+    /// Whether the axes follow the points (the operator has not zoomed or scrolled since).
+    bool FollowsPoints() const { return m_followPoints; }
+
+    /// Makes the axes follow the points again and redraws.
+    void FollowPoints();
+
+    const std::vector<StoreGraph*>& Series() const { return m_series; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void FitRanges();
+    void ScrollBy(QPoint pixels);
+
+    std::vector<StoreGraph*> m_series;
+    bool m_followPoints = true;
+    bool m_rightPressed = false;
+    bool m_rightDragged = false;
+    QPoint m_dragStart;
+    QCPRange m_dragStartX;
+    QCPRange m_dragStartY;
+};
+
+}  // namespace pidterm

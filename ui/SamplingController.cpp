@@ -1,0 +1,39 @@
+#include "SamplingController.h"
+
+namespace pidterm {
+
+SamplingController::SamplingController(ControlPanel& panel, ControlPanelView& view,
+                                       const Series& series)
+    : m_panel(panel), m_view(view), m_series(series) {}
+
+void SamplingController::Start() {
+    m_view.SetGroupEnabled(ControlGroup::Save, false);
+    m_view.StartSamplingTimer();
+}
+
+void SamplingController::Stop() {
+    m_view.StopSamplingTimer();
+    m_view.SetGroupEnabled(ControlGroup::Save, true);
+}
+
+void SamplingController::Clear() {
+    m_series.temperature.Clear();
+    m_series.proportional.Clear();
+    m_series.integral.Clear();
+    m_series.derivative.Clear();
+    m_pointCounter = 0;
+}
+
+void SamplingController::Tick() {
+    const std::optional<Sample> sample = m_panel.TakeSample();
+    if (!sample) return;
+    const double x = m_pointCounter;
+    m_series.temperature.AddPoint(x, sample->Temperature(m_panel.Protocol().T_Divisor()));
+    m_series.proportional.AddPoint(x, sample->P_Part);
+    m_series.integral.AddPoint(x, sample->I_Part);
+    m_series.derivative.AddPoint(x, sample->D_Part);
+    // Wraps as the counter's 32 bits do, rather than overflowing, after 13 years of samples.
+    m_pointCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_pointCounter) + 1u);
+}
+
+}  // namespace pidterm

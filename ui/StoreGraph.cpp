@@ -1,0 +1,42 @@
+#include "StoreGraph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "GraphChart.h"
+#include "LineEnvelope.h"
+
+namespace pidterm {
+
+StoreGraph::StoreGraph(GraphChart& chart, const QString& title, const QColor& colour)
+    : QCPGraph(chart.xAxis, chart.yAxis), m_chart(chart) {
+    setName(title);
+    setPen(QPen(colour));
+    setLineStyle(QCPGraph::lsLine);
+    setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+}
+
+void StoreGraph::AddPoint(double x, double y) {
+    m_store.Add(x, y);
+    m_chart.PointsChanged();
+}
+
+void StoreGraph::Clear() {
+    m_store.Clear();
+    m_chart.PointsChanged();
+}
+
+void StoreGraph::draw(QCPPainter* painter) {
+    // One column per device pixel, so the picture stays exact on high-density screens too.
+    const QCPRange range = keyAxis()->range();
+    const double pixels = keyAxis()->axisRect()->width() * mParentPlot->bufferDevicePixelRatio();
+    const int columns = std::max(1, static_cast<int>(std::lround(pixels)));
+    LineEnvelope(m_store, range.lower, range.upper, columns, m_envelope);
+    m_lineData.resize(static_cast<qsizetype>(m_envelope.size()));
+    std::transform(m_envelope.begin(), m_envelope.end(), m_lineData.begin(),
+                   [](SeriesStore::Point p) { return QCPGraphData(p.x, p.y); });
+    data()->set(m_lineData, true);
+    QCPGraph::draw(painter);
+}
+
+}  // namespace pidterm

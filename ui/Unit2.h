@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+
+#include "OuterSizedWindow.h"
+
+class QLabel;
+
+namespace pidterm {
+
+class GraphChart;
+class StoreGraph;
+
+/// The temperature graph window T_Form: a title and a chart with one red line, no legend.
+/// Created hidden; closing it only hides it, keeping its points.
+class TT_Form final : public OuterSizedWindow {
+    Q_OBJECT
+
+public:
+    explicit TT_Form(QWidget* parent = nullptr);
+
+    /// What closing the window does besides hiding it.
+    void SetFormCloseHandler(std::function<void()> handler) { m_formClose = std::move(handler); }
+
+    QLabel* Label1 = nullptr;
+    GraphChart* Chart1 = nullptr;
+    StoreGraph* Series1 = nullptr;  ///< the measured temperature
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormClose();
+
+    std::function<void()> m_formClose;
+};
+
+}  // namespace pidterm
