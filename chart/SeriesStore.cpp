@@ -78,26 +78,26 @@ void SeriesStore::InsertAt(std::size_t index, double x, double y) {
 // Takes `y`, just appended to `block`, into the summary of that block and of every level above.
 void SeriesStore::SummariseBlock(std::size_t block, double y) {
     if (m_levels.empty()) m_levels.emplace_back();
-    if (block == m_levels[0].size()) {
-        m_levels[0].push_back({y, y});
-    } else {
-        m_levels[0][block] = Combine(m_levels[0][block], {y, y});
-    }
     std::size_t index = block;
-    for (std::size_t k = 0; m_levels[k].size() > 1; ++k) {
-        if (k + 1 == m_levels.size()) m_levels.emplace_back();
-        const std::vector<Extremes>& level = m_levels[k];
-        const std::size_t parent = index / 2;
-        Extremes combined = level[2 * parent];
-        if (2 * parent + 1 < level.size()) combined = Combine(combined, level[2 * parent + 1]);
-        std::vector<Extremes>& up = m_levels[k + 1];
-        if (parent == up.size()) {
-            up.push_back(combined);
+    for (std::size_t k = 0;; ++k, index >>= kFanOutBits) {
+        std::vector<Extremes>& level = m_levels[k];
+        if (index == level.size()) {
+            level.push_back({y, y});
         } else {
-            up[parent] = combined;
+            level[index] = Combine(level[index], {y, y});
         }
-        index = parent;
+        if (level.size() == 1) break;
+        if (k + 1 == m_levels.size()) m_levels.push_back(Parents(m_levels[k]));
     }
+}
+
+// A new level over `level`, which has just outgrown a single entry.
+std::vector<SeriesStore::Extremes> SeriesStore::Parents(const std::vector<Extremes>& level) {
+    std::vector<Extremes> parents((level.size() + kFanOut - 1) / kFanOut, kNothing);
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        parents[i >> kFanOutBits] = Combine(parents[i >> kFanOutBits], level[i]);
+    }
+    return parents;
 }
 
 std::size_t SeriesStore::RunEnd(std::size_t run) const {
@@ -173,14 +173,30 @@ SeriesStore::Extremes SeriesStore::ScanExtremes(std::size_t begin, std::size_t e
     return extremes;
 }
 
-// Blocks [beginBlock, endBlock), all of them full, from the fewest summary entries.
+// Blocks [beginBlock, endBlock), all of them full: at each level the entries up to the next
+// boundary of the level above on the left and from the last one on the right, then the rest one
+// level up. Each level's entries are read in short contiguous runs.
 SeriesStore::Extremes SeriesStore::SummaryExtremes(std::size_t beginBlock,
                                                    std::size_t endBlock) const {
     Extremes extremes = kNothing;
-    for (std::size_t k = 0; beginBlock < endBlock; ++k, beginBlock /= 2, endBlock /= 2) {
+    for (std::size_t k = 0; beginBlock < endBlock; ++k) {
         const std::vector<Extremes>& level = m_levels[k];
-        if (beginBlock & 1) extremes = Combine(extremes, level[beginBlock++]);
-        if (endBlock & 1) extremes = Combine(extremes, level[--endBlock]);
+        const std::size_t alignedBegin = (beginBlock + kFanOut - 1) & ~(kFanOut - 1);
+        const std::size_t alignedEnd = endBlock & ~(kFanOut - 1);
+        if (alignedBegin >= alignedEnd) {
+            for (std::size_t i = beginBlock; i < endBlock; ++i) {
+                extremes = Combine(extremes, level[i]);
+            }
+            break;
+        }
+        for (std::size_t i = beginBlock; i < alignedBegin; ++i) {
+            extremes = Combine(extremes, level[i]);
+        }
+        for (std::size_t i = alignedEnd; i < endBlock; ++i) {
+            extremes = Combine(extremes, level[i]);
+        }
+        beginBlock = alignedBegin >> kFanOutBits;
+        endBlock = alignedEnd >> kFanOutBits;
     }
     return extremes;
 }

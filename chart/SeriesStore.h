@@ -10,13 +10,13 @@ namespace pidterm {
 /// brings (13 million and more).
 ///
 /// A point whose X is the previous one plus 1, as sampling adds them, is appended in O(1) and
-/// costs its Y value and a share of the summary (about 8.5 bytes); its X is not stored. Any other
+/// costs its Y value and a share of the summary (about 8.7 bytes); its X is not stored. Any other
 /// X still lands in X order (after the points with the same X), at the cost of a rebuild when it
 /// goes before the last point.
 ///
-/// A pyramid of per-block minima and maxima, each level combining pairs of the one below, gives
-/// the exact minimum and maximum of any index range in O(log N), so a redraw never has to visit
-/// the points themselves.
+/// A pyramid of per-block minima and maxima, each level combining four entries of the one below,
+/// gives the exact minimum and maximum of any index range in O(log N), so a redraw never has to
+/// visit the points themselves.
 class SeriesStore {
 public:
     struct Point {
@@ -67,8 +67,10 @@ public:
 private:
     static constexpr std::size_t kChunkBits = 16;
     static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
-    static constexpr std::size_t kBlockBits = 6;
+    static constexpr std::size_t kBlockBits = 5;
     static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+    static constexpr std::size_t kFanOutBits = 2;
+    static constexpr std::size_t kFanOut = std::size_t{1} << kFanOutBits;
 
     // Points [begin, next run's begin) have X = x0, x0 + 1, ...
     struct Run {
@@ -79,6 +81,7 @@ private:
     void Append(double y);
     void InsertAt(std::size_t index, double x, double y);
     void SummariseBlock(std::size_t block, double y);
+    static std::vector<Extremes> Parents(const std::vector<Extremes>& level);
     std::size_t FirstRunEndingAtOrAfter(double x, bool strictly) const;
     std::size_t RunEnd(std::size_t run) const;
     double RunLastX(std::size_t run) const;
@@ -89,7 +92,8 @@ private:
     std::size_t m_size = 0;
     std::vector<Run> m_runs;
     // m_levels[0][b] summarises block b of kBlockSize points; m_levels[k + 1][i] combines
-    // m_levels[k][2i] and m_levels[k][2i + 1]. The last level has one entry.
+    // m_levels[k][kFanOut * i] to m_levels[k][kFanOut * i + kFanOut - 1]. The last level has one
+    // entry.
     std::vector<std::vector<Extremes>> m_levels;
     Extremes m_yRange;
 };

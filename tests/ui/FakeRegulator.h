@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 
@@ -10,7 +11,8 @@ namespace pidterm::test {
 
 /// Plays the regulator on a FakeSerialChannel: answers CONNECT (unless `silent`), reports its
 /// nine values and T_FracBits to GET_ALL_PARAMS, and stores and acknowledges each save command.
-/// An empty saved value is stored as "0", as the device's number parsing makes of it.
+/// An empty saved value is stored as "0", as the device's number parsing makes of it. Each GET
+/// is answered with the next of `samples`, or with `lastSample` once they run out.
 class FakeRegulator {
 public:
     std::map<ParamField, std::string> params{
@@ -19,6 +21,9 @@ public:
         {ParamField::DL, "16"}, {ParamField::RR, "17"}, {ParamField::PWM, "18"},
     };
     bool silent = false;
+    std::string fracBits = "4";
+    std::deque<std::string> samples;
+    std::string lastSample = "20 0 0 0 0 ";
 
     /// Makes `channel` talk to this regulator; both must outlive the exchanges.
     void AttachTo(FakeSerialChannel& channel) {
@@ -34,7 +39,13 @@ private:
         } else if (written == "GET_ALL_PARAMS\r") {
             for (ParamField field : kReadOrder)
                 port.Feed(params[field] + " ");
-            port.Feed("4 ");
+            port.Feed(fracBits + " ");
+        } else if (written == "GET\r") {
+            if (!samples.empty()) {
+                lastSample = samples.front();
+                samples.pop_front();
+            }
+            port.Feed(lastSample);
         } else if (written.size() > 3 && written.ends_with(" \r")) {
             Store(written.substr(0, written.size() - 2));
             port.Feed("OK! ");

@@ -19,6 +19,8 @@
 #include "PortDiscovery.h"
 #include "RecordingMessageService.h"
 #include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
 
 namespace pidterm::test {
 
@@ -36,6 +38,15 @@ protected:
         const ControlPanel::Services services{channel,  pause,         processEnd,
                                               messages, commPortsList, options};
         return std::make_unique<TForm1>(services, exceptionDisplay);
+    }
+
+    /// A control panel as MakeForm makes it, with the graph windows attached.
+    std::unique_ptr<TForm1> MakeFormWithGraphs(const std::string& ports = "COM3:COM1:COM10") {
+        auto form = MakeForm(ports);
+        tForm = std::make_unique<TT_Form>();
+        pidForm = std::make_unique<TPID_Form>();
+        form->AttachGraphWindows(*tForm, *pidForm);
+        return form;
     }
 
     /// The object names of the form's own controls that are enabled.
@@ -75,6 +86,8 @@ protected:
                                       ApplicationTitle(QCoreApplication::applicationFilePath())};
     CommPortsList commPortsList;
     FakeRegulator regulator;
+    std::unique_ptr<TT_Form> tForm;
+    std::unique_ptr<TPID_Form> pidForm;
 };
 
 /// Enabled before any connection: the connection group, EXIT and the title text.

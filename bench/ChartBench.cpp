@@ -1,0 +1,160 @@
+// One sampling step of the graphs, as every 200 ms tick makes it on the window's thread: one point
+// appended to each of the four series, the axes set, both charts redrawn at their window sizes.
+// The store-backed charts of the program against plain QCustomPlot graphs fed every point, with
+// 10^4 to 10^7 points per series already present (a month of samples is 1.3 * 10^7).
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <qcustomplot.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QPixmap>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "GraphChart.h"
+#include "StoreGraph.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+namespace {
+
+using namespace pidterm;
+
+// A regulated oven: a noisy temperature settling on its set point and the PID terms it makes.
+class SampledOven {
+public:
+    struct Values {
+        double temperature, p, i, d;
+    };
+
+    Values Next() {
+        const double t = static_cast<double>(m_n++) / 5;
+        const double temperature = 60 - 38 * std::exp(-t / 60) + m_noise(m_random);
+        const double error = 60 - temperature;
+        m_integral = std::clamp(m_integral + 2 * error / 5, -600.0, 600.0);
+        const double d = std::clamp(20 * (error - m_lastError) * 5, -100.0, 100.0);
+        m_lastError = error;
+        return {temperature, std::clamp(50 * error, -1000.0, 1000.0), std::round(m_integral),
+                std::round(d)};
+    }
+
+private:
+    std::mt19937 m_random{42};
+    std::normal_distribution<double> m_noise{0, 0.05};
+    long m_n = 0;
+    double m_integral = 0;
+    double m_lastError = 0;
+};
+
+double ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+void Render(QWidget& chart) {
+    benchmark::DoNotOptimize(chart.grab());
+}
+
+void BM_SampleStepStore(benchmark::State& state) {
+    const auto points = static_cast<long>(state.range(0));
+    TT_Form tForm;
+    TPID_Form pidForm;
+    PlotSeries* series[] = {tForm.Series1, pidForm.Series1, pidForm.Series2, pidForm.Series3};
+    SampledOven oven;
+    // What an earlier run freed would otherwise be reused without showing as resident growth.
+    malloc_trim(0);
+    const double residentBefore = ResidentBytes();
+    for (long x = 0; x < points; ++x) {
+        const SampledOven::Values v = oven.Next();
+        const double ys[] = {v.temperature, v.p, v.i, v.d};
+        for (int s = 0; s < 4; ++s)
+            series[s]->AddPoint(static_cast<double>(x), ys[s]);
+    }
+    state.counters["bytes_per_point"] =
+        (ResidentBytes() - residentBefore) / (4.0 * static_cast<double>(points));
+    tForm.show();
+    pidForm.show();
+    QCoreApplication::processEvents();
+
+    long x = points;
+    for (auto _ : state) {
+        const SampledOven::Values v = oven.Next();
+        const double ys[] = {v.temperature, v.p, v.i, v.d};
+        for (int s = 0; s < 4; ++s)
+            series[s]->AddPoint(static_cast<double>(x), ys[s]);
+        ++x;
+        QCoreApplication::processEvents();  // the queued replots, as the window's loop runs them
+        Render(*tForm.Chart1);
+        Render(*pidForm.Chart1);
+    }
+}
+BENCHMARK(BM_SampleStepStore)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<QCustomPlot> PlainChart(QSize size, int graphs, long points, SampledOven oven) {
+    auto chart = std::make_unique<QCustomPlot>();
+    chart->resize(size);
+    const QColor colours[] = {Qt::red, Qt::blue, Qt::darkGreen};
+    QVector<double> keys(points);
+    std::vector<QVector<double>> values(graphs, QVector<double>(points));
+    for (long x = 0; x < points; ++x) {
+        const SampledOven::Values v = oven.Next();
+        const double ys[] = {v.p, v.i, v.d};
+        keys[x] = static_cast<double>(x);
+        for (int g = 0; g < graphs; ++g)
+            values[g][x] = graphs == 1 ? v.temperature : ys[g];
+    }
+    for (int g = 0; g < graphs; ++g) {
+        chart->addGraph()->setPen(QPen(colours[g]));
+        chart->graph(g)->setData(keys, values[g], true);
+    }
+    chart->show();
+    return chart;
+}
+
+void BM_SampleStepPlainGraph(benchmark::State& state) {
+    const auto points = static_cast<long>(state.range(0));
+    const auto tChart = PlainChart({809, 433}, 1, points, SampledOven());
+    const auto pidChart = PlainChart({873, 449}, 3, points, SampledOven());
+    SampledOven oven;
+    long x = points;
+    for (auto _ : state) {
+        const SampledOven::Values v = oven.Next();
+        tChart->graph(0)->addData(static_cast<double>(x), v.temperature);
+        pidChart->graph(0)->addData(static_cast<double>(x), v.p);
+        pidChart->graph(1)->addData(static_cast<double>(x), v.i);
+        pidChart->graph(2)->addData(static_cast<double>(x), v.d);
+        ++x;
+        for (QCustomPlot* chart : {tChart.get(), pidChart.get()}) {
+            chart->rescaleAxes();
+            chart->replot();
+            Render(*chart);
+        }
+    }
+}
+BENCHMARK(BM_SampleStepPlainGraph)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,222 @@
+// START, STOP, CLEAR and the ticks of Timer1, driven without windows: a recording view, recording
+// series and the fake regulator on the fake channel.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CommPortsList.h"
+#include "ControlPanel.h"
+#include "EventLog.h"
+#include "FakeOperator.h"
+#include "FakeRegulator.h"
+#include "FakeSerialChannel.h"
+#include "RecordingMessageService.h"
+#include "SamplingController.h"
+
+namespace pidterm::test {
+namespace {
+
+/// Records its points, and each clear in the shared log.
+class RecordingSeries final : public PlotSeries {
+public:
+    RecordingSeries(EventLog& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    std::vector<std::pair<double, double>> points;
+    void AddPoint(double x, double y) override { points.emplace_back(x, y); }
+    void Clear() override {
+        points.clear();
+        m_log.Add("clear:" + m_name);
+    }
+
+private:
+    EventLog& m_log;
+    std::string m_name;
+};
+
+/// Records the timer and the save button in the shared log; `duringSave` runs inside a save, as
+/// the save's event pass would run whatever is due.
+class RecordingView final : public ControlPanelView {
+public:
+    explicit RecordingView(EventLog& log) : m_log(log) {}
+    std::map<ParamField, std::string> fields;
+    std::function<void()> duringSave;
+
+    void SetPortNames(const std::vector<std::string>&) override {}
+    int SelectedPortIndex() const override { return 0; }
+    void SetGroupEnabled(ControlGroup group, bool enabled) override {
+        if (group == ControlGroup::Save) m_log.Add(enabled ? "save-on" : "save-off");
+    }
+    void SetSaveBusy(bool busy) override {
+        if (busy && duringSave) duringSave();
+    }
+    std::string FieldText(ParamField field) const override { return fields.at(field); }
+    void SetFieldText(ParamField field, const std::string& bytes) override {
+        fields[field] = bytes;
+    }
+    void StartSamplingTimer() override { m_log.Add("timer-start"); }
+    void StopSamplingTimer() override { m_log.Add("timer-stop"); }
+
+private:
+    EventLog& m_log;
+};
+
+class Sampling : public testing::Test {
+protected:
+    /// Connects the panel to the fake regulator; the log starts empty after it.
+    void Connect(ProcessEnd& end) {
+        regulator.AttachTo(channel);
+        PortDiscoveryOptions options;
+        options.sysRoot = testing::TempDir() + "pidterm-no-such-sys";
+        options.devRoot = testing::TempDir() + "pidterm-no-such-dev";
+        options.extraPorts = "COM1";
+        panel.emplace(ControlPanel::Services{channel, pause, end, messages, ports, options}, view);
+        panel->Start();
+        panel->Connect();
+        sampling.emplace(
+            *panel, view,
+            SamplingController::Series{temperature, proportional, integral, derivative});
+        log.events.clear();
+    }
+
+    std::vector<std::string> Gets() const {
+        std::vector<std::string> gets;
+        for (const auto& e : log.events)
+            if (e == "write:GET\\r") gets.push_back(e);
+        return gets;
+    }
+
+    EventLog log;
+    FakeSerialChannel channel{log};
+    RecordingPause pause{log};
+    ThrowingProcessEnd throwingEnd;
+    RecordingMessageService messages{log};
+    CommPortsList ports;
+    FakeRegulator regulator;
+    RecordingView view{log};
+    RecordingSeries temperature{log, "T"}, proportional{log, "P"}, integral{log, "I"},
+        derivative{log, "D"};
+    std::optional<ControlPanel> panel;
+    std::optional<SamplingController> sampling;
+};
+
+struct ValueRow {
+    const char* fracBits;
+    const char* answer;
+    double temperature, p, i, d;
+};
+
+const ValueRow kValues[] = {
+    {"8", "21 128 7 -8 9 ", 21.5, 7, -8, 9},
+    {"8", "-5 128 -1 -2 -3 ", -4.5, -1, -2, -3},  // the fraction is added whatever the sign
+    {"4", "25 8 0 0 0 ", 25.5, 0, 0, 0},
+    {"0", "25 3 0 0 0 ", 28, 0, 0, 0},     // T_FracBits 0: the fraction added whole
+    {"32", "25 1 1x -x + ", 26, 1, 0, 0},  // 32 counts as 0; tokens without digits are 0
+};
+
+TEST_F(Sampling, EachTickPlotsTheSampleAtTheCounterOnAllFourSeries) {
+    for (const ValueRow& row : kValues) {
+        SCOPED_TRACE(row.answer);
+        regulator.fracBits = row.fracBits;
+        regulator.samples = {row.answer};
+        Connect(throwingEnd);
+        sampling->Tick();
+        const std::pair<double, double> t{0, row.temperature}, p{0, row.p}, i{0, row.i},
+            d{0, row.d};
+        EXPECT_EQ(temperature.points, std::vector{t});
+        EXPECT_EQ(proportional.points, std::vector{p});
+        EXPECT_EQ(integral.points, std::vector{i});
+        EXPECT_EQ(derivative.points, std::vector{d});
+        EXPECT_EQ(sampling->PointCounter(), 1);
+        temperature.points.clear(), proportional.points.clear();
+        integral.points.clear(), derivative.points.clear();
+    }
+}
+
+TEST_F(Sampling, StartDisablesSaveAndStartsTheTimerStopDoesTheReverse) {
+    Connect(throwingEnd);
+    sampling->Start();
+    sampling->Stop();
+    EXPECT_EQ(log.events,
+              (std::vector<std::string>{"save-off", "timer-start", "timer-stop", "save-on"}));
+    EXPECT_TRUE(Gets().empty());  // starting samples nothing by itself
+}
+
+TEST_F(Sampling, StopThenStartContinuesTheCounter) {
+    Connect(throwingEnd);
+    sampling->Start();
+    sampling->Tick();
+    sampling->Tick();
+    sampling->Stop();
+    sampling->Start();
+    sampling->Tick();
+    ASSERT_EQ(temperature.points.size(), 3u);
+    EXPECT_EQ(temperature.points[2].first, 2);
+}
+
+TEST_F(Sampling, ClearEmptiesTheFourSeriesInOrderAndTheNextPointIsAtZero) {
+    Connect(throwingEnd);
+    sampling->Start();
+    for (int i = 0; i < 3; ++i)
+        sampling->Tick();
+    log.events.clear();
+
+    sampling->Clear();
+    EXPECT_EQ(log.events, (std::vector<std::string>{"clear:T", "clear:P", "clear:I", "clear:D"}));
+    EXPECT_EQ(sampling->PointCounter(), 0);  // and the timer was not touched
+
+    sampling->Tick();
+    ASSERT_EQ(temperature.points.size(), 1u);
+    EXPECT_EQ(temperature.points[0].first, 0);
+    EXPECT_EQ(derivative.points[0].first, 0);
+}
+
+TEST_F(Sampling, ATickDuringTheSavesEventPassTakesNoSample) {
+    Connect(throwingEnd);
+    view.fields = {{ParamField::T, "60"}, {ParamField::PG, "1"}, {ParamField::IG, "2"},
+                   {ParamField::DG, "3"}, {ParamField::PL, "4"}, {ParamField::IL, "5"},
+                   {ParamField::DL, "6"}, {ParamField::RR, "7"}, {ParamField::PWM, "8"}};
+    view.duringSave = [this] { sampling->Tick(); };
+    panel->Save();
+    EXPECT_TRUE(Gets().empty());
+    EXPECT_TRUE(temperature.points.empty());
+    sampling->Tick();  // after the save, sampling works again
+    EXPECT_EQ(temperature.points.size(), 1u);
+}
+
+/// Ends the process for real after saying how many points were plotted and what happened.
+class CountingProcessEnd final : public ProcessEnd {
+public:
+    CountingProcessEnd(EventLog& log, const RecordingSeries& series)
+        : m_log(log), m_series(series) {}
+    [[noreturn]] void Exit(int code) override {
+        std::fprintf(stderr, "points:%zu events:%s\n", m_series.points.size(),
+                     m_log.Joined().c_str());
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+
+private:
+    EventLog& m_log;
+    const RecordingSeries& m_series;
+};
+
+TEST_F(Sampling, ALinkLostInTheMiddleOfASampleEndsWithCodeOneAndPlotsNothingOfIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CountingProcessEnd end(log, derivative);
+    Connect(end);
+    regulator.samples = {"21 8 1 2 3 ", "21 8 1 "};  // the second answer breaks off
+    sampling->Start();
+    sampling->Tick();
+    EXPECT_EXIT(sampling->Tick(), testing::ExitedWithCode(1),
+                "points:1 events:.*write:GET.*timer-stop\\|message:The communication is "
+                "lost!/Commincation Error!\\|close\\|");
+}
+
+}  // namespace
+}  // namespace pidterm::test
