@@ -142,6 +142,41 @@ TEST_F(Connection, TypingIsLimitedToFiveCharacters) {
     }
 }
 
+TEST_F(Connection, TypingIntoALongReadValueOnlyShortensItAndUndoKeepsWorking) {
+    regulator.params[ParamField::PWM] = "1234567890";
+    const auto form = MakeForm();
+    form->Connect_Button->click();
+    QLineEdit* edit = form->PWM_Edit;
+
+    edit->setSelection(4, 1);  // the "5" in the middle
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(edit->text(), "1234567890");  // replacing would keep it over five characters
+
+    edit->setSelection(4, 1);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(edit->text(), "123467890");  // deleting works
+    QTest::keyClicks(edit, "5");
+    EXPECT_EQ(edit->text(), "123467890");  // and nothing is inserted while over five
+
+    edit->undo();
+    EXPECT_EQ(edit->text(), "1234567890");
+    edit->setSelection(0, 6);
+    QTest::keyClicks(edit, "7");
+    EXPECT_EQ(edit->text(), "77890");  // a replacement that brings it down to five is typing
+}
+
+TEST_F(Connection, TypingInAShortFieldKeepsItsUndoHistory) {
+    const auto form = MakeForm();
+    form->Connect_Button->click();
+    QLineEdit* edit = form->T_Edit;  // "250" from the regulator
+    edit->end(false);
+    QTest::keyClicks(edit, "12");
+    QTest::keyClicks(edit, "3");  // the sixth character is refused
+    EXPECT_EQ(edit->text(), "25012");
+    edit->undo();
+    EXPECT_EQ(edit->text(), "250");
+}
+
 using EmptyPortList = Form1Fixture;
 
 TEST_F(EmptyPortList, EveryConnectShowsTheListsIndexErrorAndChangesNothing) {
