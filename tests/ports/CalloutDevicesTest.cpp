@@ -20,8 +20,8 @@ TEST(CalloutDevices, OffersTheCuNodesOnly) {
     }
     Names found = FindCalloutDevices(dev.Path());
     std::sort(found.begin(), found.end());
-    const std::string root = dev.Path().string();
-    EXPECT_EQ(found, (Names{root + "/cu.Bluetooth-Incoming-Port", root + "/cu.usbserial-1410"}));
+    EXPECT_EQ(found, (Names{(dev.Path() / "cu.Bluetooth-Incoming-Port").string(),
+                            (dev.Path() / "cu.usbserial-1410").string()}));
 }
 
 TEST(CalloutDevices, MissingDeviceFolderGivesNothing) {
