@@ -1,5 +1,7 @@
 #include "PidtermApplication.h"
 
+#include <QIcon>
+
 #include "ApplicationTitle.h"
 
 namespace pidterm {
@@ -8,7 +10,8 @@ PidtermApplication::PidtermApplication(int& argc, char** argv) : QApplication(ar
     // The name feeds the X11 window class and the task bar; window titles stay untouched because
     // no display name is set (some platforms append that one to every title).
     setApplicationName(ApplicationTitle(applicationFilePath()));
-    setDesktopFileName(QStringLiteral("pidterm"));
+    setDesktopFileName(QStringLiteral(PIDTERM_APP_ID));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/" PIDTERM_APP_ID ".svg")));
 }
 
 bool PidtermApplication::notify(QObject* receiver, QEvent* event) {

@@ -6,8 +6,9 @@
 
 namespace pidterm {
 
-/// The application object. Its name is the application title, and an exception that escapes an
-/// event handler is shown by the exception display instead of ending the program.
+/// The application object. Its name is the application title, every window shows pidterm's icon,
+/// and an exception that escapes an event handler is shown by the exception display instead of
+/// ending the program.
 ///
 /// Qt's own frames are not built to be unwound (an exception thrown through them skips their
 /// clean-ups), so the program's handlers catch their exceptions themselves and hand them to the
