@@ -46,6 +46,7 @@ void SeriesStore::Clear() {
     m_levels.shrink_to_fit();
     m_size = 0;
     m_yRange = {};
+    ++m_generation;
 }
 
 void SeriesStore::Append(double y) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
     /// The least and greatest Y over the points [begin, end), begin < end <= Size().
     Extremes RangeExtremes(std::size_t begin, std::size_t end) const;
 
+    /// Changes whenever a point that was in the store moves or goes (a clear, or a point added
+    /// before the last one); appending leaves it alone.
+    std::uint64_t Generation() const { return m_generation; }
+
     /// The least and greatest Y of all points, kept as points arrive. Not for an empty store.
     Extremes YRange() const { return m_yRange; }
 
@@ -96,6 +101,7 @@ private:
     // entry.
     std::vector<std::vector<Extremes>> m_levels;
     Extremes m_yRange;
+    std::uint64_t m_generation = 0;
 };
 
 }  // namespace pidterm

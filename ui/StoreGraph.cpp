@@ -31,7 +31,7 @@ void StoreGraph::draw(QCPPainter* painter) {
     const QCPRange range = keyAxis()->range();
     const double pixels = keyAxis()->axisRect()->width() * mParentPlot->bufferDevicePixelRatio();
     const int columns = std::max(1, static_cast<int>(std::lround(pixels)));
-    LineEnvelope(m_store, range.lower, range.upper, columns, m_envelope);
+    LineEnvelope(m_store, range.lower, range.upper, columns, m_envelope, &m_envelopeCache);
     m_lineData.resize(static_cast<qsizetype>(m_envelope.size()));
     std::transform(m_envelope.begin(), m_envelope.end(), m_lineData.begin(),
                    [](SeriesStore::Point p) { return QCPGraphData(p.x, p.y); });

@@ -4,6 +4,7 @@
 #include <QVector>
 #include <vector>
 
+#include "LineEnvelope.h"
 #include "PlotSeries.h"
 #include "SeriesStore.h"
 
@@ -32,6 +33,7 @@ protected:
 private:
     GraphChart& m_chart;
     SeriesStore m_store;
+    EnvelopeCache m_envelopeCache;
     std::vector<SeriesStore::Point> m_envelope;
     QVector<QCPGraphData> m_lineData;
 };

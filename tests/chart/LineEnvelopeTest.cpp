@@ -106,6 +106,39 @@ TEST(LineEnvelope, GivesEachColumnsFirstLastMinimumAndMaximumExactly) {
     }
 }
 
+TEST(LineEnvelope, ACacheKeptAcrossSweepsGivesWhatAFreshSweepGives) {
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0, 1);
+    SeriesStore store;
+    EnvelopeCache cache;
+    std::vector<Point> cached, fresh;
+    auto add = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            double y = noise(random);
+            if (random() % 500 == 0) y *= 40;
+            store.Add(store.Empty() ? 0 : store.XAt(store.Size() - 1) + 1, y);
+        }
+    };
+    add(20000);
+    // The view follows the points one sample at a time, then jumps, zooms, and the store is
+    // cleared and refilled: every sweep must match one made without the cache.
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        if (step == 150) store.Clear(), add(30000);
+        if (step == 300) store.Add(-5, 1000);  // a point before the others
+        add(step % 7 == 0 ? 40 : 1);
+        double xBegin = store.XAt(0), xEnd = store.XAt(store.Size() - 1);
+        if (step % 50 == 49) xBegin += 777.5, xEnd -= 1234;  // zoomed for one sweep
+        LineEnvelope(store, xBegin, xEnd, 300, cached, &cache);
+        LineEnvelope(store, xBegin, xEnd, 300, fresh);
+        ASSERT_EQ(cached.size(), fresh.size());
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            ASSERT_EQ(cached[i].x, fresh[i].x) << i;
+            ASSERT_EQ(cached[i].y, fresh[i].y) << i;
+        }
+    }
+}
+
 TEST(LineEnvelope, GivesThePointsThemselvesWhereFewAreVisible) {
     SeriesStore store;
     for (int i = 0; i < 50; ++i)
