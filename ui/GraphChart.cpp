@@ -43,6 +43,8 @@ void GraphChart::ShowLegendAtRight() {
     side->addElement(0, 0, legend);
     side->addElement(1, 0, new QCPLayoutElement(this));  // keeps the legend at its own height
     side->setRowStretchFactor(0, 0.001);
+    side->setAutoMargins(QCP::msNone);
+    side->setMargins(QMargins(0, 0, 6, 0));  // clear of the chart's right edge
     plotLayout()->setColumnStretchFactor(1, 0.001);
     legend->setVisible(true);
 }
