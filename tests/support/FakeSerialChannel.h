@@ -44,14 +44,14 @@ public:
     bool isOpen = false;
 
     OpenResult Open(const std::string& portName) override {
-        m_log.Add("open:" + portName);
+        if (m_log.recording) m_log.Add("open:" + portName);
         isOpen = openResult != OpenResult::Busy;
         return openResult;
     }
 
     void Write(const std::uint8_t* bytes, std::size_t count) override {
         std::string written(reinterpret_cast<const char*>(bytes), count);
-        m_log.Add("write:" + Printable(written));
+        if (m_log.recording) m_log.Add("write:" + Printable(written));
         if (onWrite) onWrite(written, *this);
     }
 
@@ -63,7 +63,9 @@ public:
             m_rx.pop_front();
         }
         if (delivered == 0 && !m_rx.empty()) m_rx.pop_front();  // the gap: this read timed out
-        m_log.Add("read:" + std::to_string(delivered) + "/" + std::to_string(count));
+        if (m_log.recording) {
+            m_log.Add("read:" + std::to_string(delivered) + "/" + std::to_string(count));
+        }
         return delivered;
     }
 
