@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "FakeLink.h"
 
@@ -45,7 +46,7 @@ public:
             while (m_next < m_size && m_data[m_next] < 0xFE)
                 ++m_next;
             channel.Feed(
-                std::string(reinterpret_cast<const char*>(m_data + start), m_next - start));
+                std::string_view(reinterpret_cast<const char*>(m_data + start), m_next - start));
         }
         ++m_next;  // the separator
     }
