@@ -23,6 +23,11 @@ using namespace pidterm;
 
 constexpr SimTime kTick = std::chrono::milliseconds(200);
 
+// A noiseless oven in the cold: the sensor's random numbers would cost a third of the time and
+// check nothing here, and from -20 C the temperature crosses zero, so negative readings and
+// their split into T_Int and T_Frac are answered too.
+constexpr ThermalPlantConfig kColdQuietPlant{-20.0, 60.0, 120.0, 0.0, 1};
+
 /// Ends the run as a finding, naming the invariant's line.
 void CheckAt(bool condition, int line) {
     if (condition) return;
@@ -110,7 +115,7 @@ std::optional<std::int32_t> AcceptableValue(const ParamDef& def, std::string_vie
 class Session {
 public:
     explicit Session(std::uint8_t faultBits)
-        : m_faults(FaultsFrom(faultBits)), m_device({}, m_faults, &m_flash) {
+        : m_faults(FaultsFrom(faultBits)), m_device({}, m_faults, &m_flash, kColdQuietPlant) {
         m_flash.failingSave = (faultBits & 0x80) != 0 ? 2 : 0;
     }
 
