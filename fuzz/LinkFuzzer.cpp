@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "FakeLink.h"
 
@@ -35,12 +36,17 @@ public:
     bool Done() const { return m_next >= m_size; }
 
     void FeedNextChunk(test::FakeSerialChannel& channel) {
-        for (; m_next < m_size && m_data[m_next] != 0xFE; ++m_next) {
+        while (m_next < m_size && m_data[m_next] != 0xFE) {
             if (m_data[m_next] == 0xFF) {
                 channel.FeedGap();
-            } else {
-                channel.Feed(std::string(1, static_cast<char>(m_data[m_next])));
+                ++m_next;
+                continue;
             }
+            const std::size_t start = m_next;
+            while (m_next < m_size && m_data[m_next] < 0xFE)
+                ++m_next;
+            channel.Feed(
+                std::string_view(reinterpret_cast<const char*>(m_data + start), m_next - start));
         }
         ++m_next;  // the separator
     }
@@ -56,6 +62,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     test::FakeLink link;
     auto& [log, channel, pause, op, end, protocol] = link;
+    log.recording = false;  // nothing here reads the record
 
     channel.onWrite = [](const std::string& written, test::FakeSerialChannel& ch) {
         if (written == "CONNECT\r") ch.Feed("OK!");

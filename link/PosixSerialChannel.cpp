@@ -37,6 +37,20 @@ bool SameLineSettings(const termios& wanted, const termios& actual) {
            cfgetospeed(&wanted) == cfgetospeed(&actual);
 }
 
+// Whether another opener has put the port into exclusive mode. The kernel refuses such a port to
+// everyone but root; asking keeps it refused to root too, so that every user finds a port held
+// by another program (TIOCEXCL without flock) busy. Where the question cannot be asked, the
+// kernel's own refusal and flock are all there is.
+bool HeldExclusivelyByAnother(int fd) {
+#ifdef TIOCGEXCL
+    int exclusive = 0;
+    return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<SerialChannel> MakeSystemSerialChannel() {
@@ -55,7 +69,7 @@ SerialChannel::OpenResult PosixSerialChannel::Open(const std::string& portName) 
     if (fd < 0) return OpenResult::Busy;
 
     // The lock keeps out a second terminal even when both run as root, which TIOCEXCL does not.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (HeldExclusivelyByAnother(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return OpenResult::Busy;
     }

@@ -5,7 +5,8 @@
 namespace pidterm {
 
 /// A serial port through termios. The port is held exclusively: flock() keeps out every other
-/// process that locks it too (root included), TIOCEXCL keeps out other non-root openers.
+/// process that locks it too (root included), TIOCEXCL keeps out other non-root openers, and a
+/// port that another opener has made exclusive is refused even to root (Linux).
 class PosixSerialChannel final : public SerialChannel {
 public:
     PosixSerialChannel() = default;

@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "FakeOperator.h"
+#include "PtyPair.h"
+#include "PtyRegulator.h"
 #include "RegulatorProtocol.h"
 
 namespace pidterm {
@@ -22,45 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-/// A pseudo-terminal pair; the test plays the regulator on the master side and the channel opens
-/// the slave by its path.
-struct PtyPair {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-
-    PtyPair() {
-        char name[128] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-        path = name;
-        termios tio{};
-        tcgetattr(master, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(master, TCSANOW, &tio);
-    }
-    ~PtyPair() {
-        CloseMaster();
-        if (slave >= 0) close(slave);
-    }
-    void CloseMaster() {
-        if (master >= 0) close(master);
-        master = -1;
-    }
-    void Send(const std::string& bytes) const {
-        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // Waits until the slave side has `count` bytes queued for reading.
-    void AwaitQueued(int count) const {
-        for (int i = 0; i < 200; ++i) {
-            int queued = 0;
-            ioctl(slave, FIONREAD, &queued);
-            if (queued >= count) return;
-            std::this_thread::sleep_for(1ms);
-        }
-        FAIL() << "bytes never arrived";
-    }
-};
+using test::PtyPair;
+using test::PtyRegulator;
 
 class PosixChannel : public ::testing::Test {
 protected:
@@ -146,52 +111,6 @@ TEST(PosixChannelOpen, FileThatIsNoTerminalIsRefusedAndClosed) {
     std::uint8_t byte = 0;
     EXPECT_EQ(channel.Read(&byte, 1), 0u);
 }
-
-/// Plays a regulator on the master side of a pty: answers every command that ends in a CR.
-class PtyRegulator {
-public:
-    explicit PtyRegulator(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
-    ~PtyRegulator() {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::map<std::string, std::string> stored;
-
-private:
-    void Run() {
-        std::string line;
-        while (!m_stop) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            char c = 0;
-            if (read(m_fd, &c, 1) != 1) return;
-            if (c != '\r') {
-                line += c;
-                continue;
-            }
-            Answer(line);
-            line.clear();
-        }
-    }
-    void Answer(const std::string& line) {
-        std::string reply;
-        if (line == "CONNECT") {
-            reply = "OK!";
-        } else if (line == "GET_ALL_PARAMS") {
-            reply = "40 10 2 3 100 50 20 5 255 4 ";
-        } else if (line == "GET") {
-            reply = "25 8 -3 4 " + std::to_string(++m_samples) + " ";
-        } else if (!line.empty()) {
-            reply = "OK! ";
-        }
-        if (!reply.empty()) (void)!write(m_fd, reply.data(), reply.size());
-    }
-
-    int m_fd;
-    int m_samples = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 TEST(PosixChannelConversation, ConnectReadSaveAndSampleWithTheRealPauses) {
     PtyPair pty;

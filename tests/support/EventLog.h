@@ -9,7 +9,13 @@ namespace pidterm::test {
 struct EventLog {
     std::vector<std::string> events;
 
-    void Add(std::string event) { events.push_back(std::move(event)); }
+    /// False makes the fakes skip composing and recording their events, for callers that never
+    /// look at them (the fuzz target), where the record would cost most of the time.
+    bool recording = true;
+
+    void Add(std::string event) {
+        if (recording) events.push_back(std::move(event));
+    }
 
     /// The events without the reads, which most tests do not care about.
     std::vector<std::string> WithoutReads() const {

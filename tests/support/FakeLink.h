@@ -7,7 +7,7 @@
 namespace pidterm::test {
 
 /// The link wired to the fakes: nothing sleeps, a lost link throws ProcessExited, and the channel,
-/// pauses and operator all record into `log`.
+/// pauses and operator all record into `log` (unless `log.recording` is turned off).
 struct FakeLink {
     EventLog log;
     FakeSerialChannel channel{log};

@@ -17,7 +17,7 @@ class RecordingPause final : public Pause {
 public:
     explicit RecordingPause(EventLog& log) : m_log(log) {}
     void Wait(std::chrono::milliseconds duration) override {
-        m_log.Add("pause:" + std::to_string(duration.count()));
+        if (m_log.recording) m_log.Add("pause:" + std::to_string(duration.count()));
     }
 
 private:
@@ -32,7 +32,7 @@ public:
     std::map<ParamField, std::string> fields;
 
     void ShowMessage(const std::string& text, const std::string& caption) override {
-        m_log.Add("message:" + text + "/" + caption);
+        if (m_log.recording) m_log.Add("message:" + text + "/" + caption);
     }
     void StopSampling() override { m_log.Add("stop-sampling"); }
     std::string GetField(ParamField field) override { return fields[field]; }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstring>
-#include <deque>
 #include <functional>
-#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "EventLog.h"
 #include "SerialChannel.h"
@@ -26,7 +25,7 @@ public:
     OpenResult openResult = OpenResult::Opened;
 
     /// Makes `bytes` arrive at the port.
-    void Feed(const std::string& bytes) {
+    void Feed(std::string_view bytes) {
         for (unsigned char c : bytes)
             m_rx.push_back(c);
     }
@@ -34,47 +33,48 @@ public:
     /// Makes the next read that reaches this point deliver nothing.
     void FeedGap(int count = 1) {
         for (int i = 0; i < count; ++i)
-            m_rx.push_back(std::nullopt);
+            m_rx.push_back(kGap);
     }
 
     /// Bytes received and not yet read.
-    std::size_t Pending() const { return m_rx.size(); }
+    std::size_t Pending() const { return m_rx.size() - m_head; }
 
     int readCalls = 0;
     bool isOpen = false;
 
     OpenResult Open(const std::string& portName) override {
-        m_log.Add("open:" + portName);
+        if (m_log.recording) m_log.Add("open:" + portName);
         isOpen = openResult != OpenResult::Busy;
         return openResult;
     }
 
     void Write(const std::uint8_t* bytes, std::size_t count) override {
         std::string written(reinterpret_cast<const char*>(bytes), count);
-        m_log.Add("write:" + Printable(written));
+        if (m_log.recording) m_log.Add("write:" + Printable(written));
         if (onWrite) onWrite(written, *this);
     }
 
     std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
         ++readCalls;
         std::size_t delivered = 0;
-        while (delivered < count && !m_rx.empty() && m_rx.front().has_value()) {
-            buffer[delivered++] = *m_rx.front();
-            m_rx.pop_front();
+        while (delivered < count && m_head < m_rx.size() && m_rx[m_head] != kGap) {
+            buffer[delivered++] = static_cast<std::uint8_t>(m_rx[m_head++]);
         }
-        if (delivered == 0 && !m_rx.empty()) m_rx.pop_front();  // the gap: this read timed out
-        m_log.Add("read:" + std::to_string(delivered) + "/" + std::to_string(count));
+        if (delivered == 0 && m_head < m_rx.size()) ++m_head;  // the gap: this read timed out
+        if (m_log.recording) {
+            m_log.Add("read:" + std::to_string(delivered) + "/" + std::to_string(count));
+        }
         return delivered;
     }
 
     void PurgeReceive() override {
         m_log.Add("purge-rx");
-        m_rx.clear();
+        Drop();
     }
 
     void PurgeAll() override {
         m_log.Add("purge-all");
-        m_rx.clear();
+        Drop();
     }
 
     void Close() override {
@@ -83,8 +83,16 @@ public:
     }
 
 private:
+    static constexpr int kGap = -1;
+
+    void Drop() {
+        m_rx.clear();  // keeps the capacity, so a long run of exchanges allocates once
+        m_head = 0;
+    }
+
     EventLog& m_log;
-    std::deque<std::optional<std::uint8_t>> m_rx;
+    std::vector<int> m_rx;  // received bytes 0..255 and gaps, read from m_head on
+    std::size_t m_head = 0;
 };
 
 }  // namespace pidterm::test
