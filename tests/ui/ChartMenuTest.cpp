@@ -63,12 +63,11 @@ protected:
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
-    // Exports the chart of `window` into `path` and waits for the end.
-    void Export(const OuterSizedWindow& window, ChartMenu& menu, const QString& path) {
+    // Exports the chart of `menu` into `path` and waits for the end.
+    void Export(ChartMenu& menu, const QString& path) {
         files.answers.push_back({path, {}});
         menu.ExportData();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !menu.Exporting(); }, 20000)) << "export hangs";
-        (void)window;
     }
 
     std::vector<std::string> Boxes() const {
@@ -193,8 +192,8 @@ TEST_F(ChartMenuTest, ExportDataWritesEachWindowsSamplesAsCsvWithDecimalPoints) 
     for (int i = 0; i < 3; ++i)
         form->Timer1Timer();
     const GermanLocale german;
-    Export(*tForm, *tForm->ContextMenu(), InFolder("t.csv"));
-    Export(*pidForm, *pidForm->ContextMenu(), InFolder("pid.csv"));
+    Export(*tForm->ContextMenu(), InFolder("t.csv"));
+    Export(*pidForm->ContextMenu(), InFolder("pid.csv"));
     EXPECT_EQ(ReadFile(InFolder("t.csv")),
               "sample,seconds,temperature\n"
               "0,0.0,21.5\n"
@@ -294,7 +293,7 @@ TEST_F(ChartMenuTest, AWriteErrorIsReportedAndLeavesNoFile) {
         {
             std::unique_ptr<FileSizeLimit> limit;
             if (row.fileSizeLimit != 0) limit = std::make_unique<FileSizeLimit>(row.fileSizeLimit);
-            Export(*tForm, *tForm->ContextMenu(), path);
+            Export(*tForm->ContextMenu(), path);
         }
         const std::vector<std::string> boxes = Boxes();
         ASSERT_EQ(boxes.size(), 1u);
