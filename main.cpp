@@ -7,6 +7,7 @@
 #include "ApplicationTitle.h"
 #include "CommPortsList.h"
 #include "ExceptionDisplay.h"
+#include "FileDialogBoxService.h"
 #include "MessageBoxService.h"
 #include "Pause.h"
 #include "PidtermApplication.h"
@@ -34,9 +35,12 @@ int Run(pidterm::MessageService& messages, pidterm::ExceptionDisplay& exceptionD
     TForm1 form(services, exceptionDisplay);  // runs FormCreate
     Form1 = &form;
 
+    FileDialogBoxService fileDialogs;
     TT_Form tForm;  // hidden until its check box is ticked
     TPID_Form pidForm;
     form.AttachGraphWindows(tForm, pidForm);
+    tForm.AttachChartMenu({fileDialogs, messages});
+    pidForm.AttachChartMenu({fileDialogs, messages});
 
     form.show();
     const int exitCode = QApplication::exec();

@@ -52,7 +52,7 @@ void SeriesStore::Clear() {
 void SeriesStore::Append(double y) {
     if ((m_size & (kChunkSize - 1)) == 0) {
         // Not zeroed: the pages become resident only as the points arrive.
-        m_chunks.push_back(std::make_unique_for_overwrite<double[]>(kChunkSize));
+        m_chunks.push_back(std::make_shared_for_overwrite<double[]>(kChunkSize));
     }
     m_chunks.back()[m_size & (kChunkSize - 1)] = y;
     m_yRange = m_size == 0 ? Extremes{y, y} : Combine(m_yRange, {y, y});
@@ -200,6 +200,10 @@ SeriesStore::Extremes SeriesStore::SummaryExtremes(std::size_t beginBlock,
         endBlock = alignedEnd >> kFanOutBits;
     }
     return extremes;
+}
+
+SeriesSnapshot SeriesStore::Snapshot() const {
+    return SeriesSnapshot({m_chunks.begin(), m_chunks.end()}, m_runs, m_size);
 }
 
 std::size_t SeriesStore::MemoryBytes() const {

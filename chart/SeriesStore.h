@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "SeriesSnapshot.h"
+
 namespace pidterm {
 
 /// The points of one line series, kept in ascending X, for as many points as a month of sampling
@@ -69,19 +71,19 @@ public:
     /// Bytes held for the points and their summary.
     std::size_t MemoryBytes() const;
 
+    /// The points held now, for reading elsewhere (another thread too) while this store goes on
+    /// taking points or is cleared. Cheap: it shares the store's memory instead of copying it.
+    SeriesSnapshot Snapshot() const;
+
 private:
-    static constexpr std::size_t kChunkBits = 16;
-    static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
+    static constexpr std::size_t kChunkBits = series_layout::kChunkBits;
+    static constexpr std::size_t kChunkSize = series_layout::kChunkSize;
     static constexpr std::size_t kBlockBits = 5;
     static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
     static constexpr std::size_t kFanOutBits = 2;
     static constexpr std::size_t kFanOut = std::size_t{1} << kFanOutBits;
 
-    // Points [begin, next run's begin) have X = x0, x0 + 1, ...
-    struct Run {
-        double x0;
-        std::size_t begin;
-    };
+    using Run = series_layout::Run;
 
     void Append(double y);
     void InsertAt(std::size_t index, double x, double y);
@@ -93,7 +95,9 @@ private:
     Extremes ScanExtremes(std::size_t begin, std::size_t end) const;
     Extremes SummaryExtremes(std::size_t beginBlock, std::size_t endBlock) const;
 
-    std::vector<std::unique_ptr<double[]>> m_chunks;
+    // Shared with snapshots. A point once written is never changed in place: appending writes
+    // past every snapshot's end, and clearing or rebuilding only drops the store's references.
+    std::vector<std::shared_ptr<double[]>> m_chunks;
     std::size_t m_size = 0;
     std::vector<Run> m_runs;
     // m_levels[0][b] summarises block b of kBlockSize points; m_levels[k + 1][i] combines

@@ -118,7 +118,9 @@ void GraphChart::mouseReleaseEvent(QMouseEvent* event) {
         QCustomPlot::mouseReleaseEvent(event);
         return;
     }
+    const bool clicked = m_rightPressed && !m_rightDragged;
     m_rightPressed = false;
+    if (clicked && m_contextMenu) m_contextMenu(event->globalPosition().toPoint());
 }
 
 void GraphChart::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 #include <QPoint>
+#include <functional>
 #include <vector>
 
 namespace pidterm {
@@ -37,6 +38,12 @@ public:
 
     const std::vector<StoreGraph*>& Series() const { return m_series; }
 
+    /// What a right click that does not drag does, given the pointer's global position; an
+    /// empty handler does nothing.
+    void SetContextMenuHandler(std::function<void(QPoint)> handler) {
+        m_contextMenu = std::move(handler);
+    }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -56,6 +63,7 @@ private:
     QPoint m_dragStart;
     QCPRange m_dragStartX;
     QCPRange m_dragStartY;
+    std::function<void(QPoint)> m_contextMenu;
 };
 
 }  // namespace pidterm

@@ -24,6 +24,11 @@ TT_Form::TT_Form(QWidget* parent)
     Series1 = Chart1->AddSeries(QStringLiteral("Series1"), kRed);
 }
 
+void TT_Form::AttachChartMenu(const ChartMenu::Services& services) {
+    m_chartMenu =
+        std::make_unique<ChartMenu>(*Chart1, QStringList{QStringLiteral("temperature")}, services);
+}
+
 void TT_Form::closeEvent(QCloseEvent* event) {
     FormClose();
     OuterSizedWindow::closeEvent(event);  // hides the window; it and its points remain

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include "ChartMenu.h"
 #include "OuterSizedWindow.h"
 
 class QLabel;
@@ -19,6 +21,11 @@ class TT_Form final : public OuterSizedWindow {
 public:
     explicit TT_Form(QWidget* parent = nullptr);
 
+    /// Gives the chart its context menu; `services` must outlive the window.
+    void AttachChartMenu(const ChartMenu::Services& services);
+    /// Null until attached.
+    ChartMenu* ContextMenu() const { return m_chartMenu.get(); }
+
     /// What closing the window does besides hiding it.
     void SetFormCloseHandler(std::function<void()> handler) { m_formClose = std::move(handler); }
 
@@ -33,6 +40,7 @@ private:
     void FormClose();
 
     std::function<void()> m_formClose;
+    std::unique_ptr<ChartMenu> m_chartMenu;
 };
 
 }  // namespace pidterm

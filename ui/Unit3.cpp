@@ -28,6 +28,14 @@ TPID_Form::TPID_Form(QWidget* parent)
     Chart1->ShowLegendAtRight();
 }
 
+void TPID_Form::AttachChartMenu(const ChartMenu::Services& services) {
+    m_chartMenu = std::make_unique<ChartMenu>(
+        *Chart1,
+        QStringList{QStringLiteral("proportional"), QStringLiteral("integral"),
+                    QStringLiteral("differential")},
+        services);
+}
+
 void TPID_Form::closeEvent(QCloseEvent* event) {
     FormClose();
     OuterSizedWindow::closeEvent(event);  // hides the window; it and its points remain

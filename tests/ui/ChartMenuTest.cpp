@@ -1,0 +1,309 @@
+// The graph charts' context menu: opened by a right click that does not drag; the zoom reset,
+// the chart saved as an image, and its points exported as CSV on a worker thread that sampling
+// and CLEAR do not disturb, leaving no file when cancelled or failed.
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <clocale>
+#include <stop_token>
+
+#include "ChartMenu.h"
+#include "CsvExportJob.h"
+#include "Form1Fixture.h"
+#include "GraphChart.h"
+#include "ScriptedFileDialogService.h"
+#include "StoreGraph.h"
+
+namespace pidterm::test {
+namespace {
+
+std::string ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll().toStdString();
+}
+
+// The CSV text of `points` as one temperature column, written on this thread.
+std::string TemperatureCsv(const std::vector<SeriesStore::Point>& points) {
+    SeriesStore store;
+    for (const SeriesStore::Point& p : points)
+        store.Add(p.x, p.y);
+    std::string text;
+    CsvExport({{"temperature", store.Snapshot()}}).Write([&](std::string_view bytes) {
+        text += bytes;
+        return true;
+    });
+    return text;
+}
+
+class ChartMenuTest : public Form1Fixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        form = MakeFormWithGraphs();
+        form->Connect_Button->click();
+        tForm->AttachChartMenu({files, messages});
+        pidForm->AttachChartMenu({files, messages});
+    }
+
+    QString InFolder(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
+
+    QStringList FolderEntries() const {
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    // Exports the chart of `menu` into `path` and waits for the end.
+    void Export(ChartMenu& menu, const QString& path) {
+        files.answers.push_back({path, {}});
+        menu.ExportData();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu.Exporting(); }, 20000)) << "export hangs";
+    }
+
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> boxes;
+        for (const std::string& event : log.events) {
+            if (event.starts_with("message:") || event.starts_with("error:"))
+                boxes.push_back(event);
+        }
+        return boxes;
+    }
+
+    QTemporaryDir folder;
+    ScriptedFileDialogService files{log};
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(ChartMenuTest, ARightClickOpensTheMenuWhoseActionsEachDoTheirPart) {
+    form->T_CheckBox->setChecked(true);
+    for (int i = 0; i < 10; ++i)
+        form->Timer1Timer();
+    GraphChart& chart = *tForm->Chart1;
+    QMenu& menu = *tForm->ContextMenu()->Menu();
+    const struct {
+        const char* action;
+        std::string dialog;  // the chooser it opens, if any
+    } rows[] = {{"Reset zoom", ""},
+                {"Save image…", "save-dialog:Save image"},
+                {"Export data…", "save-dialog:Export data"}};
+    QStringList texts;
+    for (const QAction* action : menu.actions())
+        texts << action->text();
+    EXPECT_EQ(texts, QStringList({"Reset zoom", "Save image…", "Export data…"}));
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.action);
+        chart.xAxis->setRange(2, 3);  // as a zoom leaves it
+        QTest::mouseClick(&chart, Qt::RightButton, {}, chart.axisRect()->center());
+        ASSERT_TRUE(menu.isVisible());
+        log.events.clear();
+        for (QAction* action : menu.actions()) {
+            if (action->text() == QString::fromUtf8(row.action)) action->trigger();
+        }
+        menu.hide();
+        if (row.dialog.empty()) {
+            EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 9));
+        } else {
+            EXPECT_EQ(log.events, std::vector<std::string>{row.dialog});  // cancelled: nothing
+        }
+    }
+}
+
+TEST_F(ChartMenuTest, ARightDragScrollsWithoutOpeningTheMenu) {
+    pidForm->show();
+    GraphChart& chart = *pidForm->Chart1;
+    const QPoint from = chart.axisRect()->center();
+    QTest::mousePress(&chart, Qt::RightButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(-40, 30), chart.mapToGlobal(from),
+                     Qt::NoButton, Qt::RightButton, {});
+    QCoreApplication::sendEvent(&chart, &move);
+    QTest::mouseRelease(&chart, Qt::RightButton, {}, from + QPoint(-40, 30));
+    EXPECT_FALSE(chart.FollowsPoints());
+    EXPECT_FALSE(pidForm->ContextMenu()->Menu()->isVisible());
+}
+
+TEST_F(ChartMenuTest, SaveImageWritesTheChartAtItsSizeInTheFormatChosen) {
+    const struct {
+        const char* name;
+        const char* filter;
+        const char* saved;
+        QByteArray start;
+    } rows[] = {
+        {"chart.png", "", "chart.png", "\x89PNG"},
+        {"chart.SVG", "PNG image (*.png)", "chart.SVG", "<?xml"},
+        {"chart.pdf", "", "chart.pdf", "%PDF"},
+        {"plain", "SVG image (*.svg)", "plain.svg", "<?xml"},
+        {"plain", "PDF document (*.pdf)", "plain.pdf", "%PDF"},
+    };
+    tForm->show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        files.answers.push_back({InFolder(row.name), QString::fromUtf8(row.filter)});
+        tForm->ContextMenu()->SaveImage();
+        QFile saved(InFolder(row.saved));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().startsWith(row.start));
+    }
+    EXPECT_EQ(QImage(InFolder("chart.png")).size(), tForm->Chart1->size());
+    EXPECT_TRUE(ReadFile(InFolder("plain.svg")).find("viewBox=\"0 0 809 433\"") !=
+                std::string::npos);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ChartMenuTest, AnImageThatCannotBeSavedIsReported) {
+    const QString path = InFolder("missing/chart.png");
+    files.answers.push_back({path, {}});
+    tForm->ContextMenu()->SaveImage();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"message:Could not save the image to " +
+                                                path.toStdString() + "./Save image"});
+}
+
+// The decimal comma of a German locale, for Qt and, where it is installed, for the C library.
+class GermanLocale {
+public:
+    GermanLocale() : m_qt(QLocale()), m_c(std::setlocale(LC_ALL, nullptr)) {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+            if (std::setlocale(LC_ALL, name) != nullptr) break;
+        }
+    }
+    ~GermanLocale() {
+        QLocale::setDefault(m_qt);
+        std::setlocale(LC_ALL, m_c.c_str());
+    }
+
+private:
+    QLocale m_qt;
+    std::string m_c;
+};
+
+TEST_F(ChartMenuTest, ExportDataWritesEachWindowsSamplesAsCsvWithDecimalPoints) {
+    regulator.samples = {"21 8 1 2 3 ", "-5 8 -1000 600 -100 ", "60 1 0 0 0 "};
+    for (int i = 0; i < 3; ++i)
+        form->Timer1Timer();
+    const GermanLocale german;
+    Export(*tForm->ContextMenu(), InFolder("t.csv"));
+    Export(*pidForm->ContextMenu(), InFolder("pid.csv"));
+    EXPECT_EQ(ReadFile(InFolder("t.csv")),
+              "sample,seconds,temperature\n"
+              "0,0.0,21.5\n"
+              "1,0.2,-4.5\n"
+              "2,0.4,60.0625\n");
+    EXPECT_EQ(ReadFile(InFolder("pid.csv")),
+              "sample,seconds,proportional,integral,differential\n"
+              "0,0.0,1,2,3\n"
+              "1,0.2,-1000,600,-100\n"
+              "2,0.4,0,0,0\n");
+    EXPECT_EQ(FolderEntries(), QStringList({"pid.csv", "t.csv"}));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ChartMenuTest, AnExportHoldsExactlyThePointsPresentWhenItStarted) {
+    std::vector<SeriesStore::Point> present;
+    for (int i = 0; i < 300000; ++i)
+        present.push_back({double(i), 20 + i * 0.001});
+    for (const SeriesStore::Point& p : present)
+        tForm->Series1->AddPoint(p.x, p.y);
+    ChartMenu& menu = *tForm->ContextMenu();
+    files.answers.push_back({InFolder("t.csv"), {}});
+    menu.ExportData();
+    ASSERT_TRUE(menu.Exporting());
+    for (int i = 300000; i < 310000; ++i)
+        tForm->Series1->AddPoint(i, -1);  // sampling goes on
+    form->Clear_Button->click();
+    for (int i = 0; i < 1000; ++i)
+        tForm->Series1->AddPoint(i, -2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu.Exporting(); }, 20000));
+    EXPECT_TRUE(ReadFile(InFolder("t.csv")) == TemperatureCsv(present));
+    EXPECT_EQ(tForm->Series1->Store().Size(), 1000u);
+}
+
+TEST_F(ChartMenuTest, ACancelledExportLeavesNoFile) {
+    for (int i = 0; i < 1000000; ++i)
+        tForm->Series1->AddPoint(i, i * 0.5);
+    ChartMenu& menu = *tForm->ContextMenu();
+    files.answers.push_back({InFolder("t.csv"), {}});
+    menu.ExportData();
+    ASSERT_NE(menu.ExportProgress(), nullptr);
+    menu.ExportProgress()->findChild<QPushButton*>()->click();  // its Cancel button
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu.Exporting(); }, 20000));
+    EXPECT_EQ(FolderEntries(), QStringList());
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST(CsvExportJob, AWriteCancelledMidwayLeavesNeitherTheFileNorATemporary) {
+    QTemporaryDir folder;
+    SeriesStore store;
+    for (int i = 0; i < 300000; ++i)
+        store.Add(i, i);
+    std::stop_source stop;
+    QString error;
+    const CsvExportJob::Outcome outcome = CsvExportJob::WriteFile(
+        CsvExport({{"temperature", store.Snapshot()}}), folder.filePath("t.csv"), stop.get_token(),
+        [&](std::size_t, std::size_t) { stop.request_stop(); }, error);
+    EXPECT_EQ(outcome, CsvExportJob::Outcome::Cancelled);
+    EXPECT_TRUE(
+        QDir(folder.path())
+            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+// Files larger than `bytes` cannot be written while it lives, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = signal(SIGXFSZ, SIG_IGN);  // a write beyond it fails instead
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_previous{};
+    sighandler_t m_handler;
+};
+
+TEST_F(ChartMenuTest, AWriteErrorIsReportedAndLeavesNoFile) {
+    for (int i = 0; i < 200000; ++i)
+        tForm->Series1->AddPoint(i, 20 + i * 0.001);
+    const struct {
+        const char* what;
+        const char* name;
+        rlim_t fileSizeLimit;  // 0: none
+    } rows[] = {{"a folder that does not exist", "missing/t.csv", 0},
+                {"a disk that fills up during the write", "t.csv", 65536}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        log.events.clear();
+        const QString path = InFolder(row.name);
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (row.fileSizeLimit != 0) limit = std::make_unique<FileSizeLimit>(row.fileSizeLimit);
+            Export(*tForm->ContextMenu(), path);
+        }
+        const std::vector<std::string> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].starts_with("message:Could not export the data to " +
+                                         path.toStdString() + ": "))
+            << boxes[0];
+        EXPECT_TRUE(boxes[0].ends_with("/Export data")) << boxes[0];
+        EXPECT_EQ(FolderEntries(), QStringList());
+    }
+}
+
+}  // namespace
+}  // namespace pidterm::test

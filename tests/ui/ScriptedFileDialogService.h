@@ -1,0 +1,37 @@
+#pragma once
+
+#include <deque>
+
+#include "EventLog.h"
+#include "FileDialogService.h"
+
+namespace pidterm::test {
+
+/// Answers each file chooser with the next scripted path and filter instead of asking, and logs
+/// "save-dialog:CAPTION". An empty path is a cancelled chooser.
+class ScriptedFileDialogService final : public FileDialogService {
+public:
+    struct Answer {
+        QString path;
+        QString filter;
+    };
+
+    explicit ScriptedFileDialogService(EventLog& log) : m_log(log) {}
+
+    std::deque<Answer> answers;
+
+    QString SaveFileName(QWidget*, const QString& caption, const QString&,
+                         QString* selectedFilter) override {
+        m_log.Add("save-dialog:" + caption.toStdString());
+        if (answers.empty()) return {};
+        const Answer answer = answers.front();
+        answers.pop_front();
+        if (selectedFilter != nullptr) *selectedFilter = answer.filter;
+        return answer.path;
+    }
+
+private:
+    EventLog& m_log;
+};
+
+}  // namespace pidterm::test

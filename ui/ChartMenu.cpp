@@ -1,0 +1,142 @@
+#include "ChartMenu.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QSvgGenerator>
+#include <vector>
+
+#include "GraphChart.h"
+#include "StoreGraph.h"
+
+namespace pidterm {
+
+namespace {
+
+struct ImageFormat {
+    const char* suffix;
+    const char* filter;
+};
+
+const ImageFormat kImageFormats[] = {
+    {"png", "PNG image (*.png)"},
+    {"svg", "SVG image (*.svg)"},
+    {"pdf", "PDF document (*.pdf)"},
+};
+
+// The format named by the path's suffix, else the one of the filter chosen.
+QString ImageFormatOf(const QString& path, const QString& filter) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const ImageFormat& format : kImageFormats) {
+        if (suffix == QLatin1String(format.suffix)) return suffix;
+    }
+    for (const ImageFormat& format : kImageFormats) {
+        if (filter == QLatin1String(format.filter)) return QLatin1String(format.suffix);
+    }
+    return QStringLiteral("png");
+}
+
+}  // namespace
+
+ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& services)
+    : m_chart(chart), m_csvTitles(std::move(csvTitles)), m_services(services) {
+    m_menu = new QMenu(&chart);
+    m_menu->setObjectName(QStringLiteral("ChartMenu"));
+    m_menu->addAction(QStringLiteral("Reset zoom"), this, &ChartMenu::ResetZoom);
+    m_menu->addAction(QStringLiteral("Save image…"), this, &ChartMenu::SaveImage);
+    m_exportAction =
+        m_menu->addAction(QStringLiteral("Export data…"), this, &ChartMenu::ExportData);
+    chart.SetContextMenuHandler([this](QPoint at) { Open(at); });
+}
+
+ChartMenu::~ChartMenu() {
+    m_chart.SetContextMenuHandler({});
+    m_job.reset();
+    m_progress.reset();
+    delete m_menu.data();
+}
+
+void ChartMenu::Open(QPoint globalPosition) {
+    m_exportAction->setEnabled(!Exporting());
+    m_menu->popup(globalPosition);
+}
+
+void ChartMenu::ResetZoom() {
+    m_chart.FollowPoints();
+}
+
+void ChartMenu::SaveImage() {
+    QStringList filters;
+    for (const ImageFormat& format : kImageFormats)
+        filters << QLatin1String(format.filter);
+    QString filter;
+    QString path = m_services.files.SaveFileName(m_chart.window(), QStringLiteral("Save image"),
+                                                 filters.join(QStringLiteral(";;")), &filter);
+    if (path.isEmpty()) return;
+    const QString format = ImageFormatOf(path, filter);
+    if (QFileInfo(path).suffix().toLower() != format) path += '.' + format;
+    if (!WriteImage(path, format)) {
+        m_services.messages.ShowMessage(QStringLiteral("Could not save the image to %1.").arg(path),
+                                        QStringLiteral("Save image"));
+    }
+}
+
+// The chart as it is on the screen, at its size there.
+bool ChartMenu::WriteImage(const QString& path, const QString& format) {
+    const int width = m_chart.width();
+    const int height = m_chart.height();
+    if (format == QLatin1String("png")) return m_chart.savePng(path, width, height);
+    if (format == QLatin1String("pdf")) return m_chart.savePdf(path, width, height);
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize({width, height});
+    svg.setViewBox(QRect(0, 0, width, height));
+    svg.setTitle(m_chart.window()->windowTitle());
+    QCPPainter painter;
+    if (!painter.begin(&svg)) return false;
+    m_chart.toPainter(&painter, width, height);
+    return painter.end();
+}
+
+void ChartMenu::ExportData() {
+    if (Exporting()) return;
+    const QString path =
+        m_services.files.SaveFileName(m_chart.window(), QStringLiteral("Export data"),
+                                      QStringLiteral("CSV file (*.csv)"), nullptr);
+    if (path.isEmpty()) return;
+    // Taken here, on the window's thread, between two samples: what comes later is not exported.
+    std::vector<CsvColumn> columns;
+    const std::vector<StoreGraph*>& series = m_chart.Series();
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const QString title = i < static_cast<std::size_t>(m_csvTitles.size())
+                                  ? m_csvTitles[static_cast<qsizetype>(i)]
+                                  : series[i]->name();
+        columns.push_back({title.toStdString(), series[i]->Store().Snapshot()});
+    }
+    m_progress = std::make_unique<QProgressDialog>(
+        QStringLiteral("Exporting the data to %1").arg(QFileInfo(path).fileName()),
+        QStringLiteral("Cancel"), 0, 1000, m_chart.window());
+    m_progress->setWindowTitle(QStringLiteral("Export data"));
+    m_progress->setWindowModality(Qt::NonModal);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setMinimumDuration(500);
+    m_exportPath = path;
+    m_job = std::make_unique<CsvExportJob>(CsvExport(std::move(columns)), path);
+    connect(m_job.get(), &CsvExportJob::Progressed, m_progress.get(), &QProgressDialog::setValue);
+    connect(m_job.get(), &CsvExportJob::Finished, this, &ChartMenu::ExportFinished);
+    connect(m_progress.get(), &QProgressDialog::canceled, m_job.get(), &CsvExportJob::Cancel);
+}
+
+void ChartMenu::ExportFinished(CsvExportJob::Outcome outcome, const QString& error) {
+    CsvExportJob* ended = m_job.release();  // it is still sending this signal
+    ended->setParent(this);
+    ended->deleteLater();
+    m_progress.reset();
+    if (outcome != CsvExportJob::Outcome::Failed) return;
+    m_services.messages.ShowMessage(
+        QStringLiteral("Could not export the data to %1: %2").arg(m_exportPath, error),
+        QStringLiteral("Export data"));
+}
+
+}  // namespace pidterm

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace pidterm {
+
+/// The program's file choosers. Each call returns once the operator has chosen or cancelled.
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+
+    /// Asks where to save a file, over `parent`. `filters` are QFileDialog's (";;" between them);
+    /// `selectedFilter`, when given, receives the one chosen. Returns the path chosen, or an
+    /// empty string when the operator cancelled.
+    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& filters,
+                                 QString* selectedFilter) = 0;
+};
+
+}  // namespace pidterm
