@@ -2,7 +2,10 @@
 
 #include <qcustomplot.h>
 #include <QPoint>
+#include <optional>
 #include <vector>
+
+#include "SeriesStore.h"
 
 namespace pidterm {
 
@@ -35,6 +38,10 @@ public:
     /// Makes the axes follow the points again and redraws.
     void FollowPoints();
 
+    /// A Y span the axes cover besides the points while they follow them (the set point band),
+    /// also before the first point; nothing for none. Redraws.
+    void SetReferenceSpan(std::optional<SeriesStore::Extremes> span);
+
     const std::vector<StoreGraph*>& Series() const { return m_series; }
 
 protected:
@@ -50,6 +57,7 @@ private:
     void ScrollBy(QPoint pixels);
 
     std::vector<StoreGraph*> m_series;
+    std::optional<SeriesStore::Extremes> m_referenceSpan;
     bool m_followPoints = true;
     bool m_rightPressed = false;
     bool m_rightDragged = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "OuterSizedWindow.h"
 
@@ -9,15 +10,21 @@ class QLabel;
 namespace pidterm {
 
 class GraphChart;
+class SetPointMarks;
 class StoreGraph;
 
-/// The temperature graph window T_Form: a title and a chart with one red line, no legend.
-/// Created hidden; closing it only hides it, keeping its points.
+/// The temperature graph window T_Form: a title and a chart with one red line, no legend, the
+/// set point reference behind it and a readout under the pointer. Created hidden; closing it
+/// only hides it, keeping its points.
 class TT_Form final : public OuterSizedWindow {
     Q_OBJECT
 
 public:
     explicit TT_Form(QWidget* parent = nullptr);
+    ~TT_Form() override;
+
+    /// The set point line and the regulation range band on Chart1.
+    SetPointMarks& References() { return *m_setPoint; }
 
     /// What closing the window does besides hiding it.
     void SetFormCloseHandler(std::function<void()> handler) { m_formClose = std::move(handler); }
@@ -33,6 +40,7 @@ private:
     void FormClose();
 
     std::function<void()> m_formClose;
+    std::unique_ptr<SetPointMarks> m_setPoint;
 };
 
 }  // namespace pidterm
