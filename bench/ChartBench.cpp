@@ -16,6 +16,7 @@
 #include <random>
 
 #include "GraphChart.h"
+#include "SetPointMarks.h"
 #include "StoreGraph.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -78,6 +79,8 @@ void BM_SampleStepStore(benchmark::State& state) {
     }
     state.counters["bytes_per_point"] =
         (ResidentBytes() - residentBefore) / (4.0 * static_cast<double>(points));
+    // As after a connection: the set point line and band are drawn with the temperature.
+    tForm.References().Show(SetPointReference{60, 10});
     tForm.show();
     pidForm.show();
     QCoreApplication::processEvents();

@@ -27,8 +27,13 @@ public:
     [[noreturn]] virtual void Exit(int code) = 0;
 };
 
-/// Appends the machine's serial ports to `list` and sorts it. Called once at start-up.
+/// Appends the machine's serial ports to `list` and sorts it. Called once at start-up; when the
+/// system's list cannot be read (Windows: the registry key), tells `failure` and ends there.
 void FillCommPortsList(CommPortsList& list, const PortDiscoveryOptions& options,
                        PortDiscoveryFailure& failure);
+
+/// The same for reading the list again while the program runs: when the system's list cannot be
+/// read, returns false, leaves `list` as it was and tells no one.
+bool TryFillCommPortsList(CommPortsList& list, const PortDiscoveryOptions& options);
 
 }  // namespace pidterm

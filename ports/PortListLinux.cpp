@@ -69,9 +69,15 @@ void AddSysfsSerialPorts(CommPortsList& list, const PortDiscoveryOptions& option
 
 void FillCommPortsList(CommPortsList& list, const PortDiscoveryOptions& options,
                        PortDiscoveryFailure& /*failure: nothing here can fail*/) {
+    TryFillCommPortsList(list, options);
+}
+
+// A folder that cannot be read gives no ports, so the walk itself never fails.
+bool TryFillCommPortsList(CommPortsList& list, const PortDiscoveryOptions& options) {
     AddSysfsSerialPorts(list, options);
     AddExtraPorts(list, options.extraPorts);
     list.Sort();
+    return true;
 }
 
 }  // namespace pidterm

@@ -11,11 +11,16 @@ namespace pidterm {
 
 void FillCommPortsList(CommPortsList& list, const PortDiscoveryOptions& options,
                        PortDiscoveryFailure& /*failure: nothing here can fail*/) {
+    TryFillCommPortsList(list, options);
+}
+
+bool TryFillCommPortsList(CommPortsList& list, const PortDiscoveryOptions& options) {
     for (auto& name : FindCalloutDevices(options.devRoot)) {
         list.Add(std::move(name));
     }
     AddExtraPorts(list, options.extraPorts);
     list.Sort();
+    return true;
 }
 
 }  // namespace pidterm

@@ -47,13 +47,19 @@ bool ReadValue(HKEY key, std::uint32_t index, char* name, std::uint32_t& nameSiz
 
 }  // namespace
 
-void FillCommPortsList(CommPortsList& list, const PortDiscoveryOptions& /*options*/,
+void FillCommPortsList(CommPortsList& list, const PortDiscoveryOptions& options,
                        PortDiscoveryFailure& failure) {
+    if (!TryFillCommPortsList(list, options)) {
+        failure.ShowMessage("Cann't open registry!", "Regisry Error!");
+        failure.Exit(1);
+    }
+}
+
+bool TryFillCommPortsList(CommPortsList& list, const PortDiscoveryOptions& /*options*/) {
     HKEY opened = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
                       &opened) != ERROR_SUCCESS) {
-        failure.ShowMessage("Cann't open registry!", "Regisry Error!");
-        failure.Exit(1);
+        return false;
     }
     const OpenRegistryKey key(opened);
     ReadSerialCommValues(list, [&key](std::uint32_t index, char* name, std::uint32_t& nameSize,
@@ -61,6 +67,7 @@ void FillCommPortsList(CommPortsList& list, const PortDiscoveryOptions& /*option
         return ReadValue(key.Get(), index, name, nameSize, data, dataSize);
     });
     list.Sort();
+    return true;
 }
 
 }  // namespace pidterm

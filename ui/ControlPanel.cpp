@@ -1,6 +1,7 @@
 #include "ControlPanel.h"
 
 #include <QString>
+#include <algorithm>
 #include <exception>
 
 namespace pidterm {
@@ -25,6 +26,7 @@ void ControlPanel::Connect() {
     }
     SetConnected(true);
     m_view.SetGroupEnabled(ControlGroup::Connection, false);
+    PublishReference();
 }
 
 void ControlPanel::Save() {
@@ -34,6 +36,33 @@ void ControlPanel::Save() {
     m_protocol.SaveParams();
     m_view.SetSaveBusy(false);
     m_saving = false;
+    PublishReference();
+}
+
+void ControlPanel::RefreshPorts() {
+    if (m_connected) return;
+    CommPortsList fresh;
+    if (!TryFillCommPortsList(fresh, m_services.portOptions)) return;
+    CommPortsList& offered = m_services.commPortsList;
+    if (fresh.Names() == offered.Names()) return;  // the box stays as it is, selection and all
+
+    const int selected = m_view.SelectedPortIndex();
+    const std::string selectedName =
+        selected >= 0 && selected < offered.Count() ? offered[selected] : std::string();
+    offered = std::move(fresh);
+    m_view.SetPortNames(offered.Names());
+    const auto& names = offered.Names();
+    const auto same = std::find(names.begin(), names.end(), selectedName);
+    if (selected >= 0 && same != names.end()) {
+        m_view.SelectPort(static_cast<int>(same - names.begin()));
+    }
+}
+
+// Called once the link has read all nine values, so the reference never mixes a new set point
+// with an old range.
+void ControlPanel::PublishReference() {
+    m_reference = SetPointReference::Parse(m_reportedSetPoint, m_reportedRange);
+    m_view.ShowSetPointReference(m_reference);
 }
 
 std::optional<Sample> ControlPanel::TakeSample() {
@@ -42,6 +71,7 @@ std::optional<Sample> ControlPanel::TakeSample() {
 }
 
 void ControlPanel::SetConnected(bool connected) {
+    m_connected = connected;
     m_view.SetGroupEnabled(ControlGroup::Parameters, connected);
     m_view.SetGroupEnabled(ControlGroup::Graph, connected);
     m_view.SetGroupEnabled(ControlGroup::Save, connected);
@@ -62,6 +92,8 @@ std::string ControlPanel::GetField(ParamField field) {
 }
 
 void ControlPanel::SetField(ParamField field, const std::string& text) {
+    if (field == ParamField::T) m_reportedSetPoint = text;
+    if (field == ParamField::RR) m_reportedRange = text;
     m_view.SetFieldText(field, text);
 }
 

@@ -10,9 +10,10 @@
 
 namespace pidterm {
 
-/// The control panel's logic: the start-up fill of the port list, connecting and saving with the
-/// enable states they switch, and the operator side the link talks to. It drives a
-/// ControlPanelView and never touches a widget, so tests can run it against any view.
+/// The control panel's logic: the port list, filled at start-up and read again whenever the
+/// operator opens it before connecting; connecting and saving with the enable states they switch;
+/// the set point reference of the temperature graph; and the operator side the link talks to. It
+/// drives a ControlPanelView and never touches a widget, so tests can run it against any view.
 class ControlPanel final : public OperatorSide, public PortDiscoveryFailure {
 public:
     /// What the panel talks to; every reference must outlive the panel.
@@ -21,7 +22,7 @@ public:
         Pause& pause;
         ProcessEnd& processEnd;
         MessageService& messages;
-        CommPortsList& commPortsList;  ///< filled by Start(), read by Connect()
+        CommPortsList& commPortsList;  ///< filled by Start() and RefreshPorts(), read by Connect()
         PortDiscoveryOptions portOptions;
     };
 
@@ -43,6 +44,17 @@ public:
     /// Save_Button meanwhile. A save that is not acknowledged ends the process.
     void Save();
 
+    /// Reads the port list again, for the port box that is about to drop down, so that an adapter
+    /// plugged in since start-up is offered. The selection stays on the same port name while it
+    /// is listed, else goes to the first. A list that cannot be read keeps the one offered; once
+    /// connected nothing changes.
+    void RefreshPorts();
+
+    /// The set point and regulation range the regulator reported at the last connect or save's
+    /// re-read; nothing before that or when either is not a number. What the operator has typed
+    /// and not saved never counts.
+    const std::optional<SetPointReference>& Reference() const { return m_reference; }
+
     /// One GET exchange for the sampling that runs on top of a connection. Nothing, and no
     /// exchange, while a save is under way: the save's event pass may deliver a tick.
     std::optional<Sample> TakeSample();
@@ -59,11 +71,17 @@ public:
 
 private:
     void SetConnected(bool connected);
+    void PublishReference();
 
     Services m_services;
     ControlPanelView& m_view;
     RegulatorProtocol m_protocol;
+    bool m_connected = false;
     bool m_saving = false;
+    // The set point and range texts as the link last wrote them into the fields.
+    std::string m_reportedSetPoint;
+    std::string m_reportedRange;
+    std::optional<SetPointReference> m_reference;
 };
 
 }  // namespace pidterm

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ParamField.h"
+#include "SetPointReference.h"
 
 namespace pidterm {
 
@@ -27,6 +29,9 @@ public:
     /// The index selected in the port box, -1 when nothing is selected.
     virtual int SelectedPortIndex() const = 0;
 
+    /// Selects the port box's item at `index` (< the number of names shown); -1 selects none.
+    virtual void SelectPort(int index) = 0;
+
     virtual void SetGroupEnabled(ControlGroup group, bool enabled) = 0;
 
     /// Shows the hourglass over Save_Button while `busy`; the other controls keep their cursor.
@@ -43,6 +48,10 @@ public:
 
     /// Stops Timer1; a stopped timer stays stopped.
     virtual void StopSamplingTimer() = 0;
+
+    /// Shows the set point and the regulation range on the temperature graph, or hides them when
+    /// there are none.
+    virtual void ShowSetPointReference(const std::optional<SetPointReference>& reference) = 0;
 };
 
 }  // namespace pidterm

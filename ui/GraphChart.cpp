@@ -61,6 +61,11 @@ void GraphChart::FollowPoints() {
     replot(rpQueuedReplot);
 }
 
+void GraphChart::SetReferenceSpan(std::optional<SeriesStore::Extremes> span) {
+    m_referenceSpan = span;
+    PointsChanged();
+}
+
 void GraphChart::FitRanges() {
     bool any = false;
     double xLower = 0, xUpper = 0, yLower = 0, yUpper = 0;
@@ -76,8 +81,13 @@ void GraphChart::FitRanges() {
         yUpper = any ? std::max(yUpper, y.max) : y.max;
         any = true;
     }
-    if (!any) return;
-    xAxis->setRange(Spanning(xLower, xUpper, xAxis->range()));
+    if (any) xAxis->setRange(Spanning(xLower, xUpper, xAxis->range()));
+    if (m_referenceSpan) {
+        yLower = any ? std::min(yLower, m_referenceSpan->min) : m_referenceSpan->min;
+        yUpper = any ? std::max(yUpper, m_referenceSpan->max) : m_referenceSpan->max;
+    } else if (!any) {
+        return;
+    }
     yAxis->setRange(Spanning(yLower, yUpper, yAxis->range()));
 }
 

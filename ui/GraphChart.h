@@ -3,7 +3,10 @@
 #include <qcustomplot.h>
 #include <QPoint>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "SeriesStore.h"
 
 namespace pidterm {
 
@@ -36,6 +39,10 @@ public:
     /// Makes the axes follow the points again and redraws.
     void FollowPoints();
 
+    /// A Y span the axes cover besides the points while they follow them (the set point band),
+    /// also before the first point; nothing for none. Redraws.
+    void SetReferenceSpan(std::optional<SeriesStore::Extremes> span);
+
     const std::vector<StoreGraph*>& Series() const { return m_series; }
 
     /// What a right click that does not drag does, given the pointer's global position; an
@@ -57,6 +64,7 @@ private:
     void ScrollBy(QPoint pixels);
 
     std::vector<StoreGraph*> m_series;
+    std::optional<SeriesStore::Extremes> m_referenceSpan;
     bool m_followPoints = true;
     bool m_rightPressed = false;
     bool m_rightDragged = false;

@@ -13,6 +13,7 @@
 
 #include "GraphChart.h"
 #include "PanelFont.h"
+#include "SetPointMarks.h"
 #include "StoreGraph.h"
 #include "TypedLengthValidator.h"
 #include "Unit2.h"
@@ -171,7 +172,7 @@ void TForm1::CreateButtons() {
         box->setFont(PanelFont(13, false));
     }
 
-    CommPortsBox = new QComboBox(this);
+    CommPortsBox = new PortComboBox(this);
     CommPortsBox->setObjectName(QStringLiteral("CommPortsBox"));
     CommPortsBox->setFont(PanelFont(11, false));
     CommPortsBox->setGeometry(576, 352, 113, 21);
@@ -197,6 +198,7 @@ void TForm1::ConnectHandlers() {
     connect(Stop_Button, &QPushButton::clicked, this, &TForm1::Stop_ButtonClick);
     connect(Clear_Button, &QPushButton::clicked, this, &TForm1::Clear_ButtonClick);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    CommPortsBox->SetDropDownHandler([this] { CommPortsBoxDropDown(); });
     // Every change of the checked state, by the operator or by the program.
     connect(T_CheckBox, &QCheckBox::toggled, this, &TForm1::T_CheckBoxClick);
     connect(P_CheckBox, &QCheckBox::toggled, this, &TForm1::P_CheckBoxClick);
@@ -211,6 +213,7 @@ void TForm1::AttachGraphWindows(TT_Form& tForm, TPID_Form& pidForm) {
         SamplingController::Series{*tForm.Series1, *pidForm.Series1, *pidForm.Series2,
                                    *pidForm.Series3});
     tForm.SetFormCloseHandler([this] { T_CheckBox->setChecked(false); });
+    tForm.References().Show(m_panel.Reference());
     pidForm.SetFormCloseHandler([this] { P_CheckBox->setChecked(false); });
 }
 
@@ -229,6 +232,10 @@ void TForm1::FormCreate() {
 
 void TForm1::Connect_ButtonClick() {
     Guarded([this] { m_panel.Connect(); });
+}
+
+void TForm1::CommPortsBoxDropDown() {
+    Guarded([this] { m_panel.RefreshPorts(); });
 }
 
 void TForm1::Save_ButtonClick() {
@@ -343,6 +350,10 @@ int TForm1::SelectedPortIndex() const {
     return CommPortsBox->currentIndex();
 }
 
+void TForm1::SelectPort(int index) {
+    CommPortsBox->setCurrentIndex(index);
+}
+
 void TForm1::SetGroupEnabled(ControlGroup group, bool enabled) {
     for (QWidget* control : GroupControls(group)) {
         control->setEnabled(enabled);
@@ -381,6 +392,10 @@ void TForm1::StartSamplingTimer() {
 
 void TForm1::StopSamplingTimer() {
     Timer1->stop();
+}
+
+void TForm1::ShowSetPointReference(const std::optional<SetPointReference>& reference) {
+    if (m_tForm != nullptr) m_tForm->References().Show(reference);
 }
 
 }  // namespace pidterm

@@ -7,10 +7,10 @@
 #include "ControlPanelView.h"
 #include "ExceptionDisplay.h"
 #include "OuterSizedWindow.h"
+#include "PortComboBox.h"
 #include "SamplingController.h"
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,6 +39,8 @@ public:
     /// Fills the port list and the port box and disables everything that needs a connection.
     void FormCreate();
     void Connect_ButtonClick();
+    /// Reads the port list again as the port box drops down.
+    void CommPortsBoxDropDown();
     void Save_ButtonClick();
     /// Closes the window, which ends the application.
     void Exit_ButtonClick();
@@ -52,7 +54,8 @@ public:
     void P_CheckBoxClick();
 
     /// Gives sampling its graphs and the check boxes their windows; both must outlive the panel.
-    /// Closing either window unticks its box.
+    /// Closing either window unticks its box. The temperature graph shows the set point
+    /// reference from then on.
     void AttachGraphWindows(TT_Form& tForm, TPID_Form& pidForm);
 
     ControlPanel& Panel() { return m_panel; }
@@ -85,7 +88,7 @@ public:
     QCheckBox* T_CheckBox = nullptr;
     QCheckBox* P_CheckBox = nullptr;
     QPushButton* Connect_Button = nullptr;
-    QComboBox* CommPortsBox = nullptr;
+    PortComboBox* CommPortsBox = nullptr;
     QPushButton* Exit_Button = nullptr;
     /// Drives sampling: 200 ms, stopped until sampling starts.
     QTimer* Timer1 = nullptr;
@@ -111,12 +114,14 @@ private:
     // ControlPanelView
     void SetPortNames(const std::vector<std::string>& names) override;
     int SelectedPortIndex() const override;
+    void SelectPort(int index) override;
     void SetGroupEnabled(ControlGroup group, bool enabled) override;
     void SetSaveBusy(bool busy) override;
     std::string FieldText(ParamField field) const override;
     void SetFieldText(ParamField field, const std::string& bytes) override;
     void StartSamplingTimer() override;
     void StopSamplingTimer() override;
+    void ShowSetPointReference(const std::optional<SetPointReference>& reference) override;
 
     ExceptionDisplay& m_exceptionDisplay;
     ControlPanel m_panel;

@@ -3,9 +3,11 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "ChartReadout.h"
 #include "GraphChart.h"
 #include "GraphWindowStyle.h"
 #include "PanelFont.h"
+#include "SetPointMarks.h"
 #include "StoreGraph.h"
 
 namespace pidterm {
@@ -22,12 +24,15 @@ TT_Form::TT_Form(QWidget* parent)
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setGeometry(24, 80, 809, 433);
     Series1 = Chart1->AddSeries(QStringLiteral("Series1"), kRed);
+    m_setPoint = std::make_unique<SetPointMarks>(*Chart1);
+    new ChartReadout(*Chart1, {{QStringLiteral("Temperature"), 2}});
 }
 
 void TT_Form::AttachChartMenu(const ChartMenu::Services& services) {
     m_chartMenu =
         std::make_unique<ChartMenu>(*Chart1, QStringList{QStringLiteral("temperature")}, services);
 }
+TT_Form::~TT_Form() = default;
 
 void TT_Form::closeEvent(QCloseEvent* event) {
     FormClose();

@@ -11,15 +11,21 @@ class QLabel;
 namespace pidterm {
 
 class GraphChart;
+class SetPointMarks;
 class StoreGraph;
 
-/// The temperature graph window T_Form: a title and a chart with one red line, no legend.
-/// Created hidden; closing it only hides it, keeping its points.
+/// The temperature graph window T_Form: a title and a chart with one red line, no legend, the
+/// set point reference behind it and a readout under the pointer. Created hidden; closing it
+/// only hides it, keeping its points.
 class TT_Form final : public OuterSizedWindow {
     Q_OBJECT
 
 public:
     explicit TT_Form(QWidget* parent = nullptr);
+    ~TT_Form() override;
+
+    /// The set point line and the regulation range band on Chart1.
+    SetPointMarks& References() { return *m_setPoint; }
 
     /// Gives the chart its context menu; `services` must outlive the window.
     void AttachChartMenu(const ChartMenu::Services& services);
@@ -41,6 +47,7 @@ private:
 
     std::function<void()> m_formClose;
     std::unique_ptr<ChartMenu> m_chartMenu;
+    std::unique_ptr<SetPointMarks> m_setPoint;
 };
 
 }  // namespace pidterm

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "ChartReadout.h"
 #include "GraphChart.h"
 #include "GraphWindowStyle.h"
 #include "PanelFont.h"
@@ -26,6 +27,8 @@ TPID_Form::TPID_Form(QWidget* parent)
     Series2 = Chart1->AddSeries(QStringLiteral("Integral"), kBlue);
     Series3 = Chart1->AddSeries(QStringLiteral("Differential"), kGreen);
     Chart1->ShowLegendAtRight();
+    new ChartReadout(*Chart1,
+                     {{Series1->name(), -1}, {Series2->name(), -1}, {Series3->name(), -1}});
 }
 
 void TPID_Form::AttachChartMenu(const ChartMenu::Services& services) {

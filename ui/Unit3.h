@@ -14,8 +14,8 @@ class GraphChart;
 class StoreGraph;
 
 /// The PID constituents graph window PID_Form: a title and a chart with the proportional (red),
-/// integral (blue) and derivative (green) lines and a legend on the right. Created hidden;
-/// closing it only hides it, keeping its points.
+/// integral (blue) and derivative (green) lines, a legend on the right and a readout under the
+/// pointer. Created hidden; closing it only hides it, keeping its points.
 class TPID_Form final : public OuterSizedWindow {
     Q_OBJECT
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "FakeSysfs.h"
 #include "PortDiscovery.h"
 #include "TempFolder.h"
 
@@ -24,42 +25,7 @@ public:
     }
 };
 
-// One tty as the kernel shows it: its folder lives under devices/, class/tty/<name> links to it,
-// hardware-backed ttys have a `device` link to their bus device, serial-core ports a `type`.
-struct Tty {
-    const char* name;
-    bool deviceLink;
-    std::optional<std::string> type;
-};
-
-class FakeSysfs {
-public:
-    explicit FakeSysfs(const std::vector<Tty>& ttys) {
-        fs::create_directories(Sys() / "class" / "tty");
-        for (const auto& tty : ttys) {
-            Add(tty);
-        }
-    }
-    fs::path Sys() const { return m_root.Path() / "sys"; }
-
-private:
-    void Add(const Tty& tty) {
-        const fs::path bus = Sys() / "devices" / "bus" / tty.name;
-        const fs::path folder = bus / "tty" / tty.name;
-        fs::create_directories(folder);
-        m_root.WriteFile(fs::relative(folder / "dev", m_root.Path()), "188:0\n");
-        if (tty.deviceLink) {
-            fs::create_directory_symlink(fs::path("../.."), folder / "device");
-        }
-        if (tty.type) {
-            m_root.WriteFile(fs::relative(folder / "type", m_root.Path()), *tty.type);
-        }
-        fs::create_directory_symlink(fs::path("../../devices/bus") / tty.name / "tty" / tty.name,
-                                     Sys() / "class" / "tty" / tty.name);
-    }
-
-    test::TempFolder m_root;
-};
+using test::FakeSysfs;
 
 Names Discover(const fs::path& sysRoot, const std::string& extraPorts) {
     PortDiscoveryOptions options;
@@ -113,6 +79,22 @@ TEST(PortListLinux, AppendsToWhatTheListHolds) {
     NoFailureExpected failure;
     FillCommPortsList(list, options, failure);
     EXPECT_EQ(list.Names(), (Names{"/tmp/a", "/tmp/b"}));
+}
+
+TEST(PortListLinux, ReadingAgainFindsWhatWasPluggedInOrOutMeanwhile) {
+    FakeSysfs sysfs({{"ttyUSB0", true, std::nullopt}});
+    PortDiscoveryOptions options;
+    options.sysRoot = sysfs.Sys();
+    options.extraPorts = "/tmp/sim";
+    CommPortsList before;
+    EXPECT_TRUE(TryFillCommPortsList(before, options));
+    EXPECT_EQ(before.Names(), (Names{"/dev/ttyUSB0", "/tmp/sim"}));
+
+    sysfs.Add({"ttyACM0", true, std::nullopt});
+    sysfs.Remove("ttyUSB0");
+    CommPortsList after;
+    EXPECT_TRUE(TryFillCommPortsList(after, options));
+    EXPECT_EQ(after.Names(), (Names{"/dev/ttyACM0", "/tmp/sim"}));
 }
 
 TEST(PortDiscoveryOptions, FromEnvironmentTakesTheExtraPortsAndTheSystemRoots) {

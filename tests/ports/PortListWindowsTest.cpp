@@ -77,5 +77,18 @@ TEST_F(SerialCommKey, MissingKeyTellsAndEndsWithOne) {
     EXPECT_EQ(list.Count(), 0);
 }
 
+TEST_F(SerialCommKey, ReadingAgainGivesTheSameListWhileTheKeyIsThere) {
+    if (m_expected == "missing") GTEST_SKIP() << "the key was deleted for this run";
+    EXPECT_TRUE(TryFillCommPortsList(list, PortDiscoveryOptions{}));
+    EXPECT_EQ(list.Names(), Split(m_expected));
+}
+
+TEST_F(SerialCommKey, ReadingAgainWithoutTheKeyKeepsTheListAndGoesOn) {
+    if (m_expected != "missing") GTEST_SKIP() << "the key exists in this run";
+    list.Add("COM7");
+    EXPECT_FALSE(TryFillCommPortsList(list, PortDiscoveryOptions{}));
+    EXPECT_EQ(list.Names(), Names{"COM7"});
+}
+
 }  // namespace
 }  // namespace pidterm

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,11 +29,12 @@ namespace pidterm::test {
 /// recorded in one log, and a fatal end that throws.
 class Form1Fixture : public testing::Test {
 protected:
-    /// A control panel offering `ports` (colon-separated) and none of this machine's own.
+    /// A control panel offering `ports` (colon-separated) and the serial devices under sysRoot,
+    /// none of this machine's own.
     std::unique_ptr<TForm1> MakeForm(const std::string& ports = "COM3:COM1:COM10") {
         PortDiscoveryOptions options;
-        options.sysRoot = testing::TempDir() + "pidterm-ui-no-such-sys";
-        options.devRoot = testing::TempDir() + "pidterm-ui-no-such-dev";
+        options.sysRoot = sysRoot;
+        options.devRoot = devRoot;
         options.extraPorts = ports;
         regulator.AttachTo(channel);
         const ControlPanel::Services services{channel,  pause,         processEnd,
@@ -77,6 +79,8 @@ protected:
         return out;
     }
 
+    std::filesystem::path sysRoot = testing::TempDir() + "pidterm-ui-no-such-sys";
+    std::filesystem::path devRoot = testing::TempDir() + "pidterm-ui-no-such-dev";
     EventLog log;
     FakeSerialChannel channel{log};
     RecordingPause pause{log};

@@ -176,7 +176,7 @@ TEST_F(GraphWindows, ARightDragScrollsBothAxes) {
     form->Timer1Timer();
     GraphChart& chart = *tForm->Chart1;
     const QCPRange x = chart.xAxis->range(), y = chart.yAxis->range();
-    EXPECT_EQ(y, QCPRange(20, 30));
+    EXPECT_EQ(y, QCPRange(20, 250 + 17));  // the points and the set point band
     const QPoint from = chart.axisRect()->center();
     QTest::mousePress(&chart, Qt::RightButton, {}, from);
     QMouseEvent move(QEvent::MouseMove, from + QPoint(-40, 30), chart.mapToGlobal(from),

@@ -49,6 +49,7 @@ public:
 
     void SetPortNames(const std::vector<std::string>&) override {}
     int SelectedPortIndex() const override { return 0; }
+    void SelectPort(int) override {}
     void SetGroupEnabled(ControlGroup group, bool enabled) override {
         if (group == ControlGroup::Save) m_log.Add(enabled ? "save-on" : "save-off");
     }
@@ -61,6 +62,7 @@ public:
     }
     void StartSamplingTimer() override { m_log.Add("timer-start"); }
     void StopSamplingTimer() override { m_log.Add("timer-stop"); }
+    void ShowSetPointReference(const std::optional<SetPointReference>&) override {}
 
 private:
     EventLog& m_log;
