@@ -7,6 +7,7 @@
 // Exit code: 0 when every minute held at least 4.9 samples a second, 3 when one did not, 1 when
 // the link was lost, 2 on a bad command line or a failed connection.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -46,12 +47,30 @@ constexpr double kLowestRate = 4.9;
 constexpr double kStoreBytesPerPoint = 8.7;
 constexpr int kSeries = 4;
 
-/// Resident memory of this process in bytes, from /proc/self/statm.
-long long ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
+/// What the process holds at one moment.
+struct Memory {
+    long long resident = 0;  ///< resident set, from /proc/self/statm
+    long long heap = 0;      ///< bytes in use from malloc (and so from new), mapped blocks included
+
+    static Memory Now() {
+        Memory m;
+        std::ifstream statm("/proc/self/statm");
+        long long size = 0, pages = 0;
+        statm >> size >> pages;
+        m.resident = pages * ::sysconf(_SC_PAGESIZE);
+        const struct mallinfo2 info = ::mallinfo2();
+        m.heap = static_cast<long long>(info.uordblks + info.hblkhd);
+        return m;
+    }
+};
+
+double Mib(long long bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+/// Bytes gained between `from` and `to` per 1,000 samples.
+double PerThousand(long long from, long long to, long long samples) {
+    return samples > 0 ? static_cast<double>(to - from) * 1000.0 / static_cast<double>(samples) : 0;
 }
 
 /// Nobody is there to acknowledge a box: each is printed and counts as acknowledged.
@@ -89,20 +108,19 @@ public:
         m_minuteTimer.setTimerType(Qt::PreciseTimer);
         m_minuteTimer.setInterval(std::chrono::minutes(1));
         QObject::connect(&m_minuteTimer, &QTimer::timeout, [this] { EndOfMinute(); });
-        m_startResident = ResidentBytes();
+        m_start = Memory::Now();
         m_minuteStart = Clock::now();
         m_form.Start_Button->click();
         m_minuteTimer.start();
-        std::printf("soak: %d min against %s; resident at the start %.1f MiB\n", m_minutes,
-                    qPrintable(m_form.CommPortsBox->currentText()), Mib(m_startResident));
+        std::printf("soak: %d min against %s; at the start resident %.1f MiB, heap %.1f MiB\n",
+                    m_minutes, qPrintable(m_form.CommPortsBox->currentText()),
+                    Mib(m_start.resident), Mib(m_start.heap));
         std::fflush(stdout);
     }
 
     int ExitCode() const { return m_lowestRate >= kLowestRate ? 0 : 3; }
 
 private:
-    static double Mib(long long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
-
     long long Samples() const { return static_cast<long long>(m_tForm.Series1->Store().Size()); }
 
     void AfterTick() {
@@ -120,39 +138,44 @@ private:
         const double rate = static_cast<double>(samples - m_minuteSamples) / seconds;
         m_lowestRate = std::min(m_lowestRate, rate);
         ++m_minute;
-        const long long resident = ResidentBytes();
-        std::printf("minute %3d: %.3f samples/s (%lld samples), resident %.1f MiB\n", m_minute,
-                    rate, samples - m_minuteSamples, Mib(resident));
+        const Memory memory = Memory::Now();
+        std::printf("minute %3d: %.3f samples/s (%lld samples), resident %.2f MiB, heap %.2f MiB\n",
+                    m_minute, rate, samples - m_minuteSamples, Mib(memory.resident),
+                    Mib(memory.heap));
         std::fflush(stdout);
         if (m_minute == 1) {
-            m_afterFirstMinuteResident = resident;
+            m_afterFirstMinute = memory;
             m_afterFirstMinuteSamples = samples;
         }
         m_minuteStart = now;
         m_minuteSamples = samples;
-        if (m_minute == m_minutes) Finish(resident, samples);
+        if (m_minute == m_minutes) Finish(memory, samples);
     }
 
-    void Finish(long long resident, long long samples) {
+    void Finish(const Memory& end, long long samples) {
         m_minuteTimer.stop();
         m_form.Stop_Button->click();
-        std::printf("samples: %lld in %d min; lowest minute %.3f samples/s (goal 5.0, never below "
-                    "%.1f): %s\n",
-                    samples, m_minutes, m_lowestRate, kLowestRate,
-                    m_lowestRate >= kLowestRate ? "held" : "NOT held");
-        std::printf("resident: %.1f MiB at the start, %.1f MiB after the first minute, %.1f MiB "
-                    "at the end\n",
-                    Mib(m_startResident), Mib(m_afterFirstMinuteResident), Mib(resident));
+        std::printf(
+            "samples: %lld in %d min; lowest minute %.3f samples/s (goal 5.0, never below "
+            "%.1f): %s\n",
+            samples, m_minutes, m_lowestRate, kLowestRate,
+            m_lowestRate >= kLowestRate ? "held" : "NOT held");
+        std::printf(
+            "resident: %.2f MiB at the start, %.2f MiB after the first minute, %.2f MiB at "
+            "the end\n",
+            Mib(m_start.resident), Mib(m_afterFirstMinute.resident), Mib(end.resident));
         const long long later = samples - m_afterFirstMinuteSamples;
-        if (later > 0) {
-            const double growth =
-                static_cast<double>(resident - m_afterFirstMinuteResident) * 1000.0 /
-                static_cast<double>(later);
-            std::printf("growth after the first minute: %.0f bytes per 1,000 samples (goal: the "
-                        "chart store's %.0f = %d series x about %.1f bytes per point)\n",
-                        growth, kSeries * kStoreBytesPerPoint * 1000.0, kSeries,
-                        kStoreBytesPerPoint);
-        }
+        std::printf(
+            "growth per 1,000 samples: resident %.0f bytes from the start, %.0f after the "
+            "first minute; heap %.0f from the start, %.0f after the first minute\n",
+            PerThousand(m_start.resident, end.resident, samples),
+            PerThousand(m_afterFirstMinute.resident, end.resident, later),
+            PerThousand(m_start.heap, end.heap, samples),
+            PerThousand(m_afterFirstMinute.heap, end.heap, later));
+        std::printf(
+            "goal: the chart store's %.0f bytes per 1,000 samples (%d series, about %.1f "
+            "bytes per point) and nothing more\n",
+            kSeries * kStoreBytesPerPoint * 1000.0, kSeries, kStoreBytesPerPoint);
         std::fflush(stdout);
         QCoreApplication::exit(ExitCode());
     }
@@ -166,14 +189,14 @@ private:
     Clock::time_point m_minuteStart;
     long long m_minuteSamples = 0;
     double m_lowestRate = 1e9;
-    long long m_startResident = 0;
-    long long m_afterFirstMinuteResident = 0;
+    Memory m_start;
+    Memory m_afterFirstMinute;
     long long m_afterFirstMinuteSamples = 0;
 };
 
 /// Shows both graph windows, connects through `port` and soaks; the event loop's exit code.
-int Run(const ControlPanel::Services& services, ExceptionDisplay& display,
-        const std::string& port, int minutes) {
+int Run(const ControlPanel::Services& services, ExceptionDisplay& display, const std::string& port,
+        int minutes) {
     TForm1 form(services, display);
     Form1 = &form;
     TT_Form tForm;
