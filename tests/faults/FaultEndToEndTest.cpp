@@ -465,6 +465,7 @@ TEST_P(FaultEndToEnd, EndsAsTheLinkRulesSayAndPlotsOnlyTheGoodSamples) {
         // follows the one whose answer broke.
         EXPECT_TRUE(events.ends_with(row.shows));
         const std::size_t lastWrite = events.rfind("write:");
+        ASSERT_NE(lastWrite, std::string::npos);
         EXPECT_EQ(events.compare(lastWrite + 6, row.fault.write.size(), row.fault.write), 0);
     }
     if (!row.fault.write.empty()) {
