@@ -103,6 +103,7 @@ public:
 
     void SetPortNames(const std::vector<std::string>&) override {}
     int SelectedPortIndex() const override { return 0; }
+    void SelectPort(int) override {}
     void SetGroupEnabled(ControlGroup group, bool enabled) override {
         if (group == ControlGroup::Connection && !enabled) m_log.Add("connected");
     }
@@ -113,6 +114,7 @@ public:
     }
     void StartSamplingTimer() override { m_log.Add("timer-start"); }
     void StopSamplingTimer() override { m_log.Add("timer-stop"); }
+    void ShowSetPointReference(const std::optional<SetPointReference>&) override {}
 
 private:
     TimedLog& m_log;
