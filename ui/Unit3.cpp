@@ -1,21 +1,17 @@
 #include "Unit3.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 
 #include "ChartReadout.h"
 #include "GraphChart.h"
 #include "GraphWindowStyle.h"
-#include "PanelFont.h"
 #include "StoreGraph.h"
 
 namespace pidterm {
 
-TPID_Form::TPID_Form(QWidget* parent)
-    : OuterSizedWindow({905, 605}, {297, 317}, parent, kGraphWindowFlags) {
+TPID_Form::TPID_Form(QWidget* parent) : GraphWindow({905, 605}, {297, 317}, parent) {
     setObjectName(QStringLiteral("PID_Form"));
     setWindowTitle(QStringLiteral("PID_Form"));
-    setFont(PanelFont(11, false));
 
     StaticText1 = MakeGraphHeading(
         this, "StaticText1",
@@ -29,23 +25,8 @@ TPID_Form::TPID_Form(QWidget* parent)
     Chart1->ShowLegendAtRight();
     new ChartReadout(*Chart1,
                      {{Series1->name(), -1}, {Series2->name(), -1}, {Series3->name(), -1}});
-}
-
-void TPID_Form::AttachChartMenu(const ChartMenu::Services& services) {
-    m_chartMenu = std::make_unique<ChartMenu>(
-        *Chart1,
-        QStringList{QStringLiteral("proportional"), QStringLiteral("integral"),
-                    QStringLiteral("differential")},
-        services);
-}
-
-void TPID_Form::closeEvent(QCloseEvent* event) {
-    FormClose();
-    OuterSizedWindow::closeEvent(event);  // hides the window; it and its points remain
-}
-
-void TPID_Form::FormClose() {
-    if (m_formClose) m_formClose();
+    SetMenuTarget(*Chart1, {QStringLiteral("proportional"), QStringLiteral("integral"),
+                            QStringLiteral("differential")});
 }
 
 }  // namespace pidterm

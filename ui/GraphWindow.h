@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "ChartMenu.h"
+#include "OuterSizedWindow.h"
+
+namespace pidterm {
+
+class GraphChart;
+
+/// What the two graph windows share: a title bar with the system menu and the close box only,
+/// closing that only hides the window (its points remain) after telling the control panel, and
+/// the context menu of its chart.
+class GraphWindow : public OuterSizedWindow {
+public:
+    /// What closing the window does besides hiding it.
+    void SetFormCloseHandler(std::function<void()> handler) { m_formClose = std::move(handler); }
+
+    /// Gives the chart its context menu; `services` must outlive the window.
+    void AttachChartMenu(const ChartMenu::Services& services);
+    /// Null until attached.
+    ChartMenu* ContextMenu() const { return m_chartMenu.get(); }
+
+protected:
+    /// Placed at `position`, drawn for `outerSize` with its frame.
+    GraphWindow(QSize outerSize, QPoint position, QWidget* parent);
+    ~GraphWindow() override;
+
+    /// The chart that the context menu acts on, and the CSV column title of each of its series.
+    void SetMenuTarget(GraphChart& chart, QStringList exportTitles);
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormClose();
+
+    std::function<void()> m_formClose;
+    GraphChart* m_menuChart = nullptr;
+    QStringList m_exportTitles;
+    std::unique_ptr<ChartMenu> m_chartMenu;
+};
+
+}  // namespace pidterm
