@@ -1,5 +1,6 @@
-// Closing the control panel ends the application, whatever else is shown.
+// Closing the control panel ends the application, whatever else is shown and while it samples.
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -7,6 +8,7 @@
 #include <functional>
 
 #include "Form1Fixture.h"
+#include "StoreGraph.h"
 
 namespace pidterm::test {
 namespace {
@@ -17,15 +19,21 @@ struct CloseRow {
     std::function<void(TForm1&)> close;
 };
 
+void ClickExit(TForm1& form) {
+    form.Exit_Button->click();
+}
+
+// What the window system sends when the operator clicks the close box.
+void ClickCloseBox(TForm1& form) {
+    QCloseEvent event;
+    QCoreApplication::sendEvent(form.windowHandle(), &event);
+}
+
 const CloseRow kCloses[] = {
-    {"EXIT", false, [](TForm1& form) { form.Exit_Button->click(); }},
-    {"close box", false,
-     [](TForm1& form) {
-         // What the window system sends when the operator clicks the close box.
-         QCloseEvent event;
-         QCoreApplication::sendEvent(form.windowHandle(), &event);
-     }},
-    {"EXIT while sampling", true, [](TForm1& form) { form.Exit_Button->click(); }},
+    {"EXIT", false, ClickExit},
+    {"close box", false, ClickCloseBox},
+    {"EXIT while sampling", true, ClickExit},
+    {"close box while sampling", true, ClickCloseBox},
 };
 
 using Closing = Form1Fixture;
@@ -33,15 +41,22 @@ using Closing = Form1Fixture;
 TEST_F(Closing, Form1EndsTheApplicationWithCodeZeroWhileAnotherWindowIsShown) {
     for (const CloseRow& row : kCloses) {
         SCOPED_TRACE(row.how);
-        const auto form = MakeForm();
-        form->Connect_Button->click();
         log.events.clear();
+        const auto form = MakeFormWithGraphs();
+        form->Connect_Button->click();
         form->show();
-        QWidget graphWindow;  // stands for a shown graph window
-        graphWindow.show();
-        if (row.sampling) form->Timer1->start();
+        form->T_CheckBox->setChecked(true);  // a graph window is shown too
+        log.events.clear();
 
-        QTimer::singleShot(0, form.get(), [&] { row.close(*form); });
+        // Idle, the panel closes at once; sampling, once Timer1 has plotted two samples.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (row.sampling && tForm->Series1->Store().Size() < 2) return;
+            closer.stop();
+            row.close(*form);
+        });
+        closer.start(10);
+        if (row.sampling) form->Start_Button->click();
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
@@ -49,7 +64,15 @@ TEST_F(Closing, Form1EndsTheApplicationWithCodeZeroWhileAnotherWindowIsShown) {
 
         EXPECT_EQ(QCoreApplication::exec(), 0);
         EXPECT_FALSE(form->isVisible());
-        EXPECT_TRUE(log.events.empty()) << log.Joined();  // nothing sent, nothing shown
+        for (const std::string& event : log.events) {  // nothing to report
+            EXPECT_FALSE(event.starts_with("message:") || event.starts_with("error:")) << event;
+        }
+        if (row.sampling) {
+            EXPECT_GE(tForm->Series1->Store().Size(), 2u);
+            EXPECT_EQ(pidForm->Series3->Store().Size(), tForm->Series1->Store().Size());
+        } else {
+            EXPECT_TRUE(Writes().empty()) << log.Joined();  // nothing sent
+        }
     }
 }
 
