@@ -147,6 +147,10 @@ private:
             m_afterFirstMinute = memory;
             m_afterFirstMinuteSamples = samples;
         }
+        if (m_minute == m_minutes / 2) {
+            m_atHalf = memory;
+            m_atHalfSamples = samples;
+        }
         m_minuteStart = now;
         m_minuteSamples = samples;
         if (m_minute == m_minutes) Finish(memory, samples);
@@ -172,6 +176,16 @@ private:
             PerThousand(m_afterFirstMinute.resident, end.resident, later),
             PerThousand(m_start.heap, end.heap, samples),
             PerThousand(m_afterFirstMinute.heap, end.heap, later));
+        // The charts' drawing buffers grow with the points on view until a redraw draws per-column
+        // envelopes instead of the points, a few thousand samples (minutes) into the run; from
+        // then on only the chart store should grow.
+        if (m_minutes >= 2) {
+            const long long secondHalf = samples - m_atHalfSamples;
+            std::printf(
+                "growth per 1,000 samples over the last %d min: resident %.0f bytes, heap %.0f\n",
+                m_minutes - m_minutes / 2, PerThousand(m_atHalf.resident, end.resident, secondHalf),
+                PerThousand(m_atHalf.heap, end.heap, secondHalf));
+        }
         std::printf(
             "goal: the chart store's %.0f bytes per 1,000 samples (%d series, about %.1f "
             "bytes per point) and nothing more\n",
@@ -192,6 +206,8 @@ private:
     Memory m_start;
     Memory m_afterFirstMinute;
     long long m_afterFirstMinuteSamples = 0;
+    Memory m_atHalf;
+    long long m_atHalfSamples = 0;
 };
 
 /// Shows both graph windows, connects through `port` and soaks; the event loop's exit code.
