@@ -60,9 +60,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PIDTERM_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads the SVG plugins that draw the icon at run time, which dpkg-shlibdeps cannot see; the
-# captions are laid out for Arial's metrics, which Liberation Sans provides.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# dpkg-shlibdeps finds libqt6svg6 through the SVG export's link to Qt SVG; the same package holds
+# the plugins that draw the icon. The captions are laid out for Arial's metrics, which Liberation
+# Sans provides.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
