@@ -17,6 +17,7 @@
 #include <clocale>
 #include <stop_token>
 
+#include "ChartGestures.h"
 #include "ChartMenu.h"
 #include "CsvExportJob.h"
 #include "Form1Fixture.h"
@@ -122,12 +123,7 @@ TEST_F(ChartMenuTest, ARightClickOpensTheMenuWhoseActionsEachDoTheirPart) {
 TEST_F(ChartMenuTest, ARightDragScrollsWithoutOpeningTheMenu) {
     pidForm->show();
     GraphChart& chart = *pidForm->Chart1;
-    const QPoint from = chart.axisRect()->center();
-    QTest::mousePress(&chart, Qt::RightButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, from + QPoint(-40, 30), chart.mapToGlobal(from),
-                     Qt::NoButton, Qt::RightButton, {});
-    QCoreApplication::sendEvent(&chart, &move);
-    QTest::mouseRelease(&chart, Qt::RightButton, {}, from + QPoint(-40, 30));
+    RightDrag(chart, QPoint(-40, 30));
     EXPECT_FALSE(chart.FollowsPoints());
     EXPECT_FALSE(pidForm->ContextMenu()->Menu()->isVisible());
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ChartGestures.h"
 #include "Form1Fixture.h"
 #include "GraphChart.h"
 #include "StoreGraph.h"
@@ -177,12 +178,7 @@ TEST_F(GraphWindows, ARightDragScrollsBothAxes) {
     GraphChart& chart = *tForm->Chart1;
     const QCPRange x = chart.xAxis->range(), y = chart.yAxis->range();
     EXPECT_EQ(y, QCPRange(20, 250 + 17));  // the points and the set point band
-    const QPoint from = chart.axisRect()->center();
-    QTest::mousePress(&chart, Qt::RightButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, from + QPoint(-40, 30), chart.mapToGlobal(from),
-                     Qt::NoButton, Qt::RightButton, {});
-    QCoreApplication::sendEvent(&chart, &move);
-    QTest::mouseRelease(&chart, Qt::RightButton, {}, from + QPoint(-40, 30));
+    RightDrag(chart, QPoint(-40, 30));
     EXPECT_FALSE(chart.FollowsPoints());
     EXPECT_GT(chart.xAxis->range().lower, x.lower);  // dragged left: later X comes into view
     EXPECT_GT(chart.yAxis->range().lower, y.lower);  // dragged down: higher Y comes into view
