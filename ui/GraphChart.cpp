@@ -93,11 +93,24 @@ void GraphChart::FitRanges() {
 
 void GraphChart::showEvent(QShowEvent* event) {
     QCustomPlot::showEvent(event);
-    if (bufferDevicePixelRatio() != devicePixelRatioF()) {
-        setBufferDevicePixelRatio(devicePixelRatioF());
-    }
+    FollowScreenDensity();
     if (m_followPoints) FitRanges();
     replot(rpQueuedReplot);
+}
+
+void GraphChart::paintEvent(QPaintEvent* event) {
+    // A window dragged to a screen of another pixel density keeps buffers drawn for the old one,
+    // which QCustomPlot does not notice: the picture would be blurred or scaled until the window
+    // is shown again. Redrawn here, before the paint shows the buffers.
+    if (FollowScreenDensity()) replot(rpQueuedRefresh);
+    QCustomPlot::paintEvent(event);
+}
+
+// Gives the buffers the pixel ratio of the screen the chart is on; whether it changed.
+bool GraphChart::FollowScreenDensity() {
+    if (bufferDevicePixelRatio() == devicePixelRatioF()) return false;
+    setBufferDevicePixelRatio(devicePixelRatioF());
+    return true;
 }
 
 void GraphChart::mousePressEvent(QMouseEvent* event) {

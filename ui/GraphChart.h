@@ -53,6 +53,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -61,6 +62,7 @@ protected:
 
 private:
     void FitRanges();
+    bool FollowScreenDensity();
     void ScrollBy(QPoint pixels);
 
     std::vector<StoreGraph*> m_series;

@@ -2,6 +2,7 @@
 // closed into hiding with their points kept, fed by Timer1.
 
 #include <QCloseEvent>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -111,6 +112,24 @@ TEST_F(GraphWindows, AHiddenChartIsNotRedrawnUntilShown) {
     form->T_CheckBox->setChecked(true);
     EXPECT_TRUE(RunUntil([&] { return replots > 0; }));
     EXPECT_EQ(tForm->Chart1->xAxis->range(), QCPRange(0, 4));
+}
+
+TEST_F(GraphWindows, AChartDrawnForAnotherPixelDensityIsRedrawnForItsScreen) {
+    const auto form = MakeFormWithGraphs();
+    form->Connect_Button->click();
+    regulator.samples = {"20 0 0 0 0 ", "35 0 0 0 0 ", "25 0 0 0 0 "};
+    form->T_CheckBox->setChecked(true);
+    for (int i = 0; i < 3; ++i)
+        form->Timer1Timer();
+    GraphChart& chart = *tForm->Chart1;
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    const QImage native = chart.grab().toImage();
+
+    // As if the window had just come from a screen of twice this density.
+    chart.setBufferDevicePixelRatio(2 * chart.devicePixelRatioF());
+    const QImage painted = chart.grab().toImage();
+    EXPECT_EQ(chart.bufferDevicePixelRatio(), chart.devicePixelRatioF());
+    EXPECT_TRUE(painted == native) << "the chart was not redrawn for its own screen";
 }
 
 TEST_F(GraphWindows, StartWhileSamplingKeepsTheTimersPeriod) {
