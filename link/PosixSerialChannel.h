@@ -18,11 +18,15 @@ public:
     void Write(const std::uint8_t* bytes, std::size_t count) override;
     std::size_t Read(std::uint8_t* buffer, std::size_t count) override;
     void PurgeReceive() override;
-    void PurgeAll() override;
     void Close() override;
+
+    /// Whether a port is held: from an Open that opened it (configured or not) until Close.
+    bool IsOpen() const { return m_fd >= 0; }
 
 private:
     bool Configure();
+    /// Throws away pending input and output; an opened port starts clean.
+    void PurgeAll();
 
     int m_fd = -1;
     bool m_hungUp = false;

@@ -35,9 +35,6 @@ public:
     /// Throws away whatever was received and not yet read.
     virtual void PurgeReceive() = 0;
 
-    /// Throws away pending input and output.
-    virtual void PurgeAll() = 0;
-
     /// Closes the port; closing a closed channel does nothing.
     virtual void Close() = 0;
 };

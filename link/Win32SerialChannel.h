@@ -17,8 +17,10 @@ public:
     void Write(const std::uint8_t* bytes, std::size_t count) override;
     std::size_t Read(std::uint8_t* buffer, std::size_t count) override;
     void PurgeReceive() override;
-    void PurgeAll() override;
     void Close() override;
+
+    /// Whether a port is held: from an Open that opened it (configured or not) until Close.
+    bool IsOpen() const { return hComm != nullptr; }
 
     /// The path that opens `portName`: COM3 becomes \\.\COM3, since Windows finds COM10 and
     /// above only in the device namespace. A name that already carries the prefix is kept.
@@ -26,6 +28,8 @@ public:
 
 private:
     bool Configure();
+    /// Throws away pending input and output; an opened port starts clean.
+    void PurgeAll();
 
     void* hComm = nullptr;  ///< the port's HANDLE; nullptr while closed
     bool m_hungUp = false;

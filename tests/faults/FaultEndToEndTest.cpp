@@ -1,7 +1,7 @@
 // Every fault the simulated regulator can show, met by the terminal's sampling path end to end:
 // the control panel and the sampling controller over the real termios channel and the real
 // pauses, against the built regulator-sim on a pseudo-terminal. The windows are replaced by
-// recording stand-ins. A row whose fault ends the process runs in a forked child, whose process
+// the recording view, series and message boxes of the test support. A row whose fault ends the process runs in a forked child, whose process
 // end reports what happened (the points plotted, the events, the time from the fault to the
 // message) before it exits.
 
@@ -26,10 +26,12 @@
 #include "ControlPanel.h"
 #include "EventLog.h"
 #include "FakeOperator.h"
-#include "MessageService.h"
 #include "ParamField.h"
 #include "Pause.h"
 #include "PosixSerialChannel.h"
+#include "RecordingMessageService.h"
+#include "RecordingSeries.h"
+#include "RecordingView.h"
 #include "SamplingController.h"
 #include "SimProcess.h"
 
@@ -83,7 +85,6 @@ public:
         return m_channel.Read(buffer, count);
     }
     void PurgeReceive() override { m_channel.PurgeReceive(); }
-    void PurgeAll() override { m_channel.PurgeAll(); }
     void Close() override {
         m_log.Add("close");
         m_channel.Close();
@@ -92,54 +93,6 @@ public:
 private:
     TimedLog& m_log;
     PosixSerialChannel m_channel;
-};
-
-/// The control panel's window as far as the faults show: the fields, Timer1 and the end of the
-/// connection controls ("connected").
-class RecordingView final : public ControlPanelView {
-public:
-    explicit RecordingView(TimedLog& log) : m_log(log) {}
-    std::map<ParamField, std::string> fields;
-
-    void SetPortNames(const std::vector<std::string>&) override {}
-    int SelectedPortIndex() const override { return 0; }
-    void SelectPort(int) override {}
-    void SetGroupEnabled(ControlGroup group, bool enabled) override {
-        if (group == ControlGroup::Connection && !enabled) m_log.Add("connected");
-    }
-    void SetSaveBusy(bool) override {}
-    std::string FieldText(ParamField field) const override { return fields.at(field); }
-    void SetFieldText(ParamField field, const std::string& bytes) override {
-        fields[field] = bytes;
-    }
-    void StartSamplingTimer() override { m_log.Add("timer-start"); }
-    void StopSamplingTimer() override { m_log.Add("timer-stop"); }
-    void ShowSetPointReference(const std::optional<SetPointReference>&) override {}
-
-private:
-    TimedLog& m_log;
-};
-
-class RecordingMessages final : public MessageService {
-public:
-    explicit RecordingMessages(TimedLog& log) : m_log(log) {}
-    void ShowMessage(const QString& text, const QString& caption) override {
-        m_log.Add("message:" + text.toStdString() + "/" + caption.toStdString());
-    }
-    void ShowError(const QString& text, const QString& caption) override {
-        m_log.Add("error:" + text.toStdString() + "/" + caption.toStdString());
-    }
-
-private:
-    TimedLog& m_log;
-};
-
-/// Keeps the X of every point; the regulator's values are not the point here.
-class RecordingSeries final : public PlotSeries {
-public:
-    std::vector<double> xs;
-    void AddPoint(double x, double) override { xs.push_back(x); }
-    void Clear() override { xs.clear(); }
 };
 
 /// The write whose answer is the fault: a prefix of its event and its occurrence (from 1).
@@ -182,7 +135,7 @@ struct Terminal final : ProcessEnd {
     TimedLog log;
     RecordingChannel channel{log};
     ThreadPause pause;
-    RecordingMessages messages{log};
+    RecordingMessageService messages{log};
     CommPortsList ports;
     RecordingView view{log};
     RecordingSeries temperature, proportional, integral, derivative;
@@ -204,8 +157,10 @@ private:
             {"T", &temperature}, {"P", &proportional}, {"I", &integral}, {"D", &derivative}};
         for (const auto& [name, series] : all) {
             out += std::string(out.empty() ? "" : " ") + name + ":";
-            for (std::size_t i = 0; i < series->xs.size(); ++i)
-                out += (i ? "," : "") + std::to_string(static_cast<long long>(series->xs[i]));
+            for (std::size_t i = 0; i < series->points.size(); ++i) {
+                const auto x = static_cast<long long>(series->points[i].first);
+                out += (i ? "," : "") + std::to_string(x);
+            }
         }
         return out;
     }

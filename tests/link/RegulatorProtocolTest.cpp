@@ -7,7 +7,7 @@
 
 #include "FakeLink.h"
 #include "FakeOperator.h"
-#include "FakeRegulator.h"
+#include "ScriptedRegulator.h"
 #include "FakeSerialChannel.h"
 
 namespace pidterm {
@@ -15,7 +15,7 @@ namespace {
 
 using test::EventLog;
 using test::FakeOperator;
-using test::FakeRegulator;
+using test::ScriptedRegulator;
 using test::FakeSerialChannel;
 using test::LoggingProcessEnd;
 using test::ProcessExited;
@@ -39,7 +39,7 @@ const Events kThreeAttemptsEachPurged =
     Concat({kAttempt, {"purge-rx"}, kAttempt, {"purge-rx"}, kAttempt, {"purge-rx"}});
 
 struct ProtocolFixture : ::testing::Test, test::FakeLink {
-    FakeRegulator regulator;
+    ScriptedRegulator regulator;
 
     void SetUp() override { regulator.PlayOn(channel); }
 
@@ -312,7 +312,7 @@ TEST_F(ProtocolFixture, SampleWithAnElevenCharacterTokenEndsTheProcess) {
 
 struct FatalCase {
     const char* name;
-    void (*setUp)(FakeRegulator&);
+    void (*setUp)(ScriptedRegulator&);
     void (*act)(RegulatorProtocol&);
 };
 
@@ -330,7 +330,7 @@ protected:
     FakeOperator op{log};
     LoggingProcessEnd end{log};
     RegulatorProtocol protocol{channel, pause, op, end};
-    FakeRegulator regulator;
+    ScriptedRegulator regulator;
     regulator.PlayOn(channel);
     if (!protocol.ConnectRegulator("COM1")) std::_Exit(3);
     log.events.clear();
@@ -347,17 +347,17 @@ TEST_P(FatalEnds, StopSamplingThenTellThenCloseThenExitWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, FatalEnds,
-    ::testing::Values(FatalCase{"SilentDuringSample", [](FakeRegulator& r) { r.sample = "25 8 "; },
+    ::testing::Values(FatalCase{"SilentDuringSample", [](ScriptedRegulator& r) { r.sample = "25 8 "; },
                                 [](RegulatorProtocol& p) { p.QuerySample(); }},
                       FatalCase{"LongTokenInSample",
-                                [](FakeRegulator& r) { r.sample = "123456789012 "; },
+                                [](ScriptedRegulator& r) { r.sample = "123456789012 "; },
                                 [](RegulatorProtocol& p) { p.QuerySample(); }},
                       FatalCase{"RefusedAcknowledgement",
-                                [](FakeRegulator& r) { r.acks = {"ERR!"}; },
+                                [](ScriptedRegulator& r) { r.acks = {"ERR!"}; },
                                 [](RegulatorProtocol& p) { p.SaveParams(); }},
-                      FatalCase{"EmptyAcknowledgement", [](FakeRegulator& r) { r.acks = {""}; },
+                      FatalCase{"EmptyAcknowledgement", [](ScriptedRegulator& r) { r.acks = {""}; },
                                 [](RegulatorProtocol& p) { p.SendParam("SET_T 1 \r"); }},
-                      FatalCase{"SilentParameterRead", [](FakeRegulator& r) { r.params.resize(9); },
+                      FatalCase{"SilentParameterRead", [](ScriptedRegulator& r) { r.params.resize(9); },
                                 [](RegulatorProtocol& p) { p.GetAllParams(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -13,7 +13,7 @@ namespace pidterm::test {
 /// An in-memory serial channel that plays the regulator. Bytes fed in are what the port has
 /// received; a gap makes one read deliver nothing, as a read that times out. Every operation is
 /// recorded in the shared log: "open:NAME", "write:BYTES" (control bytes made printable),
-/// "read:DELIVERED/REQUESTED", "purge-rx", "purge-all", "close".
+/// "read:DELIVERED/REQUESTED", "purge-rx", "close".
 class FakeSerialChannel final : public SerialChannel {
 public:
     explicit FakeSerialChannel(EventLog& log) : m_log(log) {}
@@ -69,11 +69,6 @@ public:
 
     void PurgeReceive() override {
         m_log.Add("purge-rx");
-        Drop();
-    }
-
-    void PurgeAll() override {
-        m_log.Add("purge-all");
         Drop();
     }
 

@@ -25,10 +25,10 @@ void SamplingController::Clear() {
 }
 
 void SamplingController::Tick() {
-    const std::optional<Sample> sample = m_panel.TakeSample();
+    const std::optional<ControlPanel::Reading> sample = m_panel.TakeSample();
     if (!sample) return;
     const double x = m_pointCounter;
-    m_series.temperature.AddPoint(x, sample->Temperature(m_panel.Protocol().T_Divisor()));
+    m_series.temperature.AddPoint(x, sample->temperature);
     m_series.proportional.AddPoint(x, sample->P_Part);
     m_series.integral.AddPoint(x, sample->I_Part);
     m_series.derivative.AddPoint(x, sample->D_Part);

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,55 +17,12 @@
 #include "FakeRegulator.h"
 #include "FakeSerialChannel.h"
 #include "RecordingMessageService.h"
+#include "RecordingSeries.h"
+#include "RecordingView.h"
 #include "SamplingController.h"
 
 namespace pidterm::test {
 namespace {
-
-/// Records its points, and each clear in the shared log.
-class RecordingSeries final : public PlotSeries {
-public:
-    RecordingSeries(EventLog& log, std::string name) : m_log(log), m_name(std::move(name)) {}
-    std::vector<std::pair<double, double>> points;
-    void AddPoint(double x, double y) override { points.emplace_back(x, y); }
-    void Clear() override {
-        points.clear();
-        m_log.Add("clear:" + m_name);
-    }
-
-private:
-    EventLog& m_log;
-    std::string m_name;
-};
-
-/// Records the timer and the save button in the shared log; `duringSave` runs inside a save, as
-/// the save's event pass would run whatever is due.
-class RecordingView final : public ControlPanelView {
-public:
-    explicit RecordingView(EventLog& log) : m_log(log) {}
-    std::map<ParamField, std::string> fields;
-    std::function<void()> duringSave;
-
-    void SetPortNames(const std::vector<std::string>&) override {}
-    int SelectedPortIndex() const override { return 0; }
-    void SelectPort(int) override {}
-    void SetGroupEnabled(ControlGroup group, bool enabled) override {
-        if (group == ControlGroup::Save) m_log.Add(enabled ? "save-on" : "save-off");
-    }
-    void SetSaveBusy(bool busy) override {
-        if (busy && duringSave) duringSave();
-    }
-    std::string FieldText(ParamField field) const override { return fields.at(field); }
-    void SetFieldText(ParamField field, const std::string& bytes) override {
-        fields[field] = bytes;
-    }
-    void StartSamplingTimer() override { m_log.Add("timer-start"); }
-    void StopSamplingTimer() override { m_log.Add("timer-stop"); }
-    void ShowSetPointReference(const std::optional<SetPointReference>&) override {}
-
-private:
-    EventLog& m_log;
-};
 
 class Sampling : public testing::Test {
 protected:
@@ -189,6 +145,32 @@ TEST_F(Sampling, ATickDuringTheSavesEventPassTakesNoSample) {
     EXPECT_TRUE(temperature.points.empty());
     sampling->Tick();  // after the save, sampling works again
     EXPECT_EQ(temperature.points.size(), 1u);
+}
+
+// A sample is plotted only once all five tokens are read: an answer that breaks off after any
+// of the first four leaves every series as it was.
+TEST_F(Sampling, AnAnswerThatBreaksOffAfterAnyTokenAddsNoPointToAnySeries) {
+    const char* const brokenAnswers[] = {"22 ", "22 8 ", "22 8 4 ", "22 8 4 5 "};
+    for (const char* broken : brokenAnswers) {
+        SCOPED_TRACE(broken);
+        for (RecordingSeries* series : {&temperature, &proportional, &integral, &derivative})
+            series->points.clear();
+        regulator.samples = {"21 8 1 2 3 ", broken};
+        Connect(throwingEnd);
+        sampling->Tick();
+        try {
+            sampling->Tick();
+            ADD_FAILURE() << "the broken answer did not end the process";
+        } catch (const ProcessExited& exited) {
+            EXPECT_EQ(exited.code, 1);
+        }
+        using Points = std::vector<std::pair<double, double>>;
+        EXPECT_EQ(temperature.points, (Points{{0, 21.5}}));
+        EXPECT_EQ(proportional.points, (Points{{0, 1}}));
+        EXPECT_EQ(integral.points, (Points{{0, 2}}));
+        EXPECT_EQ(derivative.points, (Points{{0, 3}}));
+        EXPECT_EQ(sampling->PointCounter(), 1);
+    }
 }
 
 /// Ends the process for real after saying how many points were plotted and what happened.

@@ -38,7 +38,7 @@ Names Discover(const fs::path& sysRoot, const std::string& extraPorts) {
     return list.Names();
 }
 
-TEST(PortListLinux, OffersHardwareSerialPortsAndDropsPlaceholdersAndTerminals) {
+TEST(PortDiscoveryLinux, OffersHardwareSerialPortsAndDropsPlaceholdersAndTerminals) {
     const FakeSysfs sysfs({
         {"ttyUSB0", true, std::nullopt},
         {"ttyUSB1", true, std::nullopt},
@@ -56,20 +56,20 @@ TEST(PortListLinux, OffersHardwareSerialPortsAndDropsPlaceholdersAndTerminals) {
                                                 "/dev/ttyS5", "/dev/ttyUSB0", "/dev/ttyUSB1"}));
 }
 
-TEST(PortListLinux, ExtraPortsAreSortedWithTheRest) {
+TEST(PortDiscoveryLinux, ExtraPortsAreSortedWithTheRest) {
     const FakeSysfs sysfs({{"ttyUSB0", true, std::nullopt}, {"ttyS0", true, "0"}});
     EXPECT_EQ(Discover(sysfs.Sys(), "/tmp/regulator::/dev/pts/3:/dev/ttyUSB0"),
               (Names{"/dev/pts/3", "/dev/ttyUSB0", "/dev/ttyUSB0", "/tmp/regulator"}));
 }
 
-TEST(PortListLinux, MissingSysfsGivesJustTheExtraPorts) {
+TEST(PortDiscoveryLinux, MissingSysfsGivesJustTheExtraPorts) {
     const test::TempFolder empty;
     const fs::path missing = empty.Path() / "sys";
     EXPECT_EQ(Discover(missing, ""), Names{});
     EXPECT_EQ(Discover(missing, "/tmp/b:/tmp/a"), (Names{"/tmp/a", "/tmp/b"}));
 }
 
-TEST(PortListLinux, AppendsToWhatTheListHolds) {
+TEST(PortDiscoveryLinux, AppendsToWhatTheListHolds) {
     const test::TempFolder empty;
     PortDiscoveryOptions options;
     options.sysRoot = empty.Path();
@@ -81,7 +81,7 @@ TEST(PortListLinux, AppendsToWhatTheListHolds) {
     EXPECT_EQ(list.Names(), (Names{"/tmp/a", "/tmp/b"}));
 }
 
-TEST(PortListLinux, ReadingAgainFindsWhatWasPluggedInOrOutMeanwhile) {
+TEST(PortDiscoveryLinux, ReadingAgainFindsWhatWasPluggedInOrOutMeanwhile) {
     FakeSysfs sysfs({{"ttyUSB0", true, std::nullopt}});
     PortDiscoveryOptions options;
     options.sysRoot = sysfs.Sys();

@@ -10,7 +10,7 @@ namespace pidterm::test {
 /// Makes a fake channel answer like a regulator: CONNECT with "OK!", GET_ALL_PARAMS with the
 /// parameter tokens, value commands with an acknowledgement, GET with the sample tokens. Each
 /// answer can be changed before the exchange that uses it.
-struct FakeRegulator {
+struct ScriptedRegulator {
     std::string connectAnswer = "OK!";
     int connectAttemptsIgnored = 0;  // CONNECTs answered with silence before the first answer
     std::vector<std::string> params = {"25", "10", "2", "3", "100", "50", "20", "5", "255", "4"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "CommPortsList.h"
@@ -55,12 +56,19 @@ public:
     /// and not saved never counts.
     const std::optional<SetPointReference>& Reference() const { return m_reference; }
 
-    /// One GET exchange for the sampling that runs on top of a connection. Nothing, and no
-    /// exchange, while a save is under way: the save's event pass may deliver a tick.
-    std::optional<Sample> TakeSample();
+    /// One sample as the graphs plot it: the temperature scaled by the divisor of the last
+    /// parameter read, and the three constituents.
+    struct Reading {
+        double temperature = 0;  ///< T_Int + T_Frac / T_Divisor
+        std::int32_t P_Part = 0;
+        std::int32_t I_Part = 0;
+        std::int32_t D_Part = 0;
+    };
 
-    /// The link, for the sampling that runs on top of a connection.
-    RegulatorProtocol& Protocol() { return m_protocol; }
+    /// One GET exchange for the sampling that runs on top of a connection. Nothing, and no
+    /// exchange, while a save is under way: the save's event pass may deliver a tick. A sample
+    /// whose answer cannot be read ends the process.
+    std::optional<Reading> TakeSample();
 
     // OperatorSide and PortDiscoveryFailure
     void ShowMessage(const std::string& text, const std::string& caption) override;

@@ -1,5 +1,5 @@
-// macOS: each serial device has a call-in node /dev/tty.* and a call-out node /dev/cu.*; the
-// call-out one opens without waiting for a carrier, so only those are offered.
+// PortDiscovery.h on macOS: each serial device has a call-in node /dev/tty.* and a call-out node
+// /dev/cu.*; the call-out one opens without waiting for a carrier, so only those are offered.
 
 #include <utility>
 

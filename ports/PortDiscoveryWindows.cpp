@@ -1,4 +1,4 @@
-// Windows: the serial port driver stack lists every port as one value of
+// PortDiscovery.h on Windows: the serial port driver stack lists every port as one value of
 // HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, whose data is the port name (COM1, ...).
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 #include "ControlPanel.h"
 
-#include <QString>
 #include <algorithm>
 #include <exception>
+
+#include "Latin1ToUtf8.h"
 
 namespace pidterm {
 
@@ -65,9 +66,11 @@ void ControlPanel::PublishReference() {
     m_view.ShowSetPointReference(m_reference);
 }
 
-std::optional<Sample> ControlPanel::TakeSample() {
+std::optional<ControlPanel::Reading> ControlPanel::TakeSample() {
     if (m_saving) return std::nullopt;
-    return m_protocol.QuerySample();
+    const Sample sample = m_protocol.QuerySample();
+    return Reading{sample.Temperature(m_protocol.T_Divisor()), sample.P_Part, sample.I_Part,
+                   sample.D_Part};
 }
 
 void ControlPanel::SetConnected(bool connected) {
@@ -78,9 +81,7 @@ void ControlPanel::SetConnected(bool connected) {
 }
 
 void ControlPanel::ShowMessage(const std::string& text, const std::string& caption) {
-    m_services.messages.ShowMessage(
-        QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
-        QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
+    m_services.messages.ShowMessage(Latin1ToUtf8(text), Latin1ToUtf8(caption));
 }
 
 void ControlPanel::StopSampling() {

@@ -2,8 +2,9 @@
 
 namespace pidterm {
 
-/// What sampling needs of a line series. Every point is labelled with its X as an unsigned
-/// decimal and drawn in the series' colour, so neither is passed.
+/// What sampling needs of a line series. A point is its X and Y only: the series draws every
+/// point in its own colour, and the sample number a point would be labelled with is its X, so
+/// neither a label nor a colour is passed.
 class PlotSeries {
 public:
     virtual ~PlotSeries() = default;

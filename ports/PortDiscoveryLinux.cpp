@@ -1,5 +1,5 @@
-// Linux: the kernel lists every tty under /sys/class/tty; the ones backed by hardware have a
-// `device` link to their bus device.
+// PortDiscovery.h on Linux: the kernel lists every tty under /sys/class/tty; the ones backed by
+// hardware have a `device` link to their bus device.
 
 #include <charconv>
 #include <filesystem>
