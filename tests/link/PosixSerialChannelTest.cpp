@@ -1,5 +1,6 @@
 #include "PosixSerialChannel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,6 +14,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "FakeOperator.h"
 #include "PtyPair.h"
@@ -90,6 +92,32 @@ TEST_F(PosixChannel, ClosingGivesUpExclusiveAccessForTheNextTerminal) {
     EXPECT_EQ(exclusive, 0) << "a pty would stay locked against non-root openers";
 }
 
+// No one reads the other side: the write is given up at its time-out, and the channel is not
+// taken for hung up. Reads still deliver, and once the line drains a command gets through whole.
+TEST_F(PosixChannel, AStuckWriteIsGivenUpAndTheChannelStaysUsable) {
+    const std::vector<std::uint8_t> flood(1 << 20, 'x');  // far more than the line buffers
+    const auto start = Clock::now();
+    channel.Write(flood.data(), flood.size());
+    EXPECT_LT(Clock::now() - start, 5s);
+
+    pty.Send("OK!");
+    std::uint8_t answer[3] = {};
+    EXPECT_EQ(channel.Read(answer, 3), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(answer), 3), "OK!");
+
+    ASSERT_EQ(fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK), 0);
+    char drained[4096];
+    while (read(pty.master, drained, sizeof drained) > 0) {
+    }
+    const std::string command = "GET\r";
+    channel.Write(reinterpret_cast<const std::uint8_t*>(command.data()), command.size());
+    pollfd ready{pty.master, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 1000), 1);
+    std::string got(command.size(), '\0');
+    EXPECT_EQ(read(pty.master, got.data(), got.size()), static_cast<ssize_t>(got.size()));
+    EXPECT_EQ(got, command);
+}
+
 TEST_F(PosixChannel, HungUpPortDeliversNothingAtOnce) {
     pty.CloseMaster();
     std::uint8_t byte = 0;
@@ -104,10 +132,21 @@ TEST(PosixChannelOpen, MissingPortIsBusy) {
     EXPECT_EQ(channel.Open("/dev/pidterm-no-such-port"), SerialChannel::OpenResult::Busy);
 }
 
+// The channel reports the refusal and keeps the file open; the protocol closes it.
 TEST(PosixChannelOpen, FileThatIsNoTerminalIsRefusedAndClosed) {
     PosixSerialChannel channel;
     EXPECT_EQ(channel.Open("/dev/null"), SerialChannel::OpenResult::ConfigFailed);
-    channel.Close();
+    EXPECT_TRUE(channel.IsOpen());
+
+    test::EventLog log;
+    test::FakeOperator op{log};
+    test::ThrowingProcessEnd end;
+    test::RecordingPause pause{log};
+    RegulatorProtocol protocol{channel, pause, op, end};
+    EXPECT_FALSE(protocol.ConnectRegulator("/dev/null"));
+    EXPECT_EQ(log.events, std::vector<std::string>{
+                              "message:Cann't configurate COM-port/Configuration Error!"});
+    EXPECT_FALSE(channel.IsOpen());
     std::uint8_t byte = 0;
     EXPECT_EQ(channel.Read(&byte, 1), 0u);
 }

@@ -62,10 +62,20 @@ TEST(Win32ChannelOpen, MissingPortIsBusy) {
     EXPECT_EQ(channel.Open("PIDTERM-NO-SUCH-PORT"), SerialChannel::OpenResult::Busy);
 }
 
+// The channel reports the refusal and keeps the device open; the protocol closes it.
 TEST(Win32ChannelOpen, DeviceThatIsNoSerialPortIsRefusedAndClosed) {
     Win32SerialChannel channel;
     EXPECT_EQ(channel.Open("NUL"), SerialChannel::OpenResult::ConfigFailed);
-    channel.Close();
+    EXPECT_TRUE(channel.IsOpen());
+
+    test::EventLog log;
+    test::FakeOperator op{log};
+    test::ThrowingProcessEnd end;
+    test::RecordingPause pause{log};
+    RegulatorProtocol protocol{channel, pause, op, end};
+    EXPECT_FALSE(protocol.ConnectRegulator("NUL"));
+    EXPECT_EQ(log.events, (Events{"message:Cann't configurate COM-port/Configuration Error!"}));
+    EXPECT_FALSE(channel.IsOpen());
     std::uint8_t byte = 'k';
     const auto start = Clock::now();
     EXPECT_EQ(channel.Read(&byte, 1), 0u);
@@ -195,6 +205,15 @@ TEST_F(StoppedRegulator, StuckWriteIsGivenUpWithinSeconds) {
     const auto start = Clock::now();
     channel.Write(flood.data(), flood.size());
     EXPECT_LT(Clock::now() - start, 5s);
+
+    // Given up, not taken for a hung-up line: the port stays open and a read still waits for
+    // an answer until its time-out, where a hung-up line would deliver nothing at once.
+    EXPECT_TRUE(channel.IsOpen());
+    std::uint8_t byte = 'k';
+    const auto readStart = Clock::now();
+    EXPECT_EQ(channel.Read(&byte, 1), 0u);
+    EXPECT_GE(Clock::now() - readStart, 80ms);
+    EXPECT_EQ(byte, 'k');
 }
 
 TEST_F(HangingUpRegulator, HangUpDuringASampleEndsAsLost) {
