@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "SamplingPeriod.h"
+
 namespace pidterm {
 
 namespace {
@@ -13,8 +15,15 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 // characters (the seconds column), every other field to at most 24.
 constexpr std::size_t kRowBytes = 1024;
 constexpr std::size_t kFieldBytes = 32;
-// Below this an integral X is a sample number, written with every digit.
+// A sample's time in tenths of a second.
+constexpr std::int64_t kTenthsPerSample = kSamplingPeriod.count() / 100;
+// Below this an integral X is a sample number, written with every digit; its time in tenths
+// still fits in 63 bits.
 constexpr double kIntegralLimit = 4611686018427387904.0;  // 2^62
+static_assert(kTenthsPerSample <= 2, "the time in tenths of the largest sample must fit");
+// A whole number, so that a division by it is as exact as the time allows.
+constexpr double kSamplesPerSecond = 10.0 / kTenthsPerSample;
+static_assert(10 % kTenthsPerSample == 0, "samples per second must be whole");
 
 // Appends to a buffer that has room enough, without the checks of std::string.
 class Row {
@@ -28,23 +37,25 @@ public:
 
     void Integer(std::int64_t value) { m_at = std::to_chars(m_at, m_at + kFieldBytes, value).ptr; }
 
-    // The sample number, then its time: X / 5 to one decimal, exact for whole X since the
-    // remainder of a division by 5 is a whole tenth.
+    // The sample number, then its time to one decimal: exact for whole X, whose time is a
+    // whole number of tenths.
     void SampleAndSeconds(double x) {
         if (std::trunc(x) == x && std::fabs(x) < kIntegralLimit) {
             const auto sample = static_cast<std::int64_t>(x);
             Integer(sample);
             Put(',');
-            const std::int64_t magnitude = sample < 0 ? -sample : sample;
+            const std::int64_t tenths = (sample < 0 ? -sample : sample) * kTenthsPerSample;
             if (sample < 0) Put('-');
-            Integer(magnitude / 5);
+            Integer(tenths / 10);
             Put('.');
-            Put(static_cast<char>('0' + 2 * (magnitude % 5)));
+            Put(static_cast<char>('0' + tenths % 10));
             return;
         }
         Shortest(x);
         Put(',');
-        m_at = std::to_chars(m_at, m_at + kRowBytes / 2, x / 5, std::chars_format::fixed, 1).ptr;
+        m_at = std::to_chars(m_at, m_at + kRowBytes / 2, x / kSamplesPerSecond,
+                             std::chars_format::fixed, 1)
+                   .ptr;
     }
 
 private:

@@ -19,7 +19,7 @@ struct CsvColumn {
 
 /// The points of a chart's series as comma-separated text: the header
 /// `sample,seconds,<column titles>`, then one row per sample in ascending X, where the sample is
-/// the X, the seconds are X / 5 to one decimal (samples come every 200 ms), and each column holds
+/// the X, the seconds are X times kSamplingPeriod to one decimal, and each column holds
 /// its Y at that X in the shortest form that reads back as the same double. The columns of one
 /// chart share their X, so their points line up; a column without a point at a row's X leaves
 /// its field empty. The text is the same whatever the locale: `.` before decimals, `\n` ending

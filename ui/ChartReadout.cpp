@@ -8,14 +8,15 @@
 
 #include "GraphChart.h"
 #include "NearestPoint.h"
+#include "SamplingPeriod.h"
 #include "StoreGraph.h"
 
 namespace pidterm {
 
 namespace {
 
-// Timer1 takes a sample every 200 ms, so a sample's number is a fifth of a second.
-constexpr double kSamplesPerSecond = 5;
+// A sample's number counts sampling periods; exact in double for any count a run reaches.
+constexpr double kPeriodMs = static_cast<double>(kSamplingPeriod.count());
 
 // How far from the pointer the label sits, so the pointer never covers it.
 constexpr QPoint kOffset{14, 14};
@@ -90,7 +91,7 @@ QString ChartReadout::TextAt(double x) const {
     if (!sample) return {};
 
     QStringList rows{QStringLiteral("Sample %1").arg(QString::number(*sample, 'f', 0)),
-                     QStringLiteral("%1 s").arg(*sample / kSamplesPerSecond, 0, 'f', 1)};
+                     QStringLiteral("%1 s").arg(*sample * kPeriodMs / 1000, 0, 'f', 1)};
     const auto& series = m_chart.Series();
     for (std::size_t i = 0; i < series.size() && i < m_lines.size(); ++i) {
         const std::optional<double> y = YAtX(series[i]->Store(), *sample);

@@ -12,8 +12,8 @@ namespace pidterm {
 class GraphChart;
 
 /// A readout that follows the pointer over a chart's plot area: a small label beside it shows
-/// the sample nearest the pointer's X, its time since the run's first sample (five samples a
-/// second) and the value of each series there, read exactly from the series' stores in
+/// the sample nearest the pointer's X, its time since the run's first sample (a sampling period
+/// per sample) and the value of each series there, read exactly from the series' stores in
 /// O(log N). It works only when the pointer moves, never when points arrive. A pressed button (a
 /// zoom or scroll under way), leaving the plot area or an empty chart hides it.
 class ChartReadout final : public QObject {
