@@ -13,6 +13,7 @@
 #include "PidtermApplication.h"
 #include "PortDiscovery.h"
 #include "ProcessEnd.h"
+#include "SaveFolder.h"
 #include "SystemSerialChannel.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -32,20 +33,15 @@ int Run(pidterm::MessageService& messages, pidterm::ExceptionDisplay& exceptionD
     const ControlPanel::Services services{*channel,      pause,
                                           processEnd,    messages,
                                           commPortsList, PortDiscoveryOptions::FromEnvironment()};
-    TForm1 form(services, exceptionDisplay);  // runs FormCreate
-    Form1 = &form;
-
     FileDialogBoxService fileDialogs;
-    TT_Form tForm;  // hidden until its check box is ticked
-    TPID_Form pidForm;
-    form.AttachGraphWindows(tForm, pidForm);
-    tForm.AttachChartMenu({fileDialogs, messages});
-    pidForm.AttachChartMenu({fileDialogs, messages});
+    SaveFolder saveFolder(SaveFolder::Documents());
+    // Runs FormCreate; the graph windows it owns stay hidden until their check boxes are ticked.
+    TForm1 form(services, exceptionDisplay);
+    form.T_Form->AttachChartMenu({fileDialogs, messages, saveFolder});
+    form.PID_Form->AttachChartMenu({fileDialogs, messages, saveFolder});
 
     form.show();
-    const int exitCode = QApplication::exec();
-    Form1 = nullptr;
-    return exitCode;
+    return QApplication::exec();
 }
 
 }  // namespace
@@ -60,7 +56,6 @@ int main(int argc, char* argv[]) {
     try {
         return Run(messageBoxes, exceptionDisplay);
     } catch (const std::exception& error) {
-        Form1 = nullptr;
         exceptionDisplay.Show(error);
     }
     return 0;

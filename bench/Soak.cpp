@@ -76,11 +76,10 @@ double PerThousand(long long from, long long to, long long samples) {
 /// Nobody is there to acknowledge a box: each is printed and counts as acknowledged.
 class PrintedMessages final : public MessageService {
 public:
-    void ShowMessage(const QString& text, const QString& caption) override {
-        std::fprintf(stderr, "soak: message \"%s\" / \"%s\"\n", qPrintable(text),
-                     qPrintable(caption));
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        std::fprintf(stderr, "soak: message \"%s\" / \"%s\"\n", text.c_str(), caption.c_str());
     }
-    void ShowError(const QString& text, const QString& caption) override {
+    void ShowError(const std::string& text, const std::string& caption) override {
         ShowMessage(text, caption);
     }
 };
@@ -214,10 +213,6 @@ private:
 int Run(const ControlPanel::Services& services, ExceptionDisplay& display, const std::string& port,
         int minutes) {
     TForm1 form(services, display);
-    Form1 = &form;
-    TT_Form tForm;
-    TPID_Form pidForm;
-    form.AttachGraphWindows(tForm, pidForm);
     form.show();
     form.T_CheckBox->setChecked(true);
     form.P_CheckBox->setChecked(true);
@@ -227,11 +222,9 @@ int Run(const ControlPanel::Services& services, ExceptionDisplay& display, const
         std::fprintf(stderr, "soak: could not connect to %s\n", port.c_str());
         return 2;
     }
-    Soak soak(form, tForm, pidForm, minutes);
+    Soak soak(form, *form.T_Form, *form.PID_Form, minutes);
     soak.Begin();
-    const int code = QApplication::exec();
-    Form1 = nullptr;
-    return code;
+    return QApplication::exec();
 }
 
 }  // namespace

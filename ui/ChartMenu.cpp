@@ -1,5 +1,6 @@
 #include "ChartMenu.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressDialog>
@@ -71,13 +72,16 @@ void ChartMenu::SaveImage() {
         filters << QLatin1String(format.filter);
     QString filter;
     QString path = m_services.files.SaveFileName(m_chart.window(), QStringLiteral("Save image"),
+                                                 SuggestedPath("png"),
                                                  filters.join(QStringLiteral(";;")), &filter);
     if (path.isEmpty()) return;
+    m_services.folder.Remember(path);
     const QString format = ImageFormatOf(path, filter);
     if (QFileInfo(path).suffix().toLower() != format) path += '.' + format;
     if (!WriteImage(path, format)) {
-        m_services.messages.ShowMessage(QStringLiteral("Could not save the image to %1.").arg(path),
-                                        QStringLiteral("Save image"));
+        m_services.messages.ShowMessage(
+            QStringLiteral("Could not save the image to %1.").arg(path).toStdString(),
+            "Save image");
     }
 }
 
@@ -100,10 +104,12 @@ bool ChartMenu::WriteImage(const QString& path, const QString& format) {
 
 void ChartMenu::ExportData() {
     if (Exporting()) return;
-    const QString path =
-        m_services.files.SaveFileName(m_chart.window(), QStringLiteral("Export data"),
-                                      QStringLiteral("CSV file (*.csv)"), nullptr);
+    QString path = m_services.files.SaveFileName(m_chart.window(), QStringLiteral("Export data"),
+                                                 SuggestedPath("csv"),
+                                                 QStringLiteral("CSV file (*.csv)"), nullptr);
     if (path.isEmpty()) return;
+    m_services.folder.Remember(path);
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
     // Taken here, on the window's thread, between two samples: what comes later is not exported.
     std::vector<CsvColumn> columns;
     const std::vector<StoreGraph*>& series = m_chart.Series();
@@ -128,6 +134,12 @@ void ChartMenu::ExportData() {
     connect(m_progress.get(), &QProgressDialog::canceled, m_job.get(), &CsvExportJob::Cancel);
 }
 
+QString ChartMenu::SuggestedPath(const char* suffix) const {
+    const QString date = QDate::currentDate().toString(Qt::ISODate);
+    return m_services.folder.PathFor(QStringLiteral("%1 %2.%3").arg(
+        m_chart.window()->windowTitle(), date, QLatin1String(suffix)));
+}
+
 void ChartMenu::ExportFinished(CsvExportJob::Outcome outcome, const QString& error) {
     CsvExportJob* ended = m_job.release();  // it is still sending this signal
     ended->setParent(this);
@@ -135,8 +147,8 @@ void ChartMenu::ExportFinished(CsvExportJob::Outcome outcome, const QString& err
     m_progress.reset();
     if (outcome != CsvExportJob::Outcome::Failed) return;
     m_services.messages.ShowMessage(
-        QStringLiteral("Could not export the data to %1: %2").arg(m_exportPath, error),
-        QStringLiteral("Export data"));
+        QStringLiteral("Could not export the data to %1: %2").arg(m_exportPath, error).toStdString(),
+        "Export data");
 }
 
 }  // namespace pidterm

@@ -10,6 +10,7 @@
 #include "CsvExportJob.h"
 #include "FileDialogService.h"
 #include "MessageService.h"
+#include "SaveFolder.h"
 
 class QAction;
 class QProgressDialog;
@@ -21,16 +22,19 @@ class GraphChart;
 /// The context menu of a graph chart, opened by a right click that does not drag: "Reset zoom"
 /// makes the view follow the points again; "Save image…" saves the chart at its size on the
 /// screen as PNG, SVG or PDF; "Export data…" writes its points as CSV on a worker thread, with a
-/// progress dialog whose Cancel stops it, while sampling goes on. Failures are reported in a
-/// message box.
+/// progress dialog whose Cancel stops it, while sampling goes on. Both dialogs propose the
+/// window's caption and today's date as the file name, and add the format's suffix to a name
+/// chosen without one. Failures are reported in a message box.
 class ChartMenu final : public QObject {
     Q_OBJECT
 
 public:
-    /// Where the menu asks for a file and reports a failure; both must outlive the menu.
+    /// Where the menu asks for a file, which folder its dialogs start in, and where it reports
+    /// a failure; all must outlive the menu.
     struct Services {
         FileDialogService& files;
         MessageService& messages;
+        SaveFolder& folder;
     };
 
     /// Opens on `chart`'s right clicks. `csvTitles` name the chart's series in the CSV header,
@@ -46,6 +50,10 @@ public:
     void SaveImage();
     void ExportData();
 
+    /// Stops an export under way and waits for it, so that neither its file nor its temporary
+    /// file is left; nothing is reported. For the program's fatal end, which runs no destructor.
+    void AbandonExport() { m_job.reset(); }
+
     QMenu* Menu() const { return m_menu; }
     /// Whether an export is running; a second waits until it has ended.
     bool Exporting() const { return m_job != nullptr; }
@@ -54,6 +62,8 @@ public:
 
 private:
     void ExportFinished(CsvExportJob::Outcome outcome, const QString& error);
+    /// The path a save dialog proposes: the window's caption and today's date, with `suffix`.
+    QString SuggestedPath(const char* suffix) const;
     bool WriteImage(const QString& path, const QString& format);
 
     GraphChart& m_chart;

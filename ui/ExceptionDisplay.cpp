@@ -8,7 +8,8 @@ ExceptionDisplay::ExceptionDisplay(MessageService& messages, QString application
     : m_messages(messages), m_title(std::move(applicationTitle)) {}
 
 void ExceptionDisplay::Show(const std::exception& error) {
-    m_messages.ShowError(WithFullStop(QString::fromUtf8(error.what())), m_title);
+    m_messages.ShowError(WithFullStop(QString::fromUtf8(error.what())).toStdString(),
+                         m_title.toStdString());
 }
 
 QString ExceptionDisplay::WithFullStop(QString message) {

@@ -20,8 +20,6 @@ public:
     /// (a letter or a digit, say); a message ending in ")" or "." is left as it is.
     static QString WithFullStop(QString message);
 
-    const QString& ApplicationTitle() const { return m_title; }
-
 private:
     MessageService& m_messages;
     QString m_title;

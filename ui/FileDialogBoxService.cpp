@@ -5,8 +5,9 @@
 namespace pidterm {
 
 QString FileDialogBoxService::SaveFileName(QWidget* parent, const QString& caption,
-                                           const QString& filters, QString* selectedFilter) {
-    return QFileDialog::getSaveFileName(parent, caption, QString(), filters, selectedFilter);
+                                           const QString& suggestedPath, const QString& filters,
+                                           QString* selectedFilter) {
+    return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filters, selectedFilter);
 }
 
 }  // namespace pidterm

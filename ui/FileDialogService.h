@@ -11,10 +11,12 @@ class FileDialogService {
 public:
     virtual ~FileDialogService() = default;
 
-    /// Asks where to save a file, over `parent`. `filters` are QFileDialog's (";;" between them);
-    /// `selectedFilter`, when given, receives the one chosen. Returns the path chosen, or an
-    /// empty string when the operator cancelled.
-    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& filters,
+    /// Asks where to save a file, over `parent`, starting at `suggestedPath` (its folder open,
+    /// its name proposed). `filters` are QFileDialog's (";;" between them); `selectedFilter`,
+    /// when given, receives the one chosen. Returns the path chosen, or an empty string when the
+    /// operator cancelled.
+    virtual QString SaveFileName(QWidget* parent, const QString& caption,
+                                 const QString& suggestedPath, const QString& filters,
                                  QString* selectedFilter) = 0;
 };
 

@@ -25,6 +25,10 @@ void GraphWindow::AttachChartMenu(const ChartMenu::Services& services) {
     m_chartMenu = std::make_unique<ChartMenu>(*m_menuChart, m_exportTitles, services);
 }
 
+void GraphWindow::AbandonExport() {
+    if (m_chartMenu) m_chartMenu->AbandonExport();
+}
+
 void GraphWindow::closeEvent(QCloseEvent* event) {
     FormClose();
     OuterSizedWindow::closeEvent(event);  // hides the window; it and its points remain

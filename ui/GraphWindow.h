@@ -24,6 +24,9 @@ public:
     /// Null until attached.
     ChartMenu* ContextMenu() const { return m_chartMenu.get(); }
 
+    /// Gives up the chart's export under way, if any, leaving no file (ChartMenu::AbandonExport).
+    void AbandonExport();
+
 protected:
     /// Placed at `position`, drawn for `outerSize` with its frame.
     GraphWindow(QSize outerSize, QPoint position, QWidget* parent);

@@ -8,8 +8,8 @@ namespace pidterm {
 /// window, texts shown as plain text so that nothing in them is taken for markup.
 class MessageBoxService final : public MessageService {
 public:
-    void ShowMessage(const QString& text, const QString& caption) override;
-    void ShowError(const QString& text, const QString& caption) override;
+    void ShowMessage(const std::string& text, const std::string& caption) override;
+    void ShowError(const std::string& text, const std::string& caption) override;
 };
 
 }  // namespace pidterm

@@ -1,7 +1,11 @@
 #include "OuterSizedWindow.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
+
+#include "OnScreenPosition.h"
 
 namespace pidterm {
 
@@ -15,8 +19,19 @@ constexpr QSize kAssumedFrame{16, 39};
 OuterSizedWindow::OuterSizedWindow(QSize outerSize, QPoint position, QWidget* parent,
                                    Qt::WindowFlags flags)
     : QWidget(parent, flags), m_outerSize(outerSize) {
-    move(position);
     resize(outerSize - kAssumedFrame);
+    PlaceOnScreen(position);
+}
+
+void OuterSizedWindow::PlaceOnScreen(QPoint position) {
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    move(OnScreenPosition(QRect(position, OuterSize()), screens));
+}
+
+QSize OuterSizedWindow::OuterSize() const {
+    return m_outerSizeFitted ? frameGeometry().size() : m_outerSize;
 }
 
 bool OuterSizedWindow::event(QEvent* event) {

@@ -39,7 +39,6 @@ SetPointMarks::SetPointMarks(GraphChart& chart) : m_chart(chart) {
 }
 
 void SetPointMarks::Show(const std::optional<SetPointReference>& reference) {
-    m_shown = reference;
     m_band->setVisible(reference.has_value());
     m_line->setVisible(reference.has_value());
     if (!reference) {

@@ -25,7 +25,6 @@ public:
     /// Moves the line and the band to `reference` and shows them, or hides them for nothing.
     void Show(const std::optional<SetPointReference>& reference);
 
-    const std::optional<SetPointReference>& Shown() const { return m_shown; }
     const QCPItemStraightLine& Line() const { return *m_line; }
     const QCPItemRect& Band() const { return *m_band; }
 
@@ -33,7 +32,6 @@ private:
     GraphChart& m_chart;
     QCPItemStraightLine* m_line;
     QCPItemRect* m_band;
-    std::optional<SetPointReference> m_shown;
 };
 
 }  // namespace pidterm

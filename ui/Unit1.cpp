@@ -13,6 +13,7 @@
 
 #include "GraphChart.h"
 #include "PanelFont.h"
+#include "SamplingPeriod.h"
 #include "SetPointMarks.h"
 #include "StoreGraph.h"
 #include "TypedLengthValidator.h"
@@ -21,8 +22,6 @@
 
 namespace pidterm {
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 constexpr QSize kOuterSize{725, 536};
@@ -30,8 +29,6 @@ constexpr QPoint kPosition{310, 150};
 
 // What the operator may type into a parameter field; a parameter read may show more.
 constexpr int kTypedLength = 5;
-
-constexpr int kSamplingIntervalMs = 200;
 
 // Where the graph windows appear, right of and below the panel's frame.
 constexpr int kT_FormOffset = 25;
@@ -64,7 +61,10 @@ TForm1::TForm1(const ControlPanel::Services& services, ExceptionDisplay& excepti
                QWidget* parent)
     : OuterSizedWindow(kOuterSize, kPosition, parent),
       m_exceptionDisplay(exceptionDisplay),
-      m_panel(services, *this) {
+      m_fatalEnd(*this, services.processEnd),
+      m_panel({services.channel, services.pause, m_fatalEnd, services.messages,
+               services.commPortsList, services.portOptions},
+              *this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setFont(PanelFont(11, false));
@@ -76,9 +76,12 @@ TForm1::TForm1(const ControlPanel::Services& services, ExceptionDisplay& excepti
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kSamplingIntervalMs);
+    Timer1->setInterval(kSamplingPeriod);
     Timer1->setTimerType(Qt::PreciseTimer);  // five samples a second, not about five
 
+    // The graph windows come before FormCreate, so that no handler ever meets the panel
+    // without them; they stay hidden until their check boxes are ticked.
+    CreateGraphWindows();
     ConnectHandlers();
     FormCreate();
 }
@@ -204,17 +207,25 @@ void TForm1::ConnectHandlers() {
     connect(P_CheckBox, &QCheckBox::toggled, this, &TForm1::P_CheckBoxClick);
 }
 
-void TForm1::AttachGraphWindows(TT_Form& tForm, TPID_Form& pidForm) {
-    m_tForm = &tForm;
-    m_pidForm = &pidForm;
+// Owned by the panel, so that neither has a task-bar entry of its own, as the program's one
+// entry is the panel's.
+void TForm1::CreateGraphWindows() {
+    T_Form = new TT_Form(this);
+    PID_Form = new TPID_Form(this);
     ControlPanelView& view = *this;
     m_sampling = std::make_unique<SamplingController>(
         m_panel, view,
-        SamplingController::Series{*tForm.Series1, *pidForm.Series1, *pidForm.Series2,
-                                   *pidForm.Series3});
-    tForm.SetFormCloseHandler([this] { T_CheckBox->setChecked(false); });
-    tForm.References().Show(m_panel.Reference());
-    pidForm.SetFormCloseHandler([this] { P_CheckBox->setChecked(false); });
+        SamplingController::Series{*T_Form->Series1, *PID_Form->Series1, *PID_Form->Series2,
+                                   *PID_Form->Series3});
+    T_Form->SetFormCloseHandler([this] { T_CheckBox->setChecked(false); });
+    PID_Form->SetFormCloseHandler([this] { P_CheckBox->setChecked(false); });
+}
+
+void TForm1::FatalEnd::Exit(int code) {
+    m_form.T_Form->AbandonExport();
+    m_form.PID_Form->AbandonExport();
+    m_end.Exit(code);
+    std::terminate();  // not reached: Exit never returns, which the compiler cannot see here
 }
 
 template <typename Handler>
@@ -247,42 +258,33 @@ void TForm1::Exit_ButtonClick() {
 }
 
 void TForm1::Start_ButtonClick() {
-    Guarded([this] {
-        if (m_sampling) m_sampling->Start();
-    });
+    Guarded([this] { m_sampling->Start(); });
 }
 
 void TForm1::Stop_ButtonClick() {
-    Guarded([this] {
-        if (m_sampling) m_sampling->Stop();
-    });
+    Guarded([this] { m_sampling->Stop(); });
 }
 
 void TForm1::Clear_ButtonClick() {
-    Guarded([this] {
-        if (m_sampling) m_sampling->Clear();
-    });
+    Guarded([this] { m_sampling->Clear(); });
 }
 
 void TForm1::Timer1Timer() {
-    Guarded([this] {
-        if (m_sampling) m_sampling->Tick();
-    });
+    Guarded([this] { m_sampling->Tick(); });
 }
 
 void TForm1::T_CheckBoxClick() {
-    Guarded([this] { ShowGraphWindow(m_tForm, T_CheckBox, kT_FormOffset); });
+    Guarded([this] { ShowGraphWindow(T_Form, T_CheckBox, kT_FormOffset); });
 }
 
 void TForm1::P_CheckBoxClick() {
-    Guarded([this] { ShowGraphWindow(m_pidForm, P_CheckBox, kPID_FormOffset); });
+    Guarded([this] { ShowGraphWindow(PID_Form, P_CheckBox, kPID_FormOffset); });
 }
 
 // Placed from where the panel is now: pos() of a window is its frame's top left corner.
-void TForm1::ShowGraphWindow(QWidget* window, const QCheckBox* box, int offset) {
-    if (window == nullptr) return;
+void TForm1::ShowGraphWindow(OuterSizedWindow* window, const QCheckBox* box, int offset) {
     if (box->isChecked()) {
-        window->move(pos() + QPoint(offset, offset));
+        window->PlaceOnScreen(pos() + QPoint(offset, offset));
         window->show();
     } else {
         window->hide();
@@ -395,7 +397,7 @@ void TForm1::StopSamplingTimer() {
 }
 
 void TForm1::ShowSetPointReference(const std::optional<SetPointReference>& reference) {
-    if (m_tForm != nullptr) m_tForm->References().Show(reference);
+    T_Form->References().Show(reference);
 }
 
 }  // namespace pidterm

@@ -8,6 +8,7 @@
 #include "ExceptionDisplay.h"
 #include "OuterSizedWindow.h"
 #include "PortComboBox.h"
+#include "ProcessEnd.h"
 #include "SamplingController.h"
 
 class QCheckBox;
@@ -23,16 +24,19 @@ class TT_Form;
 
 /// The control panel, the program's main window: a fixed layout of the regulator's nine
 /// parameters, the connection, save, graph and exit controls, and Timer1. It lays out the
-/// controls and forwards their events to its ControlPanel; closing it ends the application.
+/// controls and forwards their events to its ControlPanel and SamplingController; closing it ends
+/// the application.
 ///
-/// START, STOP, CLEAR, Timer1 and the two graph check boxes work once the graph windows are
-/// attached. Every handler runs through one guard that shows an escaping std::exception on the
-/// exception display, so that no exception unwinds through Qt.
+/// It owns the two graph windows, T_Form and PID_Form: windows of their own, shown and hidden by
+/// the check boxes, with no task-bar entries of their own. Every handler runs through one guard
+/// that shows an escaping std::exception on the exception display, so that no exception unwinds
+/// through Qt.
 class TForm1 final : public OuterSizedWindow, private ControlPanelView {
     Q_OBJECT
 
 public:
-    /// Builds the window (not shown) and runs FormCreate. `exceptionDisplay` must outlive it.
+    /// Builds the window and its two graph windows (none shown) and runs FormCreate.
+    /// `exceptionDisplay` must outlive it.
     TForm1(const ControlPanel::Services& services, ExceptionDisplay& exceptionDisplay,
            QWidget* parent = nullptr);
 
@@ -53,14 +57,13 @@ public:
     /// Shows PID_Form 50 pixels right of and below the panel's frame, or hides it.
     void P_CheckBoxClick();
 
-    /// Gives sampling its graphs and the check boxes their windows; both must outlive the panel.
-    /// Closing either window unticks its box. The temperature graph shows the set point
-    /// reference from then on.
-    void AttachGraphWindows(TT_Form& tForm, TPID_Form& pidForm);
-
     ControlPanel& Panel() { return m_panel; }
-    /// Null until the graph windows are attached.
-    SamplingController* Sampling() { return m_sampling.get(); }
+    SamplingController& Sampling() { return *m_sampling; }
+
+    /// The temperature graph window; closing it unticks T_CheckBox.
+    TT_Form* T_Form = nullptr;
+    /// The PID constituents graph window; closing it unticks P_CheckBox.
+    TPID_Form* PID_Form = nullptr;
 
     QLabel* StaticText1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -90,19 +93,33 @@ public:
     QPushButton* Connect_Button = nullptr;
     PortComboBox* CommPortsBox = nullptr;
     QPushButton* Exit_Button = nullptr;
-    /// Drives sampling: 200 ms, stopped until sampling starts.
+    /// Drives sampling: one tick per kSamplingPeriod, stopped until sampling starts.
     QTimer* Timer1 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// The fatal end the link and the port list meet, which first gives up the graphs' exports
+    /// under way: the process then ends without running a destructor, and their temporary files
+    /// would stay behind.
+    class FatalEnd final : public ProcessEnd {
+    public:
+        FatalEnd(TForm1& form, ProcessEnd& end) : m_form(form), m_end(end) {}
+        [[noreturn]] void Exit(int code) override;
+
+    private:
+        TForm1& m_form;
+        ProcessEnd& m_end;
+    };
+
     void CreateLabels();
     void CreateEdits();
     void CreateButtons();
     void SetTabOrder();
     void ConnectHandlers();
-    void ShowGraphWindow(QWidget* window, const QCheckBox* box, int offset);
+    void CreateGraphWindows();
+    void ShowGraphWindow(OuterSizedWindow* window, const QCheckBox* box, int offset);
 
     /// Runs `handler`; a std::exception that escapes it goes to the exception display.
     template <typename Handler>
@@ -124,13 +141,10 @@ private:
     void ShowSetPointReference(const std::optional<SetPointReference>& reference) override;
 
     ExceptionDisplay& m_exceptionDisplay;
+    FatalEnd m_fatalEnd;
     ControlPanel m_panel;
+    // Made with the graph windows, whose series it feeds; never null once built.
     std::unique_ptr<SamplingController> m_sampling;
-    TT_Form* m_tForm = nullptr;
-    TPID_Form* m_pidForm = nullptr;
 };
-
-/// The control panel of the running program; set by the entry point while the window exists.
-extern TForm1* Form1;
 
 }  // namespace pidterm

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include "CsvExportJob.h"
 #include "Form1Fixture.h"
 #include "GraphChart.h"
+#include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
 #include "StoreGraph.h"
 
@@ -51,10 +53,10 @@ class ChartMenuTest : public Form1Fixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        form = MakeFormWithGraphs();
+        form = MakeForm();
         form->Connect_Button->click();
-        tForm->AttachChartMenu({files, messages});
-        pidForm->AttachChartMenu({files, messages});
+        tForm->AttachChartMenu({files, messages, saveFolder});
+        pidForm->AttachChartMenu({files, messages, saveFolder});
     }
 
     QString InFolder(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
@@ -82,6 +84,8 @@ protected:
 
     QTemporaryDir folder;
     ScriptedFileDialogService files{log};
+    const QString documents = folder.filePath(QStringLiteral("Documents"));
+    SaveFolder saveFolder{documents};
     std::unique_ptr<TForm1> form;
 };
 
@@ -156,6 +160,22 @@ TEST_F(ChartMenuTest, SaveImageWritesTheChartAtItsSizeInTheFormatChosen) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(ChartMenuTest, BothDialogsProposeTheWindowAndDateInDocumentsThenTheLastFolderUsed) {
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("runs")));
+    files.answers = {{}, {InFolder("runs/first.csv"), {}}, {}, {}};
+    tForm->ContextMenu()->SaveImage();  // cancelled: the folder stays
+    tForm->ContextMenu()->ExportData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tForm->ContextMenu()->Exporting(); }, 20000));
+    pidForm->ContextMenu()->SaveImage();
+    pidForm->ContextMenu()->ExportData();
+    EXPECT_EQ(files.proposed,
+              (std::vector<QString>{documents + "/T_Form " + today + ".png",
+                                    documents + "/T_Form " + today + ".csv",
+                                    InFolder("runs/PID_Form ") + today + ".png",
+                                    InFolder("runs/PID_Form ") + today + ".csv"}));
+}
+
 TEST_F(ChartMenuTest, AnImageThatCannotBeSavedIsReported) {
     const QString path = InFolder("missing/chart.png");
     files.answers.push_back({path, {}});
@@ -204,6 +224,21 @@ TEST_F(ChartMenuTest, ExportDataWritesEachWindowsSamplesAsCsvWithDecimalPoints) 
     EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(ChartMenuTest, ExportDataAddsCsvToANameWithoutASuffixOnly) {
+    form->Timer1Timer();
+    const struct {
+        const char* chosen;
+        const char* written;
+    } rows[] = {{"plain", "plain.csv"}, {"data.txt", "data.txt"}, {"t.CSV", "t.CSV"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.chosen);
+        Export(*tForm->ContextMenu(), InFolder(row.chosen));
+        EXPECT_EQ(ReadFile(InFolder(row.written)), "sample,seconds,temperature\n0,0.0,20\n");
+    }
+    EXPECT_EQ(FolderEntries(), QStringList({"data.txt", "plain.csv", "t.CSV"}));
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(ChartMenuTest, AnExportHoldsExactlyThePointsPresentWhenItStarted) {
     std::vector<SeriesStore::Point> present;
     for (int i = 0; i < 300000; ++i)
@@ -235,6 +270,27 @@ TEST_F(ChartMenuTest, ACancelledExportLeavesNoFile) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menu.Exporting(); }, 20000));
     EXPECT_EQ(FolderEntries(), QStringList());
     EXPECT_TRUE(Boxes().empty());
+}
+
+// The process then ends at once, running no destructor: the export must not leave its
+// temporary file behind.
+TEST_F(ChartMenuTest, ALinkLostDuringAnExportLeavesNoFile) {
+    for (int i = 0; i < 1000000; ++i)
+        tForm->Series1->AddPoint(i, i * 0.5);
+    ChartMenu& menu = *tForm->ContextMenu();
+    files.answers.push_back({InFolder("t.csv"), {}});
+    menu.ExportData();
+    ASSERT_TRUE(menu.Exporting());
+    regulator.samples = {"21 8 "};
+    try {
+        form->Timer1Timer();
+        ADD_FAILURE() << "the broken answer did not end the process";
+    } catch (const ProcessExited& exited) {
+        EXPECT_EQ(exited.code, 1);
+    }
+    EXPECT_EQ(FolderEntries(), QStringList());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{
+                           "message:The communication is lost!/Commincation Error!"});
 }
 
 TEST(CsvExportJob, AWriteCancelledMidwayLeavesNeitherTheFileNorATemporary) {

@@ -21,7 +21,7 @@ protected:
                                         std::to_string(i) + " " + std::to_string(-i) + " " +
                                         std::to_string(100 * i) + " ");
         }
-        form = MakeFormWithGraphs();
+        form = MakeForm();
         form->Connect_Button->click();
         form->T_CheckBox->setChecked(true);
         form->P_CheckBox->setChecked(true);

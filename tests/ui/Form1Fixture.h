@@ -37,25 +37,28 @@ protected:
         options.devRoot = devRoot;
         options.extraPorts = ports;
         regulator.AttachTo(channel);
-        const ControlPanel::Services services{channel,  pause,         processEnd,
-                                              messages, commPortsList, options};
-        return std::make_unique<TForm1>(services, exceptionDisplay);
+        MessageService& boxes = messageService != nullptr ? *messageService : messages;
+        const ControlPanel::Services services{channel, pause,         processEnd,
+                                              boxes,   commPortsList, options};
+        auto form = std::make_unique<TForm1>(services, exceptionDisplay);
+        tForm = form->T_Form;
+        pidForm = form->PID_Form;
+        return form;
     }
 
-    /// A control panel as MakeForm makes it, with the graph windows attached.
-    std::unique_ptr<TForm1> MakeFormWithGraphs(const std::string& ports = "COM3:COM1:COM10") {
-        auto form = MakeForm(ports);
-        tForm = std::make_unique<TT_Form>();
-        pidForm = std::make_unique<TPID_Form>();
-        form->AttachGraphWindows(*tForm, *pidForm);
-        return form;
+    /// The form's own controls: its direct children but the graph windows it owns.
+    static std::vector<QWidget*> Controls(const QWidget& form) {
+        std::vector<QWidget*> controls;
+        for (QWidget* child : form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!child->isWindow()) controls.push_back(child);
+        }
+        return controls;
     }
 
     /// The object names of the form's own controls that are enabled.
     static std::set<std::string> EnabledControls(const QWidget& form) {
         std::set<std::string> names;
-        for (const QWidget* control :
-             form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (const QWidget* control : Controls(form)) {
             if (control->isEnabled()) names.insert(control->objectName().toStdString());
         }
         return names;
@@ -86,12 +89,15 @@ protected:
     RecordingPause pause{log};
     ThrowingProcessEnd processEnd;
     RecordingMessageService messages{log};
+    // Where the forms made from now on show their boxes instead of `messages`, when set.
+    MessageService* messageService = nullptr;
     ExceptionDisplay exceptionDisplay{messages,
                                       ApplicationTitle(QCoreApplication::applicationFilePath())};
     CommPortsList commPortsList;
     FakeRegulator regulator;
-    std::unique_ptr<TT_Form> tForm;
-    std::unique_ptr<TPID_Form> pidForm;
+    // The graph windows of the last form made, which owns them.
+    TT_Form* tForm = nullptr;
+    TPID_Form* pidForm = nullptr;
 };
 
 /// Enabled before any connection: the connection group, EXIT and the title text.

@@ -1,6 +1,7 @@
 // The graph windows as the operator meets them: shown beside the panel by the check boxes,
 // closed into hiding with their points kept, fed by Timer1.
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include "ChartGestures.h"
 #include "Form1Fixture.h"
 #include "GraphChart.h"
+#include "GraphWindow.h"
 #include "StoreGraph.h"
 
 namespace pidterm::test {
@@ -24,7 +26,7 @@ bool RunUntil(Done done) {
 }
 
 TEST_F(GraphWindows, AreCreatedHiddenWithTheirCaptionsAndSeries) {
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     EXPECT_FALSE(tForm->isVisible());
     EXPECT_FALSE(pidForm->isVisible());
     EXPECT_EQ(tForm->windowTitle(), "T_Form");
@@ -60,8 +62,63 @@ TEST_F(GraphWindows, AreCreatedHiddenWithTheirCaptionsAndSeries) {
     }
 }
 
+// Each window owned by the panel yet a window of its own, framed at its designed outer size and
+// first placed where it was drawn (a showing moves it beside the panel), with its heading and
+// chart where they were drawn, whatever size the operator gives the window.
+TEST_F(GraphWindows, HaveTheirDesignedFramesPlacesAndHeadingsAndKeepThemWhenResized) {
+    const auto form = MakeForm();
+    const struct {
+        const char* name;
+        GraphWindow* window;
+        QPoint position;
+        QSize outerSize;
+        QLabel* heading;
+        QRect headingPlace;
+        QWidget* chart;
+        QRect chartPlace;
+    } rows[] = {
+        {"T_Form", tForm, {326, 276}, {867, 598}, tForm->Label1, {64, 16, 665, 41}, tForm->Chart1,
+         {24, 80, 809, 433}},
+        {"PID_Form", pidForm, {297, 317}, {905, 605}, pidForm->StaticText1, {64, 16, 673, 49},
+         pidForm->Chart1, {16, 80, 873, 449}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.window->parentWidget(), form.get());
+        EXPECT_TRUE(row.window->isWindow());
+        EXPECT_EQ(row.window->pos(), row.position);
+        EXPECT_EQ(row.window->font().pixelSize(), 11);
+        EXPECT_EQ(row.heading->font().families().value(0), "MS Sans Serif");
+        EXPECT_EQ(row.heading->font().pixelSize(), 24);
+        EXPECT_TRUE(row.heading->font().bold());
+        EXPECT_EQ(row.heading->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+
+        row.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(row.window));
+        EXPECT_EQ(row.window->frameGeometry().size(), row.outerSize);
+        for (const QSize size : {QSize(1200, 900), QSize(300, 200)}) {
+            row.window->resize(size);
+            EXPECT_EQ(row.heading->geometry(), row.headingPlace);
+            EXPECT_EQ(row.chart->geometry(), row.chartPlace);
+        }
+    }
+}
+
+// A panel moved near the screen's corner would put a graph window partly off the screen; it is
+// moved just enough to lie whole on it (the offscreen screen is 1920 x 1200).
+TEST_F(GraphWindows, AWindowThatWouldRunOffTheScreenIsMovedJustOntoIt) {
+    const auto form = MakeForm();
+    form->Connect_Button->click();
+    form->show();
+    form->move(1500, 900);
+    form->T_CheckBox->setChecked(true);
+    EXPECT_EQ(tForm->pos(), QPoint(1920 - 867, 1200 - 598));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tForm));
+    EXPECT_EQ(tForm->frameGeometry(), QRect(1920 - 867, 1200 - 598, 867, 598));
+}
+
 TEST_F(GraphWindows, AppearBesideThePanelWhereverItIsNow) {
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     form->Connect_Button->click();
     form->show();
     form->move(100, 100);
@@ -79,28 +136,44 @@ TEST_F(GraphWindows, AppearBesideThePanelWhereverItIsNow) {
     EXPECT_EQ(tForm->pos(), QPoint(325, 225));
 }
 
-TEST_F(GraphWindows, ClosingOneUnticksItsBoxAndKeepsItsPoints) {
+// Through the platform window, as a window manager's close box closes it.
+TEST_F(GraphWindows, ClosingEitherWithItsCloseBoxUnticksItsBoxAndKeepsItsPoints) {
     regulator.samples = {"21 8 1 2 3 "};
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     form->Connect_Button->click();
-    form->P_CheckBox->setChecked(true);
+    const struct {
+        const char* name;
+        GraphWindow* window;
+        QCheckBox* box;
+        StoreGraph* series;
+        GraphChart* chart;
+    } rows[] = {{"T_Form", tForm, form->T_CheckBox, tForm->Series1, tForm->Chart1},
+                {"PID_Form", pidForm, form->P_CheckBox, pidForm->Series3, pidForm->Chart1}};
+    for (const auto& row : rows)
+        row.box->setChecked(true);
     form->Timer1Timer();
     form->Timer1Timer();
 
-    QCloseEvent close;
-    QCoreApplication::sendEvent(pidForm.get(), &close);
-    EXPECT_FALSE(form->P_CheckBox->isChecked());
-    EXPECT_FALSE(pidForm->isVisible());
-    form->Timer1Timer();  // points still arrive while it is hidden
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QCloseEvent close;
+        QCoreApplication::sendEvent(row.window->windowHandle(), &close);
+        EXPECT_FALSE(row.box->isChecked());
+        EXPECT_FALSE(row.window->isVisible());
+    }
+    form->Timer1Timer();  // points still arrive while they are hidden
 
-    form->P_CheckBox->setChecked(true);
-    EXPECT_TRUE(pidForm->isVisible());
-    EXPECT_EQ(pidForm->Series3->Store().Size(), 3u);
-    EXPECT_EQ(pidForm->Chart1->xAxis->range(), QCPRange(0, 2));  // shown with all it holds
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.box->setChecked(true);
+        EXPECT_TRUE(row.window->isVisible());
+        EXPECT_EQ(row.series->Store().Size(), 3u);
+        EXPECT_EQ(row.chart->xAxis->range(), QCPRange(0, 2));  // shown with all it holds
+    }
 }
 
 TEST_F(GraphWindows, AHiddenChartIsNotRedrawnUntilShown) {
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     form->Connect_Button->click();
     QCoreApplication::processEvents();  // the chart's own first drawing, queued when it was made
     int replots = 0;
@@ -115,7 +188,7 @@ TEST_F(GraphWindows, AHiddenChartIsNotRedrawnUntilShown) {
 }
 
 TEST_F(GraphWindows, AChartDrawnForAnotherPixelDensityIsRedrawnForItsScreen) {
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     form->Connect_Button->click();
     regulator.samples = {"20 0 0 0 0 ", "35 0 0 0 0 ", "25 0 0 0 0 "};
     form->T_CheckBox->setChecked(true);
@@ -133,23 +206,60 @@ TEST_F(GraphWindows, AChartDrawnForAnotherPixelDensityIsRedrawnForItsScreen) {
 }
 
 TEST_F(GraphWindows, StartWhileSamplingKeepsTheTimersPeriod) {
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     form->Connect_Button->click();
     form->Start_Button->click();
     ASSERT_TRUE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), 200);
-    QTest::qWait(120);
+    // However slow the machine, ticks only run in the event loop: once less than half the
+    // period is left, nothing can start a new one before the second START.
+    ASSERT_TRUE(RunUntil([&] { return form->Timer1->remainingTime() <= 100; }));
     form->Start_Button->click();
-    EXPECT_LT(form->Timer1->remainingTime(), 150);  // a restart would be back at 200
+    EXPECT_LE(form->Timer1->remainingTime(), 100);  // a restart would be back at 200
     EXPECT_FALSE(form->Save_Button->isEnabled());
     form->Stop_Button->click();
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_TRUE(form->Save_Button->isEnabled());
 }
 
+/// Notes each box with whether Timer1 was running as it showed.
+class TimerWatchingMessages final : public MessageService {
+public:
+    const QTimer* timer = nullptr;
+    std::vector<std::string> shown;
+
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        shown.push_back(text + "/" + caption + (timer->isActive() ? " (Timer1 runs)" : ""));
+    }
+    void ShowError(const std::string& text, const std::string& caption) override {
+        ShowMessage(text, caption);
+    }
+};
+
+// The box waits for the operator; no tick may come meanwhile.
+TEST_F(GraphWindows, Timer1IsStoppedWhenTheLostLinkBoxShows) {
+    TimerWatchingMessages watching;
+    messageService = &watching;
+    regulator.samples = {"21 8 1 2 3 ", "21 8 "};
+    const auto form = MakeForm();
+    watching.timer = form->Timer1;
+    form->Connect_Button->click();
+    form->Start_Button->click();
+    form->Timer1Timer();
+    ASSERT_TRUE(form->Timer1->isActive());
+    try {
+        form->Timer1Timer();
+        ADD_FAILURE() << "the broken answer did not end the process";
+    } catch (const ProcessExited& exited) {
+        EXPECT_EQ(exited.code, 1);
+    }
+    EXPECT_EQ(watching.shown,
+              std::vector<std::string>{"The communication is lost!/Commincation Error!"});
+}
+
 TEST_F(GraphWindows, TimerTicksPlotLiveUntilStopped) {
     regulator.samples = {"21 8 1 2 3 "};
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     form->Connect_Button->click();
     form->T_CheckBox->setChecked(true);
     form->Start_Button->click();
@@ -164,7 +274,7 @@ TEST_F(GraphWindows, TimerTicksPlotLiveUntilStopped) {
 }
 
 TEST_F(GraphWindows, TheViewFollowsThePointsUntilTheOperatorZoomsAndAgainAfterADoubleClick) {
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     form->Connect_Button->click();
     form->T_CheckBox->setChecked(true);
     for (int i = 0; i < 10; ++i)
@@ -188,7 +298,7 @@ TEST_F(GraphWindows, TheViewFollowsThePointsUntilTheOperatorZoomsAndAgainAfterAD
 }
 
 TEST_F(GraphWindows, ARightDragScrollsBothAxes) {
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     form->Connect_Button->click();
     regulator.samples = {"20 0 0 0 0 ", "30 0 0 0 0 "};
     form->T_CheckBox->setChecked(true);

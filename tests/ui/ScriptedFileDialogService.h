@@ -1,14 +1,16 @@
 #pragma once
 
 #include <deque>
+#include <vector>
 
 #include "EventLog.h"
 #include "FileDialogService.h"
 
 namespace pidterm::test {
 
-/// Answers each file chooser with the next scripted path and filter instead of asking, and logs
-/// "save-dialog:CAPTION". An empty path is a cancelled chooser.
+/// Answers each file chooser with the next scripted path and filter instead of asking, logs
+/// "save-dialog:CAPTION" and keeps the path each chooser proposed. An empty path is a cancelled
+/// chooser.
 class ScriptedFileDialogService final : public FileDialogService {
 public:
     struct Answer {
@@ -19,10 +21,12 @@ public:
     explicit ScriptedFileDialogService(EventLog& log) : m_log(log) {}
 
     std::deque<Answer> answers;
+    std::vector<QString> proposed;
 
-    QString SaveFileName(QWidget*, const QString& caption, const QString&,
-                         QString* selectedFilter) override {
+    QString SaveFileName(QWidget*, const QString& caption, const QString& suggestedPath,
+                         const QString&, QString* selectedFilter) override {
         m_log.Add("save-dialog:" + caption.toStdString());
+        proposed.push_back(suggestedPath);
         if (answers.empty()) return {};
         const Answer answer = answers.front();
         answers.pop_front();

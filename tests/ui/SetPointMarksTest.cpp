@@ -37,7 +37,7 @@ std::optional<Drawn> DrawnMarks(const SetPointMarks& marks) {
 TEST_F(SetPointOnTheGraph, FollowsTheValuesReadAndIgnoresUnsavedTyping) {
     regulator.params[ParamField::T] = "60";
     regulator.params[ParamField::RR] = "10";
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     SetPointMarks& marks = tForm->References();
     EXPECT_EQ(DrawnMarks(marks), std::nullopt);  // nothing known before the connection
 
@@ -54,7 +54,7 @@ TEST_F(SetPointOnTheGraph, FollowsTheValuesReadAndIgnoresUnsavedTyping) {
 }
 
 TEST_F(SetPointOnTheGraph, IsHiddenWhenTheRegulatorReportsSomethingElseThanNumbers) {
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     form->Connect_Button->click();
     ASSERT_NE(DrawnMarks(tForm->References()), std::nullopt);
 
@@ -74,7 +74,7 @@ TEST_F(SetPointOnTheGraph, WidensTheAutomaticYRangeAlsoBeforeTheFirstSample) {
     regulator.params[ParamField::T] = "120";
     regulator.params[ParamField::RR] = "5";
     regulator.samples = {"20 0 0 0 0 ", "22 8 0 0 0 "};
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     form->Connect_Button->click();
     form->T_CheckBox->setChecked(true);
     GraphChart& chart = *tForm->Chart1;
@@ -90,7 +90,7 @@ TEST_F(SetPointOnTheGraph, IsDrawnAsAGreyBandWithADashedLineBehindTheSeries) {
     regulator.params[ParamField::T] = "60";
     regulator.params[ParamField::RR] = "10";
     regulator.samples = {"40 0 0 0 0 ", "80 0 0 0 0 "};
-    const auto form = MakeFormWithGraphs();
+    const auto form = MakeForm();
     form->Connect_Button->click();
     form->Timer1Timer();
     form->Timer1Timer();

@@ -5,8 +5,12 @@
 #include "PidtermApplication.h"
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a display: the offscreen platform, on a 1920 x 1200 screen at 96 dpi, where every
+    // window fits at the places the layout gives (its default screen of 800 x 600 would move
+    // them onto it).
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PIDTERM_OFFSCREEN_SCREEN);
     }
     pidterm::PidtermApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);

@@ -42,7 +42,7 @@ TEST_F(Closing, Form1EndsTheApplicationWithCodeZeroWhileAnotherWindowIsShown) {
     for (const CloseRow& row : kCloses) {
         SCOPED_TRACE(row.how);
         log.events.clear();
-        const auto form = MakeFormWithGraphs();
+        const auto form = MakeForm();
         form->Connect_Button->click();
         form->show();
         form->T_CheckBox->setChecked(true);  // a graph window is shown too

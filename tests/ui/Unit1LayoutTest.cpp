@@ -18,7 +18,7 @@ using StartState = Form1Fixture;
 TEST_F(StartState, OnlyConnectionControlsExitAndTitleAreEnabled) {
     const auto form = MakeForm();
     std::set<std::string> controls;
-    for (const QWidget* child : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (const QWidget* child : Controls(*form))
         controls.insert(child->objectName().toStdString());
     EXPECT_EQ(controls, kAllControls);
     EXPECT_EQ(EnabledControls(*form), kUnconnectedEnabled);
