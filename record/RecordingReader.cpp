@@ -1,5 +1,6 @@
 #include "RecordingReader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -40,23 +41,20 @@ bool IsDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
-// A number as to_chars writes one. Plain decimals of up to 19 digits whose digits make an exact
-// double are divided by an exact power of ten, which rounds once and so gives what from_chars
-// gives; anything else (exponents, longer digit strings) goes to from_chars. Infinities and NaN
-// are refused: no sample holds one.
-bool ParseNumber(std::string_view field, double& value) {
-    const char* p = field.data();
-    const char* const end = p + field.size();
+// A plain decimal as to_chars writes most numbers: an optional '-', digits, and a '.' with more
+// digits. Up to 19 digits whose value is an exact double are divided by an exact power of ten,
+// which rounds once and so gives what from_chars gives. Returns where it stopped, nothing when the
+// number is not of that kind (exponents, longer digit strings); then from_chars must read it.
+const char* ScanPlainNumber(const char* p, const char* const end, double& value) {
     const bool negative = p != end && *p == '-';
     if (negative) ++p;
     std::uint64_t mantissa = 0;
     int digits = 0;
-    int decimals = 0;
     while (p != end && IsDigit(*p)) {
         mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
         ++digits;
     }
-    bool plain = digits > 0;
+    int decimals = 0;
     if (p != end && *p == '.') {
         const char* const point = ++p;
         while (p != end && IsDigit(*p)) {
@@ -64,21 +62,65 @@ bool ParseNumber(std::string_view field, double& value) {
             ++digits;
         }
         decimals = static_cast<int>(p - point);
-        plain = plain && decimals > 0;
+        if (decimals == 0) return nullptr;
     }
-    if (plain && p == end && digits <= 19 && mantissa <= (std::uint64_t{1} << 53) &&
-        decimals <= 22) {
-        const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[decimals];
-        value = negative ? -magnitude : magnitude;
-        return true;
+    if (digits == 0 || digits > 19 || mantissa > (std::uint64_t{1} << 53) || decimals > 22) {
+        return nullptr;
     }
+    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
+// A number as to_chars writes one. Infinities and NaN are refused: no sample holds one.
+bool ParseNumber(std::string_view field, double& value) {
+    const char* const end = field.data() + field.size();
+    if (ScanPlainNumber(field.data(), end, value) == end) return true;
     const auto [ptr, error] = std::from_chars(field.data(), end, value);
     return error == std::errc() && ptr == end && std::isfinite(value);
+}
+
+const char* CommaFrom(const char* p, const char* end) {
+    return static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+}
+
+// A number and the comma after it; past the comma, or nothing.
+const char* NumberField(const char* p, const char* end, double& value) {
+    const char* stop = ScanPlainNumber(p, end, value);
+    if (stop != nullptr && stop != end && *stop == ',') return stop + 1;
+    const char* const comma = CommaFrom(p, end);
+    if (comma == nullptr || !ParseNumber({p, static_cast<std::size_t>(comma - p)}, value)) {
+        return nullptr;
+    }
+    return comma + 1;
 }
 
 bool ParseInteger(std::string_view field, std::int64_t& value) {
     const auto [ptr, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     return error == std::errc() && ptr == field.data() + field.size();
+}
+
+// An integer and the comma after it; past the comma, or nothing.
+const char* IntegerField(const char* p, const char* end) {
+    const char* const comma = CommaFrom(p, end);
+    std::int64_t ignored = 0;
+    if (comma == nullptr || !ParseInteger({p, static_cast<std::size_t>(comma - p)}, ignored)) {
+        return nullptr;
+    }
+    return comma + 1;
+}
+
+bool TwoDigitsBelow(const char* p, int limit) {
+    return IsDigit(p[0]) && IsDigit(p[1]) && (p[0] - '0') * 10 + (p[1] - '0') < limit;
+}
+
+// A time of the same day and offset as `last`, a time already read in full: only the time of
+// day differs.
+bool SameDayTime(const char* t, const char* last) {
+    return std::memcmp(t, last, 11) == 0 && std::memcmp(t + 23, last + 23, 6) == 0 &&
+           TwoDigitsBelow(t + 11, 24) && t[13] == ':' && TwoDigitsBelow(t + 14, 60) &&
+           t[16] == ':' && TwoDigitsBelow(t + 17, 60) && t[19] == '.' && IsDigit(t[20]) &&
+           IsDigit(t[21]) && IsDigit(t[22]);
 }
 
 }  // namespace
@@ -185,6 +227,7 @@ void RecordingReader::Header(std::string_view line) {
 }
 
 void RecordingReader::Data(std::string_view line) {
+    if (QuickSample(line)) return;
     if (line.size() > kMaxLineBytes) {
         Skip("line length");
         return;
@@ -196,6 +239,39 @@ void RecordingReader::Data(std::string_view line) {
     }
     const char* bad = row.fields[9].empty() ? Sample(row) : Event(row);
     if (bad != nullptr) Skip(bad);
+}
+
+// The usual row in one pass: a sample's, on the day and with the set point and range of the
+// sample before. Whatever else, or a field this does not take, goes to the field by field path,
+// which also names a bad field.
+bool RecordingReader::QuickSample(std::string_view line) {
+    constexpr std::size_t kTime = RecordingTime::kLength;
+    if (m_samples == 0 || line.size() <= kTime || line[kTime] != ',' ||
+        !SameDayTime(line.data(), m_lastTime.data())) {
+        return false;
+    }
+    const char* const end = line.data() + line.size();
+    double values[kSeries];
+    const char* p = NumberField(line.data() + kTime + 1, end, values[0]);
+    if (p != nullptr) p = IntegerField(p, end);
+    for (std::size_t i = 1; i < kSeries && p != nullptr; ++i)
+        p = NumberField(p, end, values[i]);
+    const std::size_t setPoint = m_setPointField.size();
+    const std::size_t range = m_rangeField.size();
+    if (p == nullptr || static_cast<std::size_t>(end - p) != setPoint + range + 2 ||
+        std::memcmp(p, m_setPointField.data(), setPoint) != 0 || p[setPoint] != ',' ||
+        std::memcmp(p + setPoint + 1, m_rangeField.data(), range) != 0 || end[-1] != ',') {
+        return false;
+    }
+    Take(values);
+    return true;
+}
+
+void RecordingReader::Take(const double* values) {
+    for (std::size_t i = 0; i < kSeries; ++i)
+        m_batch[i * kBatchRows + m_batched] = values[i];
+    ++m_samples;
+    if (++m_batched == kBatchRows) FlushBatch();
 }
 
 // Checks every field before it takes any, so a bad row leaves nothing behind.
@@ -227,10 +303,8 @@ const char* RecordingReader::Sample(const Row& row) {
         m_firstSampleTime = time;
         m_firstSampleMillis = std::llround(values[0] * 1000);
     }
-    for (std::size_t i = 0; i < kSeries; ++i)
-        m_batch[i * kBatchRows + m_batched] = values[i];
-    ++m_samples;
-    if (++m_batched == kBatchRows) FlushBatch();
+    std::copy(f[0].begin(), f[0].end(), m_lastTime.begin());
+    Take(values);
     return nullptr;
 }
 

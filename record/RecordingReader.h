@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -60,7 +61,9 @@ private:
     void Line(std::string_view line);
     void Header(std::string_view line);
     void Data(std::string_view line);
+    bool QuickSample(std::string_view line);
     const char* Sample(const Row& row);
+    void Take(const double* values);
     const char* Event(const Row& row);
     void Skip(const char* field);
     void FlushBatch();
@@ -80,6 +83,7 @@ private:
     std::size_t m_batched = 0;
     std::string m_setPointField;  // as the last accepted sample's row held them
     std::string m_rangeField;
+    std::array<char, 29> m_lastTime{};  // of the last sample read field by field
     std::optional<RunTime> m_firstSampleTime;
     std::int64_t m_firstSampleMillis = 0;
 
