@@ -1,5 +1,7 @@
 #include "FileRunRecorder.h"
 
+#include <filesystem>
+
 #include "RecordingName.h"
 #include "RecordingRow.h"
 #include "RecordingText.h"
@@ -17,6 +19,16 @@ constexpr int kNameAttempts = 100;
 std::int64_t MillisBetween(std::chrono::steady_clock::time_point from,
                            std::chrono::steady_clock::time_point to) {
     return std::chrono::floor<milliseconds>(to - from).count();
+}
+
+// `name` in `folder`, with the platform's separator, in UTF-8 as both are.
+std::string PathIn(const std::string& folder, const std::string& name) {
+    const auto utf8 = [](const std::string& text) {
+        return std::filesystem::path(
+            std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+    };
+    const std::u8string path = (utf8(folder) / utf8(name)).u8string();
+    return {reinterpret_cast<const char*>(path.data()), path.size()};
 }
 
 bool SyncsAfter(RunEventKind kind) {
@@ -119,7 +131,7 @@ bool FileRunRecorder::OpenNewFile(SteadyTime now) {
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
         const std::string name = RecordingName::Make(TimeAt(now), port, attempt);
         RecordingFileSystem::Created created = m_services.files.CreateNew(m_folder, name);
-        m_path = m_folder + '/' + name;
+        m_path = PathIn(m_folder, name);
         if (created.file) {
             m_file = std::move(created.file);
             return true;

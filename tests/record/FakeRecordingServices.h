@@ -38,7 +38,7 @@ public:
         int syncs = 0;
         int writes = 0;
         bool open = false;
-        std::string bytesAtLastSync;
+        std::size_t bytesSynced = 0;  // the size of the file at the last sync
     };
 
     std::map<std::string, File> files;  // by path: folder + '/' + name
@@ -101,7 +101,7 @@ private:
         std::string Sync() override {
             if (!m_system.syncError.empty()) return m_system.syncError;
             ++m_file.syncs;
-            m_file.bytesAtLastSync = m_file.bytes;
+            m_file.bytesSynced = m_file.bytes.size();
             return {};
         }
 

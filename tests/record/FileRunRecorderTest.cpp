@@ -104,7 +104,7 @@ TEST_F(FileRunRecorderTest, SyncsOnceASecondWhileSampling) {
     EXPECT_EQ(files.Only().syncs, 0);
     Sampling(1);  // 1.0 s
     EXPECT_EQ(files.Only().syncs, 1);
-    EXPECT_EQ(files.Only().bytesAtLastSync, files.Only().bytes);
+    EXPECT_EQ(files.Only().bytesSynced, files.Only().bytes.size());
     Sampling(26);  // 6.2 s
     EXPECT_EQ(files.Only().syncs, 6);
 }
@@ -134,7 +134,7 @@ TEST_F(FileRunRecorderTest, SyncsAtStopSaveLinkLostAndEndOnly) {
         EXPECT_EQ(file.syncs, before + (row.syncs ? 1 : 0));
         // A sync covers the event's own row: the lost-link message comes after it.
         if (row.syncs) {
-            EXPECT_EQ(file.bytesAtLastSync, file.bytes);
+            EXPECT_EQ(file.bytesSynced, file.bytes.size());
         }
     }
     EXPECT_FALSE(file.open);  // END closed it

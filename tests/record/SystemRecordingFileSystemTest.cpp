@@ -92,7 +92,9 @@ TEST_F(SystemRecordingFileSystemTest, AFolderThatCannotBeWrittenStopsRecording) 
 TEST_F(SystemRecordingFileSystemTest, AMissingFileIsSaidSo) {
     const RecordingLoad load = RecordingReader::Open(Path("none.csv"), *files);
     EXPECT_FALSE(load.recording);
-    EXPECT_EQ(load.error, "Cannot read " + Path("none.csv") + ": No such file or directory.");
+    // The reason is the system's own words: "No such file or directory." on Linux.
+    EXPECT_EQ(load.error.rfind("Cannot read " + Path("none.csv") + ": ", 0), 0u) << load.error;
+    EXPECT_GT(load.error.size(), ("Cannot read " + Path("none.csv") + ": .").size());
 }
 
 // Lines across the reader's 4 MB blocks and the series' 65536-point chunks.
