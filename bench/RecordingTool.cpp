@@ -1,10 +1,12 @@
 // scripts/bench-open's side of the comparison:
 //   recording_tool write ROWS FILE   writes a recording of ROWS samples of a regulated oven
-//   recording_tool open FILE         opens it as pidterm does, then prints the rows, the events
-//                                    and the seconds the opening took (wall time)
+//   recording_tool open FILE         opens it as pidterm does, then prints the rows, the events,
+//                                    and the seconds the opening took: wall time, then the
+//                                    process's CPU time (user and system)
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 
@@ -20,17 +22,19 @@ int Usage() {
 
 int Open(const std::string& path) {
     const auto files = pidterm::MakeSystemRecordingFileSystem();
+    const std::clock_t cpuBegin = std::clock();
     const auto begin = std::chrono::steady_clock::now();
     const pidterm::RecordingLoad load = pidterm::RecordingReader::Open(path, *files);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+    const double cpu = static_cast<double>(std::clock() - cpuBegin) / CLOCKS_PER_SEC;
     if (!load.recording) {
         std::fprintf(stderr, "%s\n", load.error.c_str());
         return 1;
     }
     for (const std::string& note : load.notes)
         std::fprintf(stderr, "%s\n", note.c_str());
-    std::printf("rows %zu events %zu seconds %.3f\n", load.recording->Size(),
-                load.recording->Events().size(), took.count());
+    std::printf("rows %zu events %zu seconds %.3f %.3f\n", load.recording->Size(),
+                load.recording->Events().size(), took.count(), cpu);
     return 0;
 }
 

@@ -21,14 +21,19 @@ std::int64_t MillisBetween(std::chrono::steady_clock::time_point from,
     return std::chrono::floor<milliseconds>(to - from).count();
 }
 
-// `name` in `folder`, with the platform's separator, in UTF-8 as both are.
+// `name` in `folder`, with the platform's separator, in UTF-8 as both are. A folder that is not
+// UTF-8, which Windows cannot convert, is joined as it is: the name only goes into messages.
 std::string PathIn(const std::string& folder, const std::string& name) {
     const auto utf8 = [](const std::string& text) {
         return std::filesystem::path(
             std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
     };
-    const std::u8string path = (utf8(folder) / utf8(name)).u8string();
-    return {reinterpret_cast<const char*>(path.data()), path.size()};
+    try {
+        const std::u8string path = (utf8(folder) / utf8(name)).u8string();
+        return {reinterpret_cast<const char*>(path.data()), path.size()};
+    } catch (const std::exception&) {
+        return folder + '/' + name;
+    }
 }
 
 bool SyncsAfter(RunEventKind kind) {

@@ -21,7 +21,7 @@ constexpr std::size_t kBatchRows = 4096;
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
 // How long a first line may grow before the file is taken for something else.
 constexpr std::size_t kMaxHeaderBytes = 4 * 1024;
-constexpr std::size_t kBlockBytes = 4 * 1024 * 1024;
+constexpr std::size_t kBlockBytes = 1024 * 1024;
 constexpr std::size_t kListedSkips = 5;
 
 constexpr std::string_view kHeaderLine = RecordingRow::kHeader.substr(
@@ -398,13 +398,14 @@ RecordingLoad RecordingReader::Open(const std::string& path, RecordingFileSystem
     RecordingFileSystem::Opened opened = files.OpenToRead(path);
     if (!opened.source) return Refusal("Cannot read " + path + ": " + opened.error + ".");
     RecordingReader reader(path);
-    std::vector<char> block(kBlockBytes);
+    // Not zeroed: a small file touches only the pages it fills.
+    const auto block = std::make_unique_for_overwrite<char[]>(kBlockBytes);
     for (;;) {
         std::string error;
-        const std::size_t got = opened.source->Read(block.data(), block.size(), error);
+        const std::size_t got = opened.source->Read(block.get(), kBlockBytes, error);
         if (!error.empty()) return Refusal("Cannot read " + path + ": " + error + ".");
         if (got == 0) break;
-        reader.Feed({block.data(), got});
+        reader.Feed({block.get(), got});
     }
     return reader.Finish();
 }

@@ -28,7 +28,7 @@ struct RecordingLoad {
 };
 
 /// Reads a recording (RecordingRow gives the format) into a Recording, at millions of rows a
-/// second: bytes are taken in big blocks, split at line ends where they lie, and each field is
+/// second: bytes are taken in blocks of a megabyte, split at line ends where they lie, and each field is
 /// parsed by hand; the values go into the series a batch at a time.
 ///
 /// Whatever the bytes, it never fails otherwise than by saying so: a file whose first line is

@@ -17,6 +17,8 @@ std::string Reason(DWORD error) {
     return std::system_category().message(static_cast<int>(error));
 }
 
+// Throws std::filesystem::filesystem_error for bytes that are not UTF-8; the callers below turn
+// that into a failure, since nothing here may throw into sampling.
 std::filesystem::path Utf8Path(const std::string& text) {
     return std::filesystem::path(
         std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
@@ -82,14 +84,23 @@ private:
 class Win32RecordingFileSystem final : public RecordingFileSystem {
 public:
     std::string MakeFolder(const std::string& folder) override {
-        std::error_code error;
-        std::filesystem::create_directories(Utf8Path(folder), error);
-        return error ? error.message() : std::string();
+        try {
+            std::error_code error;
+            std::filesystem::create_directories(Utf8Path(folder), error);
+            return error ? error.message() : std::string();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
     }
 
     // Others may read the file while it is written (pidterm itself, to open the run).
     Created CreateNew(const std::string& folder, const std::string& name) override {
-        const std::filesystem::path path = Utf8Path(folder) / Utf8Path(name);
+        std::filesystem::path path;
+        try {
+            path = Utf8Path(folder) / Utf8Path(name);
+        } catch (const std::exception& e) {
+            return {nullptr, false, e.what()};
+        }
         const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
@@ -101,8 +112,14 @@ public:
 
     // Shared for writing too: the file may be one pidterm is still recording into.
     Opened OpenToRead(const std::string& path) override {
+        std::filesystem::path wide;
+        try {
+            wide = Utf8Path(path);
+        } catch (const std::exception& e) {
+            return {nullptr, e.what()};
+        }
         const HANDLE handle =
-            CreateFileW(Utf8Path(path).c_str(), GENERIC_READ,
+            CreateFileW(wide.c_str(), GENERIC_READ,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return {nullptr, Reason(GetLastError())};

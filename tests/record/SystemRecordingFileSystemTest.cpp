@@ -97,7 +97,7 @@ TEST_F(SystemRecordingFileSystemTest, AMissingFileIsSaidSo) {
     EXPECT_GT(load.error.size(), ("Cannot read " + Path("none.csv") + ": .").size());
 }
 
-// Lines across the reader's 4 MB blocks and the series' 65536-point chunks.
+// Lines across the reader's 1 MB blocks and the series' 65536-point chunks.
 TEST_F(SystemRecordingFileSystemTest, ALargeFileReadsBackWhole) {
     constexpr int kRows = 300000;
     std::string bytes(RecordingRow::kHeader);
