@@ -1,11 +1,16 @@
 // Recording runs: one sample's row formatted and handed to the operating system (the recorder's
 // cost per sampling tick, without the once-a-second sync), and opening a recording of 10^5 to
 // 10^7 rows (a month of samples is 1.3 * 10^7). rows_per_second counts the rows read per second
-// of wall time; bytes_per_point is the opened run's memory per point and series.
+// of wall time; bytes_per_point is the memory the opened run's series hold per point and series
+// (Recording::MemoryBytes, the last chunk of 65536 points counted whole), and
+// resident_bytes_per_point the resident memory the first opening took, per point and series.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -19,6 +24,13 @@ using namespace pidterm;
 
 std::filesystem::path Scratch(const std::string& name) {
     return std::filesystem::temp_directory_path() / name;
+}
+
+double ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 // The machine's wall clock and time zone, but a steady clock that stands still, so the recorder's
@@ -66,19 +78,25 @@ void BM_OpenRecording(benchmark::State& state) {
         return;
     }
     const auto files = MakeSystemRecordingFileSystem();
+    const double points = static_cast<double>(rows) * 5;
     double bytesPerPoint = 0;
+    double residentPerPoint = -1;
+    // What an earlier run freed would otherwise be reused without showing as resident growth.
+    malloc_trim(0);
+    const double residentBefore = ResidentBytes();
     for (auto _ : state) {
         const RecordingLoad load = RecordingReader::Open(path.string(), *files);
         if (!load.recording || load.recording->Size() != static_cast<std::size_t>(rows)) {
             state.SkipWithError(load.error.empty() ? "rows missing" : load.error.c_str());
             break;
         }
-        bytesPerPoint = static_cast<double>(load.recording->MemoryBytes()) /
-                        static_cast<double>(rows) / 5;
+        bytesPerPoint = static_cast<double>(load.recording->MemoryBytes()) / points;
+        if (residentPerPoint < 0) residentPerPoint = (ResidentBytes() - residentBefore) / points;
     }
     state.counters["rows_per_second"] = benchmark::Counter(
         static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes_per_point"] = bytesPerPoint;
+    state.counters["resident_bytes_per_point"] = residentPerPoint;
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_OpenRecording)
