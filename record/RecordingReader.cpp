@@ -67,7 +67,8 @@ const char* ScanPlainNumber(const char* p, const char* const end, double& value)
     if (digits == 0 || digits > 19 || mantissa > (std::uint64_t{1} << 53) || decimals > 22) {
         return nullptr;
     }
-    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    const double whole = static_cast<double>(mantissa);
+    const double magnitude = decimals == 0 ? whole : whole / kPowersOfTen[decimals];
     value = negative ? -magnitude : magnitude;
     return p;
 }

@@ -163,7 +163,7 @@ TEST(RecordingReader, RefusesFilesThatAreNotRecordings) {
          "time,seconds,sample,temperature,proportional,integral,differential,set_point,"
          "regulation_range\n",
          notOne},
-        {"binary bytes", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\n\xFF\xFE", 15), notOne},
+        {"binary bytes", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\n\xFF\xFE", 13), notOne},
         {"one long line without an end", std::string(1 << 20, 'x'), notOne},
         {"a line end alone", "\n", notOne},
     };
