@@ -37,6 +37,44 @@ void SeriesStore::Add(double x, double y) {
     }
 }
 
+void SeriesStore::AddConsecutive(double x0, std::span<const double> ys) {
+    if (ys.empty()) return;
+    if (m_size != 0 && x0 < RunLastX(m_runs.size() - 1)) {
+        for (std::size_t i = 0; i < ys.size(); ++i)
+            Add(x0 + static_cast<double>(i), ys[i]);
+        return;
+    }
+    if (m_size == 0 || x0 != RunLastX(m_runs.size() - 1) + 1) m_runs.push_back({x0, m_size});
+    while (!ys.empty()) {
+        const std::size_t room = kChunkSize - (m_size & (kChunkSize - 1));
+        const std::size_t count = std::min(room, ys.size());
+        AppendInChunk(ys.first(count));
+        ys = ys.subspan(count);
+    }
+}
+
+// Values that all fit into the current chunk (a new one when the last is full), summarised a
+// block at a time.
+void SeriesStore::AppendInChunk(std::span<const double> ys) {
+    if ((m_size & (kChunkSize - 1)) == 0) {
+        m_chunks.push_back(std::make_shared_for_overwrite<double[]>(kChunkSize));
+    }
+    std::copy(ys.begin(), ys.end(), m_chunks.back().get() + (m_size & (kChunkSize - 1)));
+    if (m_size == 0) m_yRange = {ys[0], ys[0]};
+    while (!ys.empty()) {
+        const std::size_t count = std::min(kBlockSize - (m_size & (kBlockSize - 1)), ys.size());
+        Extremes block{ys[0], ys[0]};
+        for (std::size_t i = 1; i < count; ++i) {
+            block.min = ys[i] < block.min ? ys[i] : block.min;
+            block.max = ys[i] > block.max ? ys[i] : block.max;
+        }
+        m_yRange = Combine(m_yRange, block);
+        m_size += count;
+        SummariseBlock((m_size - 1) >> kBlockBits, block);
+        ys = ys.subspan(count);
+    }
+}
+
 void SeriesStore::Clear() {
     m_chunks.clear();
     m_chunks.shrink_to_fit();
@@ -57,7 +95,7 @@ void SeriesStore::Append(double y) {
     m_chunks.back()[m_size & (kChunkSize - 1)] = y;
     m_yRange = m_size == 0 ? Extremes{y, y} : Combine(m_yRange, {y, y});
     ++m_size;
-    SummariseBlock((m_size - 1) >> kBlockBits, y);
+    SummariseBlock((m_size - 1) >> kBlockBits, {y, y});
 }
 
 // A point before the last one: rare (the sample numbers only go back after the series were
@@ -76,16 +114,17 @@ void SeriesStore::InsertAt(std::size_t index, double x, double y) {
     }
 }
 
-// Takes `y`, just appended to `block`, into the summary of that block and of every level above.
-void SeriesStore::SummariseBlock(std::size_t block, double y) {
+// Takes the extremes of points just appended to `block` into the summary of that block and of
+// every level above.
+void SeriesStore::SummariseBlock(std::size_t block, Extremes extremes) {
     if (m_levels.empty()) m_levels.emplace_back();
     std::size_t index = block;
     for (std::size_t k = 0;; ++k, index >>= kFanOutBits) {
         std::vector<Extremes>& level = m_levels[k];
         if (index == level.size()) {
-            level.push_back({y, y});
+            level.push_back(extremes);
         } else {
-            level[index] = Combine(level[index], {y, y});
+            level[index] = Combine(level[index], extremes);
         }
         if (level.size() == 1) break;
         if (k + 1 == m_levels.size()) m_levels.push_back(Parents(m_levels[k]));

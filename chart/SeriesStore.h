@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "SeriesSnapshot.h"
@@ -39,6 +40,11 @@ public:
 
     /// Inserts the point after every point whose X is not greater.
     void Add(double x, double y);
+
+    /// Adds the points (x0, ys[0]), (x0 + 1, ys[1]), ... as that many calls of Add would, but
+    /// without walking the summary for each point when they go after the last one: a file of
+    /// millions of samples loads at the speed of copying its values.
+    void AddConsecutive(double x0, std::span<const double> ys);
 
     /// Removes every point and gives their memory back.
     void Clear();
@@ -87,7 +93,8 @@ private:
 
     void Append(double y);
     void InsertAt(std::size_t index, double x, double y);
-    void SummariseBlock(std::size_t block, double y);
+    void AppendInChunk(std::span<const double> ys);
+    void SummariseBlock(std::size_t block, Extremes extremes);
     static std::vector<Extremes> Parents(const std::vector<Extremes>& level);
     std::size_t FirstRunEndingAtOrAfter(double x, bool strictly) const;
     std::size_t RunEnd(std::size_t run) const;

@@ -114,5 +114,57 @@ TEST(SeriesStore, RangeExtremesEqualABruteForceScanOnNoiseWithSpikes) {
     }
 }
 
+// Loading a recording appends in batches: the result must be the store that point-by-point adds
+// make, summary included, whatever the batches' sizes and where they start.
+TEST(SeriesStore, AddConsecutiveEqualsAddingEachPoint) {
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(60, 5);
+    struct Row {
+        const char* what;
+        double firstX;      // X of the points added one by one first (none when count is 0)
+        std::size_t first;  // how many
+        double batchX;      // X of the batches' first point
+    };
+    const Row rows[] = {
+        {"into an empty store", 0, 0, 0},
+        {"right after the last point", 0, 40, 40},
+        {"after a gap", 0, 40, 100},
+        {"before the last point", 10, 40, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SeriesStore batched;
+        SeriesStore single;
+        for (std::size_t i = 0; i < row.first; ++i) {
+            batched.Add(row.firstX + double(i), double(i));
+            single.Add(row.firstX + double(i), double(i));
+        }
+        double x = row.batchX;
+        // Batch sizes across the summary's blocks (32) and the chunks (65536).
+        for (std::size_t size : {1u, 31u, 33u, 65536u, 7u, 70000u}) {
+            std::vector<double> ys(size);
+            for (double& y : ys)
+                y = noise(random);
+            batched.AddConsecutive(x, ys);
+            for (std::size_t i = 0; i < size; ++i)
+                single.Add(x + double(i), ys[i]);
+            x += double(size);
+        }
+        ASSERT_EQ(Xs(batched), Xs(single));
+        ASSERT_EQ(Ys(batched), Ys(single));
+        EXPECT_EQ(batched.YRange().min, single.YRange().min);
+        EXPECT_EQ(batched.YRange().max, single.YRange().max);
+        std::uniform_int_distribution<std::size_t> index(0, single.Size() - 1);
+        for (int q = 0; q < 200; ++q) {
+            const std::size_t a = index(random);
+            const std::size_t b = index(random);
+            const std::size_t begin = std::min(a, b);
+            const std::size_t end = std::max(a, b) + 1;
+            ASSERT_EQ(batched.RangeExtremes(begin, end).min, single.RangeExtremes(begin, end).min);
+            ASSERT_EQ(batched.RangeExtremes(begin, end).max, single.RangeExtremes(begin, end).max);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pidterm

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Recording.h"
+#include "RecordingFileSystem.h"
+
+namespace pidterm {
+
+/// What opening a recording gave.
+struct RecordingLoad {
+    /// The run; nothing when the file cannot be read, is empty or is not a recording.
+    std::unique_ptr<Recording> recording;
+    /// Why there is no run, naming the file (and the line), for a message box.
+    std::string error;
+    /// What was left out of a run that opened, naming the file and the lines, for the operator.
+    std::vector<std::string> notes;
+    /// Rows left out because a field was not what a recording holds.
+    std::size_t skippedRows = 0;
+    /// The last line had no line end, as while the file is still written, and was left out.
+    bool tornLastLine = false;
+};
+
+/// Reads a recording (RecordingRow gives the format) into a Recording, at millions of rows a
+/// second: bytes are taken in blocks of a megabyte, split at line ends where they lie, and each field is
+/// parsed by hand; the values go into the series a batch at a time.
+///
+/// Whatever the bytes, it never fails otherwise than by saying so: a file whose first line is
+/// not a recording's header is refused, a row with a bad field (or too few or too many fields)
+/// is left out and counted, and a last line without its line end, which may be a row cut in
+/// half, is left out and reported.
+class RecordingReader {
+public:
+    /// `name` stands for the file in the messages.
+    explicit RecordingReader(std::string name);
+    ~RecordingReader();
+    RecordingReader(const RecordingReader&) = delete;
+    RecordingReader& operator=(const RecordingReader&) = delete;
+
+    /// Takes the next bytes of the file, split anywhere.
+    void Feed(std::string_view bytes);
+
+    /// The file has ended: what it held. Once only.
+    RecordingLoad Finish();
+
+    /// Reads the file at `path` as it is now (a file still being written gives what it holds);
+    /// the messages name it by `path`.
+    static RecordingLoad Open(const std::string& path, RecordingFileSystem& files);
+
+private:
+    enum class Stage { Header, Rows, NotARecording };
+    struct Row;
+
+    void FeedLines(const char* begin, const char* end);
+    void Line(std::string_view line);
+    void Header(std::string_view line);
+    void Data(std::string_view line);
+    bool QuickSample(std::string_view line);
+    const char* Sample(const Row& row);
+    void Take(const double* values);
+    const char* Event(const Row& row);
+    void Skip(const char* field);
+    void FlushBatch();
+    static RecordingLoad Refusal(std::string error);
+    void Conclude(RecordingLoad& load);
+
+    std::string m_name;
+    std::unique_ptr<Recording> m_recording;
+    Stage m_stage = Stage::Header;
+    std::size_t m_lineNumber = 0;
+    std::size_t m_bytes = 0;
+    std::string m_carry;  // a line not ended yet
+    bool m_overlong = false;
+
+    std::size_t m_samples = 0;  // accepted sample rows; the position of the next one
+    std::vector<double> m_batch;
+    std::size_t m_batched = 0;
+    std::string m_setPointField;  // as the last accepted sample's row held them
+    std::string m_rangeField;
+    std::array<char, 29> m_lastTime{};  // of the last sample read field by field
+    std::optional<RunTime> m_firstSampleTime;
+    std::int64_t m_firstSampleMillis = 0;
+
+    std::size_t m_skipped = 0;
+    std::string m_skippedLines;  // the first few, for the note
+};
+
+}  // namespace pidterm
