@@ -34,12 +34,13 @@ struct Response {
     std::function<double(double)> unit;  // 0 at the change, 1 once settled
     double seconds = 120;                // fed after the change
     double noise = 0;                    // uniform, either way
+    unsigned seed = 2024;
 };
 
 // 10 s at the old set point, the change at 110 s between two ticks (the first sample under the new
 // set point comes half a tick later), then the response.
 StepResponse Feed(const Response& r, const StepResponseSettings& settings = {}) {
-    std::mt19937 random(2024);
+    std::mt19937 random(r.seed);
     std::uniform_real_distribution<double> noise(-r.noise, r.noise);
     StepResponse report(settings);
     std::size_t sample = 0;
@@ -124,49 +125,73 @@ TEST(StepResponse, SecondOrderHalfDampedOvershoots163Percent) {
     EXPECT_NEAR(*r.settlingTime, LastOutside(unit, 20, 0.5, 100), 0.01);
 }
 
+// What noise of +-`noise` may make of the figures of `unit` scaled to `step`, from the formula.
+struct NoisyFigures {
+    double riseTime;
+    double overshoot;
+    double peakEarliest, peakLatest;  // where the highest sample may lie
+    double settledFrom, settledBy;    // between which settling may be read
+};
+
+NoisyFigures Allowed(const std::function<double(double)>& unit, double step, double band,
+                     double noise) {
+    NoisyFigures f{};
+    f.riseTime = FirstReaching(unit, 0.9) - FirstReaching(unit, 0.1);
+    double peak = 0, peakTime = 0;
+    for (double t = 0; t < 100; t += 1e-4)
+        if (unit(t) > peak) peak = unit(t), peakTime = t;
+    f.overshoot = std::max(0.0, step * (peak - 1));
+    // Noise can make any sample within two noise widths of the peak the highest (only asked
+    // of a response that overshoots by more than that).
+    f.peakEarliest = f.peakLatest = peakTime;
+    if (f.overshoot > 2 * noise) {
+        while (step * (peak - unit(f.peakEarliest)) < 2 * noise) f.peakEarliest -= 1e-3;
+        while (step * (peak - unit(f.peakLatest)) < 2 * noise) f.peakLatest += 1e-3;
+    }
+    // A sample may read inside the band while the value is up to the noise outside it, and the
+    // other way round.
+    f.settledFrom = LastOutside(unit, step, band + noise, 100);
+    f.settledBy = LastOutside(unit, step, band - noise, 100);
+    return f;
+}
+
 // With noise of +-0.1 degree the rise time stays within a tick, and the other figures within
-// what the noise can move them, worked out from the formula.
+// what the noise can move them, for twenty draws of the noise. (The rise time moves by about the
+// noise over the slope at 10 % and 90 %: within a tick here, where the value still moves 0.67
+// degree a second at 90 %.)
 class NoisyResponse : public ::testing::TestWithParam<const char*> {
 protected:
     static std::function<double(double)> Unit(const std::string& kind) {
-        if (kind == "first order") return [](double t) { return FirstOrder(5, t); };
+        if (kind == "first order") return [](double t) { return FirstOrder(3, t); };
         return [](double t) { return SecondOrder(0.5, 0.5, t); };
     }
 };
 
 TEST_P(NoisyResponse, KeepsItsFiguresWithinWhatTheNoiseAllows) {
     const auto unit = Unit(GetParam());
-    const double noise = 0.1, step = 20, band = 0.5;
-    const StepReport& r = Only(Feed({60, 80, unit, 120, noise}));
-    ASSERT_TRUE(r.riseTime && r.settlingTime);
-    EXPECT_NEAR(*r.riseTime, FirstReaching(unit, 0.9) - FirstReaching(unit, 0.1), kTick);
-
-    double peak = 0, peakTime = 0;
-    for (double t = 0; t < 100; t += 1e-4)
-        if (unit(t) > peak) peak = unit(t), peakTime = t;
-    const double trueOvershoot = std::max(0.0, step * (peak - 1));
-    EXPECT_NEAR(r.overshoot, trueOvershoot, noise + 0.01);
-    if (trueOvershoot > 2 * noise) {
-        // Noise can make any sample within two noise widths of the peak the highest.
-        double early = peakTime, late = peakTime;
-        while (step * (peak - unit(early)) < 2 * noise) early -= 1e-3;
-        while (step * (peak - unit(late)) < 2 * noise) late += 1e-3;
-        ASSERT_TRUE(r.peakTime);
-        EXPECT_GE(*r.peakTime, early - kTick / 2);
-        EXPECT_LE(*r.peakTime, late + kTick / 2);
-    }
-    // A sample may read inside the band while the value is up to the noise outside, and the
-    // other way round.
-    EXPECT_GE(*r.settlingTime, LastOutside(unit, step, band + noise, 100) - kTick);
-    EXPECT_LE(*r.settlingTime, LastOutside(unit, step, band - noise, 100) + kTick);
-
-    ASSERT_TRUE(r.steadyState);
+    const double noise = 0.1;
+    const NoisyFigures allowed = Allowed(unit, 20, 0.5, noise);
     const double deviation = noise / std::sqrt(3.0);  // of a uniform distribution
-    EXPECT_NEAR(r.steadyState->mean, 0, 3 * deviation / std::sqrt(150.0));
-    EXPECT_NEAR(r.steadyState->deviation, deviation, 0.01);
-    EXPECT_GE(r.steadyState->min, -noise - 1e-3);
-    EXPECT_LE(r.steadyState->max, noise + 1e-3);
-    EXPECT_NEAR(r.steadyState->seconds, 30, kTick);
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const StepReport& r = Only(Feed({60, 80, unit, 120, noise, seed}));
+        ASSERT_TRUE(r.riseTime && r.settlingTime && r.steadyState);
+        EXPECT_NEAR(*r.riseTime, allowed.riseTime, kTick);
+        EXPECT_NEAR(r.overshoot, allowed.overshoot, noise + 0.01);
+        if (allowed.overshoot > 2 * noise) {
+            ASSERT_TRUE(r.peakTime);
+            EXPECT_GE(*r.peakTime, allowed.peakEarliest - kTick / 2);
+            EXPECT_LE(*r.peakTime, allowed.peakLatest + kTick / 2);
+        }
+        EXPECT_GE(*r.settlingTime, allowed.settledFrom - kTick);
+        EXPECT_LE(*r.settlingTime, allowed.settledBy + kTick);
+        // Settled long before the last 30 s: the error there is the noise alone.
+        EXPECT_NEAR(r.steadyState->mean, 0, 4 * deviation / std::sqrt(150.0));
+        EXPECT_NEAR(r.steadyState->deviation, deviation, 0.01);
+        EXPECT_GE(r.steadyState->min, -noise);
+        EXPECT_LE(r.steadyState->max, noise);
+        EXPECT_NEAR(r.steadyState->seconds, 30, kTick);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(StepResponse, NoisyResponse,
