@@ -6,7 +6,9 @@
 //  - BM_SampleTimeAt: the time of a sample among those runs;
 //  - BM_CursorStats/N: the figures between cursors at the two ends of N points of one series,
 //    the mean from the block sums (BM_CursorStats) or by reading every point (BM_CursorStatsScan);
-//    bytes_per_point is the store's memory and the sums' together, per point.
+//    bytes_per_point is the store's memory and the sums' together, per point (the store's alone
+//    is high at 10^5, where most of its last 64 Ki-point chunk is still empty),
+//    sums_bytes_per_point the sums' share.
 
 #include <benchmark/benchmark.h>
 
@@ -39,14 +41,18 @@ void BM_StepReport(benchmark::State& state) {
     double t = 0;
     report.Add(sample++, t, 60);
     report.Change(sample, t + 0.1, 60, 80);
-    for (; sample < 10000; ++sample) report.Add(sample, t += kTick, Oven(t, random));
+    for (; sample < 10000; ++sample) {
+        t += kTick;
+        report.Add(sample, t, Oven(t, random));
+    }
     // The samples are made beforehand, so only the report's work is timed.
     std::vector<double> values(1 << 16);
     for (std::size_t k = 0; k < values.size(); ++k)
         values[k] = Oven(t + kTick * static_cast<double>(k), random);
     std::size_t i = 0;
     for (auto _ : state) {
-        report.Add(sample++, t += kTick, values[i++ & (values.size() - 1)]);
+        t += kTick;
+        report.Add(sample++, t, values[i++ & (values.size() - 1)]);
         benchmark::DoNotOptimize(report.Current()->steadyState);
     }
 }
@@ -110,8 +116,10 @@ void CursorStatsAtBothEnds(benchmark::State& state, bool withSums) {
     const CursorSeries series[] = {{"temperature", &store, withSums ? &sums : nullptr}};
     for (auto _ : state)
         benchmark::DoNotOptimize(MeasureBetweenCursors(3, count - 4, times, series));
+    const double points = static_cast<double>(count);
     state.counters["bytes_per_point"] =
-        static_cast<double>(store.MemoryBytes() + sums.MemoryBytes()) / static_cast<double>(count);
+        static_cast<double>(store.MemoryBytes() + sums.MemoryBytes()) / points;
+    state.counters["sums_bytes_per_point"] = static_cast<double>(sums.MemoryBytes()) / points;
 }
 
 void BM_CursorStats(benchmark::State& state) { CursorStatsAtBothEnds(state, true); }
