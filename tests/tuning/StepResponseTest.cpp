@@ -76,7 +76,8 @@ double LastOutside(const std::function<double(double)>& unit, double step, doubl
     return last;
 }
 
-const StepReport& Only(const StepResponse& report) {
+// A copy: the reports live in their StepResponse, often a temporary here.
+StepReport Only(const StepResponse& report) {
     EXPECT_EQ(report.Reports().size(), 1u);
     return report.Reports().back();
 }
