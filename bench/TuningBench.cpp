@@ -112,7 +112,7 @@ void CursorStatsAtBothEnds(benchmark::State& state, bool withSums) {
         times.Append(t);
     }
     SeriesSums sums;
-    sums.Follow(store);
+    if (withSums) sums.Follow(store);
     const CursorSeries series[] = {{"temperature", &store, withSums ? &sums : nullptr}};
     for (auto _ : state)
         benchmark::DoNotOptimize(MeasureBetweenCursors(3, count - 4, times, series));

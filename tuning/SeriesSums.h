@@ -10,8 +10,8 @@ namespace pidterm {
 
 /// Running sums of a series store's values at every 64th point, kept beside the store, so that
 /// the sum (and so the mean) of any index range takes two look-ups and at most 126 points read,
-/// however long the range. It costs 8 bytes per 64 points (0.125 bytes a point), which keeps a
-/// series within its 10 bytes a point.
+/// however long the range. It costs 8 bytes per 64 points (0.125 bytes a point, up to twice that
+/// with the vector's room to grow), which keeps a series within its 10 bytes a point.
 class SeriesSums {
 public:
     /// Catches up with `store`: the points appended since the last call are added; a store that
