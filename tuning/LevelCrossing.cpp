@@ -1,5 +1,7 @@
 #include "LevelCrossing.h"
 
+#include <algorithm>
+
 namespace pidterm {
 
 void LevelCrossing::Observe(double fromTime, double fromValue, double time, double value) {
@@ -9,6 +11,7 @@ void LevelCrossing::Observe(double fromTime, double fromValue, double time, doub
             fromTime + (m_level - fromValue) / (value - fromValue) * (time - fromTime);
         if (!m_first) m_first = crossing;
         m_last = crossing;
+        m_span = std::max(m_span, time - fromTime);
     }
     m_passed = m_first && value >= m_level + m_margin;
 }

@@ -22,11 +22,16 @@ public:
     /// The crossing time; nothing before the level was reached.
     std::optional<double> Time() const;
 
+    /// The longest time between the two samples that a crossing counted was interpolated
+    /// between: a long one means the level was passed while no samples were taken.
+    double Span() const { return m_span; }
+
 private:
     double m_level;
     double m_margin;
     std::optional<double> m_first;
     double m_last = 0;
+    double m_span = 0;
     bool m_passed = false;
 };
 

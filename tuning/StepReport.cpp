@@ -10,6 +10,13 @@ std::string Seconds(const std::optional<double>& seconds, const char* otherwise)
     return seconds ? FixedText(*seconds, 1) + " s" : otherwise;
 }
 
+// Said when a crossing was read across more than a few ticks without samples.
+std::string RiseGapNote(const StepReport& r) {
+    constexpr double kNoted = 1.0;
+    if (!r.riseTime || r.riseGap <= kNoted) return "";
+    return ", estimated across " + FixedText(r.riseGap, 1) + " s without samples";
+}
+
 std::string OvershootLine(const StepReport& r) {
     std::string line = "Overshoot: " + FixedText(r.overshoot, 2);
     if (r.overshootPercent) line += " (" + FixedText(*r.overshootPercent, 1) + " % of the step)";
@@ -45,7 +52,8 @@ std::string StepReportText(const StepReport& r) {
     if (!r.startValue) return text + "No samples yet\n" + EndLine(r);
     text += "Start value: " + FixedText(*r.startValue, 2) + ", step " +
             SignedFixedText(r.Step(), 2) + "\n";
-    text += "Rise time (10 % to 90 % of the step): " + Seconds(r.riseTime, "not reached") + "\n";
+    text += "Rise time (10 % to 90 % of the step): " + Seconds(r.riseTime, "not reached") +
+            RiseGapNote(r) + "\n";
     text += OvershootLine(r);
     text += "Peak time: " + Seconds(r.peakTime, "no overshoot") + "\n";
     text += "Settling time (within +/-" + FixedText(r.band, 2) +

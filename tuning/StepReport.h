@@ -34,6 +34,11 @@ struct StepReport {
     /// From reaching 10 % of the step to reaching 90 %; nothing until both are reached, or when
     /// the step is 0.
     std::optional<double> riseTime;
+    /// The longest time between the two samples a 10 % or 90 % crossing was read between (the
+    /// change counts as a sample of the start value). A set point changes only while sampling is
+    /// stopped, so the first crossing often falls in the pause before the next START, and the
+    /// rise time is then an estimate across it.
+    double riseGap = 0;
     /// How far the value went beyond the new set point, in the step's direction; 0 if it never
     /// did. `overshootPercent` is that of the step (nothing when the step is 0).
     double overshoot = 0;

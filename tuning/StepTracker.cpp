@@ -67,6 +67,7 @@ void StepTracker::TrackRise(double seconds, double value) {
     const std::optional<double> ten = m_tenPercent->Time();
     const std::optional<double> ninety = m_ninetyPercent->Time();
     if (ten && ninety) m_report.riseTime = *ninety - *ten;
+    m_report.riseGap = std::max(m_tenPercent->Span(), m_ninetyPercent->Span());
 }
 
 void StepTracker::TrackPeak(double seconds, double value) {

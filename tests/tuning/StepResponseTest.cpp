@@ -284,6 +284,28 @@ TEST(StepResponse, IgnoresAChangeToTheSameSetPointAndStartsFromTheFirstSampleWit
     EXPECT_EQ(report.Current()->startValue, 61);
 }
 
+TEST(StepResponse, SaysWhenTheRiseWasReadAcrossAPauseInSampling) {
+    // Saved at 100 s; sampling started again 10 s later, at 50 % of the way.
+    StepResponse report;
+    report.Add(0, 99, 60);
+    report.Change(1, 100, 60, 80);
+    const double tau = 10 / std::log(2.0);
+    for (int i = 0; i < 300; ++i) {
+        const double t = 10 + kTick * i;
+        report.Add(1 + i, 100 + t, 60 + 20 * FirstOrder(tau, t));
+    }
+    const StepReport& r = *report.Current();
+    ASSERT_TRUE(r.riseTime);
+    EXPECT_NEAR(r.riseGap, 10, 1e-9);
+    EXPECT_NE(StepReportText(r).find("s, estimated across 10.0 s without samples\n"),
+              std::string::npos)
+        << StepReportText(r);
+    // Sampled throughout, nothing is said.
+    const StepReport& sampled = Only(Feed({60, 80, [=](double t) { return FirstOrder(tau, t); }}));
+    EXPECT_NEAR(sampled.riseGap, kTick, 1e-9);
+    EXPECT_EQ(StepReportText(sampled).find("without samples"), std::string::npos);
+}
+
 TEST(StepResponse, WritesTheReportAsText) {
     StepReport r;
     r.changeSample = 1500;
