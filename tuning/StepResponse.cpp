@@ -1,0 +1,34 @@
+#include "StepResponse.h"
+
+namespace pidterm {
+
+StepResponse::StepResponse(const StepResponseSettings& settings) : m_settings(settings) {}
+
+void StepResponse::Change(std::size_t sample, double seconds, double from, double to) {
+    if (from == to) return;
+    if (m_tracker) {
+        m_tracker->End(seconds);
+        m_reports.back() = m_tracker->Report();
+    }
+    m_tracker.emplace(m_settings, sample, seconds, from, to, m_lastValue);
+    m_reports.push_back(m_tracker->Report());
+}
+
+void StepResponse::Add(std::size_t sample, double seconds, double value) {
+    m_lastValue = value;
+    if (!m_tracker) return;
+    if (sample < m_tracker->Report().changeSample) {
+        m_tracker->Before(value);
+    } else {
+        m_tracker->Add(seconds, value);
+    }
+    m_reports.back() = m_tracker->Report();
+}
+
+void StepResponse::Clear() {
+    m_tracker.reset();
+    m_reports.clear();
+    m_lastValue.reset();
+}
+
+}  // namespace pidterm

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "StepReport.h"
+#include "StepResponseSettings.h"
+#include "StepTracker.h"
+
+namespace pidterm {
+
+/// The step-response reports of a run: one per set point change, the newest updated with each
+/// sample, in O(1) amortised per sample; nothing here ever goes over the samples again.
+///
+/// A change that comes before the previous one's response has settled ends that report where it
+/// stands: its figures are those reached by then (a level not reached stays "not reached", an
+/// unsettled response stays "not settled"), `end` becomes NextChange and `elapsed` the time to the
+/// new change. The new change's response starts from the last value measured, wherever the old
+/// response had got to.
+class StepResponse {
+public:
+    explicit StepResponse(const StepResponseSettings& settings = {});
+
+    /// The set point went from `from` to `to` at `seconds`; samples from `sample` on are taken
+    /// under the new one. A change to the set point in force is no change and is ignored.
+    void Change(std::size_t sample, double seconds, double from, double to);
+
+    /// Sample `sample`, measured `value` at `seconds`; samples come in order of index and time.
+    /// One before the newest change's sample only moves that change's start value.
+    void Add(std::size_t sample, double seconds, double value);
+
+    /// Every report, oldest first; the last one is the running one.
+    std::span<const StepReport> Reports() const { return m_reports; }
+    /// The newest change's report; nothing before the first change.
+    const StepReport* Current() const { return m_reports.empty() ? nullptr : &m_reports.back(); }
+
+    /// Forgets every report and the last value (the graphs were cleared).
+    void Clear();
+
+    const StepResponseSettings& Settings() const { return m_settings; }
+
+private:
+    StepResponseSettings m_settings;
+    std::optional<StepTracker> m_tracker;
+    std::vector<StepReport> m_reports;
+    std::optional<double> m_lastValue;
+};
+
+}  // namespace pidterm
