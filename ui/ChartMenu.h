@@ -20,7 +20,8 @@ class GraphChart;
 
 /// The context menu of a graph chart, opened by a right click that does not drag: "Reset zoom"
 /// makes the view follow the points again; "Save image…" saves the chart at its size on the
-/// screen as PNG, SVG or PDF; "Export data…" writes its points as CSV on a worker thread, with a
+/// screen as PNG, PDF or, where Qt SVG is built in, SVG, by the name's suffix or else by the
+/// filter chosen; "Export data…" writes its points as CSV on a worker thread, with a
 /// progress dialog whose Cancel stops it, while sampling goes on. Failures are reported in a
 /// message box.
 class ChartMenu final : public QObject {
