@@ -1,9 +1,14 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64 (package g++-mingw-w64-x86-64):
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (package g++-mingw-w64-x86-64-posix).
+#
+# Without Qt: the link, the port list, the chart store and their tests.
 #   cmake -S . -B build-windows -G Ninja \
 #       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-# The simulator and the Qt windows are left out (there is no Qt for MinGW on Debian), so this
-# builds the link, the port list and their tests. GoogleTest comes from Debian's source package
-# (googletest, in /usr/src/googletest) and is compiled with the rest.
+# With the static Qt that scripts/build-qt-windows makes: pidterm.exe and the window tests too.
+# Qt's own toolchain file chain-loads this one:
+#   PREFIX/bin/qt-cmake -S . -B build-windows-gui -G Ninja \
+#       -DQT_CHAINLOAD_TOOLCHAIN_FILE=$PWD/cmake/mingw-w64-x86_64.cmake
+# The simulator needs a POSIX pseudo-terminal and is never built here. GoogleTest comes from
+# Debian's source package (googletest, in /usr/src/googletest) and is compiled with the rest.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -29,7 +34,12 @@ if(PIDTERM_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${PIDTERM_WINE})
 endif()
 
-set(PIDTERM_BUILD_UI OFF CACHE BOOL "")
+# The windows only where a Qt for Windows is there: qt-cmake passes the chain-loading variable.
+if(QT_CHAINLOAD_TOOLCHAIN_FILE)
+    set(PIDTERM_BUILD_UI ON CACHE BOOL "")
+else()
+    set(PIDTERM_BUILD_UI OFF CACHE BOOL "")
+endif()
 set(PIDTERM_BUILD_BENCH OFF CACHE BOOL "")
 set(PIDTERM_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "")
 # Test discovery runs the programs; under Wine that belongs to the test run, not to the build.

@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressDialog>
-#include <QSvgGenerator>
 #include <vector>
+#if PIDTERM_SVG_EXPORT
+#include <QSvgGenerator>
+#endif
 
 #include "GraphChart.h"
 #include "StoreGraph.h"
@@ -19,9 +21,12 @@ struct ImageFormat {
     const char* filter;
 };
 
+// SVG only where Qt SVG is built in (not in the Windows build).
 const ImageFormat kImageFormats[] = {
     {"png", "PNG image (*.png)"},
+#if PIDTERM_SVG_EXPORT
     {"svg", "SVG image (*.svg)"},
+#endif
     {"pdf", "PDF document (*.pdf)"},
 };
 
@@ -91,6 +96,7 @@ bool ChartMenu::WriteImage(const QString& path, const QString& format) {
     const int height = m_chart.height();
     if (format == QLatin1String("png")) return m_chart.savePng(path, width, height);
     if (format == QLatin1String("pdf")) return m_chart.savePdf(path, width, height);
+#if PIDTERM_SVG_EXPORT
     QSvgGenerator svg;
     svg.setFileName(path);
     svg.setSize({width, height});
@@ -100,6 +106,9 @@ bool ChartMenu::WriteImage(const QString& path, const QString& format) {
     if (!painter.begin(&svg)) return false;
     m_chart.toPainter(&painter, width, height);
     return painter.end();
+#else
+    return false;
+#endif
 }
 
 void ChartMenu::ExportData() {

@@ -21,10 +21,11 @@ class GraphChart;
 
 /// The context menu of a graph chart, opened by a right click that does not drag: "Reset zoom"
 /// makes the view follow the points again; "Save image…" saves the chart at its size on the
-/// screen as PNG, SVG or PDF; "Export data…" writes its points as CSV on a worker thread, with a
-/// progress dialog whose Cancel stops it, while sampling goes on. Both dialogs propose the
-/// window's caption and today's date as the file name, and add the format's suffix to a name
-/// chosen without one. Failures are reported in a message box.
+/// screen as PNG, PDF or, where Qt SVG is built in, SVG, by the name's suffix or else by the
+/// filter chosen; "Export data…" writes its points as CSV on a worker thread, with a progress
+/// dialog whose Cancel stops it, while sampling goes on. Both dialogs propose the window's
+/// caption and today's date as the file name, and add the format's suffix to a name chosen
+/// without one. Failures are reported in a message box.
 class ChartMenu final : public QObject {
     Q_OBJECT
 

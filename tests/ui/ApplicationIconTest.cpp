@@ -1,5 +1,6 @@
 // The application's icon is built into the program, so every window shows it even before pidterm
-// is installed; drawing it needs Qt's SVG plugins at run time.
+// is installed; drawing it needs Qt's SVG plugins at run time, or, in a build without Qt SVG (the
+// Windows one), the PNGs drawn from it at build time.
 
 #include <QApplication>
 #include <QIcon>

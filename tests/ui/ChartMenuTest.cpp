@@ -2,8 +2,10 @@
 // the chart saved as an image, and its points exported as CSV on a worker thread that sampling
 // and CLEAR do not disturb, leaving no file when cancelled or failed.
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <QDate>
 #include <QDir>
@@ -140,10 +142,14 @@ TEST_F(ChartMenuTest, SaveImageWritesTheChartAtItsSizeInTheFormatChosen) {
         QByteArray start;
     } rows[] = {
         {"chart.png", "", "chart.png", "\x89PNG"},
-        {"chart.SVG", "PNG image (*.png)", "chart.SVG", "<?xml"},
-        {"chart.pdf", "", "chart.pdf", "%PDF"},
-        {"plain", "SVG image (*.svg)", "plain.svg", "<?xml"},
+        {"chart.pdf", "PNG image (*.png)", "chart.pdf", "%PDF"},
         {"plain", "PDF document (*.pdf)", "plain.pdf", "%PDF"},
+#if PIDTERM_SVG_EXPORT
+        {"chart.SVG", "PNG image (*.png)", "chart.SVG", "<?xml"},
+        {"plain", "SVG image (*.svg)", "plain.svg", "<?xml"},
+#else  // no Qt SVG: an SVG name is no format's, so the filter's is added
+        {"chart.svg", "PNG image (*.png)", "chart.svg.png", "\x89PNG"},
+#endif
     };
     tForm->show();
     for (const auto& row : rows) {
@@ -155,8 +161,10 @@ TEST_F(ChartMenuTest, SaveImageWritesTheChartAtItsSizeInTheFormatChosen) {
         EXPECT_TRUE(saved.readAll().startsWith(row.start));
     }
     EXPECT_EQ(QImage(InFolder("chart.png")).size(), tForm->Chart1->size());
+#if PIDTERM_SVG_EXPORT
     EXPECT_TRUE(ReadFile(InFolder("plain.svg")).find("viewBox=\"0 0 809 433\"") !=
                 std::string::npos);
+#endif
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -309,14 +317,23 @@ TEST(CsvExportJob, AWriteCancelledMidwayLeavesNeitherTheFileNorATemporary) {
             .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
+#ifdef _WIN32
+// Windows has no per-process limit on file sizes to stand for a full disk.
+constexpr bool kFileSizeLimits = false;
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long) {}
+};
+#else
+constexpr bool kFileSizeLimits = true;
 // Files larger than `bytes` cannot be written while it lives, as on a full disk.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(long bytes) {
         getrlimit(RLIMIT_FSIZE, &m_previous);
         m_handler = signal(SIGXFSZ, SIG_IGN);  // a write beyond it fails instead
         rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~FileSizeLimit() {
@@ -328,6 +345,7 @@ private:
     rlimit m_previous{};
     sighandler_t m_handler;
 };
+#endif
 
 TEST_F(ChartMenuTest, AWriteErrorIsReportedAndLeavesNoFile) {
     for (int i = 0; i < 200000; ++i)
@@ -335,11 +353,12 @@ TEST_F(ChartMenuTest, AWriteErrorIsReportedAndLeavesNoFile) {
     const struct {
         const char* what;
         const char* name;
-        rlim_t fileSizeLimit;  // 0: none
+        long fileSizeLimit;  // 0: none
     } rows[] = {{"a folder that does not exist", "missing/t.csv", 0},
                 {"a disk that fills up during the write", "t.csv", 65536}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.fileSizeLimit != 0 && !kFileSizeLimits) continue;
         log.events.clear();
         const QString path = InFolder(row.name);
         {
