@@ -40,11 +40,11 @@ inline bool WriteSyntheticRecording(const std::string& path, long rows) {
             std::round((60 - 38 * std::exp(-t / 60) + noise(random)) * 16) / 16;
         const double error = 60 - temperature;
         integral = std::clamp(integral + 2 * error / 5, -600.0, 600.0);
-        RecordingRow::AppendSample(block, {start + millis, 60}, millis,
-                                   {x, temperature, std::round(std::clamp(50 * error, -1e3, 1e3)),
-                                    std::round(integral),
-                                    std::round(std::clamp(error * 7, -100.0, 100.0))},
-                                   "60", "10");
+        RecordingRow::AppendSample(
+            block, {start + millis, 60}, millis,
+            {x, temperature, std::round(std::clamp(50 * error, -1e3, 1e3)), std::round(integral),
+             std::round(std::clamp(error * 7, -100.0, 100.0))},
+            "60", "10");
         if (block.size() < (1u << 20) && x + 1 < rows) continue;
         ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
         block.clear();

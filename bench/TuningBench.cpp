@@ -80,7 +80,8 @@ void BM_SampleTimesAppend(benchmark::State& state) {
         state.PauseTiming();
         times.Clear();
         state.ResumeTiming();
-        for (const double tick : ticks) times.Append(tick);
+        for (const double tick : ticks)
+            times.Append(tick);
         benchmark::DoNotOptimize(times.Size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -94,10 +95,12 @@ BENCHMARK(BM_SampleTimesAppend)->Arg(10'000'000)->Unit(benchmark::kMillisecond)-
 void BM_SampleTimeAt(benchmark::State& state) {
     const std::size_t count = 10'000'000;
     SampleTimes times;
-    for (const double tick : TimerTicks(count)) times.Append(tick);
+    for (const double tick : TimerTicks(count))
+        times.Append(tick);
     std::mt19937 random(8);
     std::uniform_int_distribution<std::size_t> index(0, count - 1);
-    for (auto _ : state) benchmark::DoNotOptimize(times.TimeAt(index(random)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(times.TimeAt(index(random)));
 }
 BENCHMARK(BM_SampleTimeAt);
 
@@ -122,8 +125,12 @@ void CursorStatsAtBothEnds(benchmark::State& state, bool withSums) {
     state.counters["sums_bytes_per_point"] = static_cast<double>(sums.MemoryBytes()) / points;
 }
 
-void BM_CursorStats(benchmark::State& state) { CursorStatsAtBothEnds(state, true); }
-void BM_CursorStatsScan(benchmark::State& state) { CursorStatsAtBothEnds(state, false); }
+void BM_CursorStats(benchmark::State& state) {
+    CursorStatsAtBothEnds(state, true);
+}
+void BM_CursorStatsScan(benchmark::State& state) {
+    CursorStatsAtBothEnds(state, false);
+}
 BENCHMARK(BM_CursorStats)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000);
 BENCHMARK(BM_CursorStatsScan)
     ->Arg(100'000)

@@ -70,8 +70,8 @@ void FileRunRecorder::AddSample(const RecordedSample& sample) {
         Begin(now);
     }
     if (!m_file) return;
-    RecordingRow::AppendSample(m_line, TimeAt(now), MillisBetween(m_start, now), sample,
-                               m_setPoint, m_range);
+    RecordingRow::AppendSample(m_line, TimeAt(now), MillisBetween(m_start, now), sample, m_setPoint,
+                               m_range);
     WriteLine();
     if (m_file && now - m_lastSync >= kSyncInterval) Sync(now);
 }
@@ -80,19 +80,19 @@ void FileRunRecorder::AddEvent(const RunEvent& event) {
     const SteadyTime now = m_services.clock.Steady();
     NoteParameters(event, now);
     switch (event.kind) {
-    case RunEventKind::Start:
-        m_sampling = true;
-        m_beginAtNextSample = false;
-        if (!m_file && m_enabled) Begin(now);
-        break;
-    case RunEventKind::Stop:
-    case RunEventKind::LinkLost:
-    case RunEventKind::End:
-        m_sampling = false;
-        m_beginAtNextSample = false;
-        break;
-    default:
-        break;
+        case RunEventKind::Start:
+            m_sampling = true;
+            m_beginAtNextSample = false;
+            if (!m_file && m_enabled) Begin(now);
+            break;
+        case RunEventKind::Stop:
+        case RunEventKind::LinkLost:
+        case RunEventKind::End:
+            m_sampling = false;
+            m_beginAtNextSample = false;
+            break;
+        default:
+            break;
     }
     if (!m_file) return;
     WriteEventRow({now, event});
@@ -151,7 +151,8 @@ bool FileRunRecorder::OpenNewFile(SteadyTime now) {
 }
 
 void FileRunRecorder::WriteEventRow(const Stamped& stamped) {
-    RecordingRow::AppendEvent(m_line, TimeAt(stamped.at), RecordingText::FormatEvent(stamped.event));
+    RecordingRow::AppendEvent(m_line, TimeAt(stamped.at),
+                              RecordingText::FormatEvent(stamped.event));
     WriteLine();
 }
 

@@ -92,8 +92,8 @@ public:
 
     Created CreateNew(const std::string& folder, const std::string& name) override {
         const std::string path = (Utf8Path(folder) / Utf8Path(name)).string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC,
-                              0666);
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
         if (fd < 0) return {nullptr, errno == EEXIST, Reason(errno)};
         SyncFolder(folder);
         return {std::make_unique<PosixRecordingFile>(fd), false, {}};

@@ -24,12 +24,12 @@ constexpr std::size_t kMaxHeaderBytes = 4 * 1024;
 constexpr std::size_t kBlockBytes = 1024 * 1024;
 constexpr std::size_t kListedSkips = 5;
 
-constexpr std::string_view kHeaderLine = RecordingRow::kHeader.substr(
-    0, RecordingRow::kHeader.size() - 1);
+constexpr std::string_view kHeaderLine =
+    RecordingRow::kHeader.substr(0, RecordingRow::kHeader.size() - 1);
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr const char* kFieldNames[RecordingRow::kFields] = {
-    "time",     "seconds",  "sample",    "temperature",      "proportional",
+    "time",     "seconds",      "sample",    "temperature",      "proportional",
     "integral", "differential", "set_point", "regulation_range", "event",
 };
 
@@ -352,8 +352,8 @@ RecordingLoad RecordingReader::Finish() {
     if (m_bytes == 0) return Refusal(m_name + " is empty: it holds no recording.");
     const bool unended = !m_carry.empty() || m_overlong;
     // Nothing but the beginning of a header yet: a recording that is being created.
-    const bool headerCut = m_stage == Stage::Header && !m_overlong &&
-                           kHeaderLine.substr(0, m_carry.size()) == m_carry;
+    const bool headerCut =
+        m_stage == Stage::Header && !m_overlong && kHeaderLine.substr(0, m_carry.size()) == m_carry;
     if (m_stage == Stage::NotARecording || (m_stage == Stage::Header && !headerCut)) {
         return Refusal(m_name + ", line 1: not a recording (a recording's first line is " +
                        std::string(kHeaderLine) + ").");

@@ -28,8 +28,8 @@ struct RecordingLoad {
 };
 
 /// Reads a recording (RecordingRow gives the format) into a Recording, at millions of rows a
-/// second: bytes are taken in blocks of a megabyte, split at line ends where they lie, and each field is
-/// parsed by hand; the values go into the series a batch at a time.
+/// second: bytes are taken in blocks of a megabyte, split at line ends where they lie, and each
+/// field is parsed by hand; the values go into the series a batch at a time.
 ///
 /// Whatever the bytes, it never fails otherwise than by saying so: a file whose first line is
 /// not a recording's header is refused, a row with a bad field (or too few or too many fields)

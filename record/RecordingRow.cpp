@@ -26,8 +26,8 @@ public:
     // Milliseconds as seconds with three decimals: 182 → 0.182, -5 → -0.005.
     void Seconds(std::int64_t millis) {
         if (millis < 0) Put('-');
-        const std::uint64_t magnitude =
-            millis < 0 ? 0 - static_cast<std::uint64_t>(millis) : static_cast<std::uint64_t>(millis);
+        const std::uint64_t magnitude = millis < 0 ? 0 - static_cast<std::uint64_t>(millis)
+                                                   : static_cast<std::uint64_t>(millis);
         m_at = std::to_chars(m_at, m_at + kNumberBytes, magnitude / 1000).ptr;
         const auto fraction = static_cast<unsigned>(magnitude % 1000);
         Put('.');

@@ -163,29 +163,29 @@ std::string_view RecordingText::EventName(RunEventKind kind) {
 std::string RecordingText::FormatEvent(const RunEvent& event) {
     std::string out(EventName(event.kind));
     switch (event.kind) {
-    case RunEventKind::Connected:
-        AppendWord(out, "port", event.port);
-        out += " read";
-        for (std::size_t i = 0; i < kReadKeys.size(); ++i)
-            AppendWord(out, kReadKeys[i], event.read[i]);
-        break;
-    case RunEventKind::Save:
-        out += " sent";
-        for (std::size_t i = 0; i < kSentKeys.size(); ++i)
-            AppendWord(out, kSentKeys[i], event.sent[i]);
-        out += " read";
-        for (std::size_t i = 0; i < kReadKeys.size(); ++i)
-            AppendWord(out, kReadKeys[i], event.read[i]);
-        break;
-    case RunEventKind::Refused:
-        out += ' ';
-        AppendEncoded(event.keyword, out);
-        out += '=';
-        AppendEncoded(event.value, out);
-        AppendWord(out, "answer", event.answer);
-        break;
-    default:
-        break;
+        case RunEventKind::Connected:
+            AppendWord(out, "port", event.port);
+            out += " read";
+            for (std::size_t i = 0; i < kReadKeys.size(); ++i)
+                AppendWord(out, kReadKeys[i], event.read[i]);
+            break;
+        case RunEventKind::Save:
+            out += " sent";
+            for (std::size_t i = 0; i < kSentKeys.size(); ++i)
+                AppendWord(out, kSentKeys[i], event.sent[i]);
+            out += " read";
+            for (std::size_t i = 0; i < kReadKeys.size(); ++i)
+                AppendWord(out, kReadKeys[i], event.read[i]);
+            break;
+        case RunEventKind::Refused:
+            out += ' ';
+            AppendEncoded(event.keyword, out);
+            out += '=';
+            AppendEncoded(event.value, out);
+            AppendWord(out, "answer", event.answer);
+            break;
+        default:
+            break;
     }
     return out;
 }
@@ -202,19 +202,20 @@ std::optional<RunEvent> RecordingText::ParseEvent(std::string_view field) {
     Words words(field.substr(nameEnd));
     bool ok = true;
     switch (event.kind) {
-    case RunEventKind::Connected:
-        ok = words.Value("port", event.port) && words.Marker("read") &&
-             words.Values(kReadKeys, event.read);
-        break;
-    case RunEventKind::Save:
-        ok = words.Marker("sent") && words.Values(kSentKeys, event.sent) &&
-             words.Marker("read") && words.Values(kReadKeys, event.read);
-        break;
-    case RunEventKind::Refused:
-        ok = words.Value({}, event.value, &event.keyword) && words.Value("answer", event.answer);
-        break;
-    default:
-        break;
+        case RunEventKind::Connected:
+            ok = words.Value("port", event.port) && words.Marker("read") &&
+                 words.Values(kReadKeys, event.read);
+            break;
+        case RunEventKind::Save:
+            ok = words.Marker("sent") && words.Values(kSentKeys, event.sent) &&
+                 words.Marker("read") && words.Values(kReadKeys, event.read);
+            break;
+        case RunEventKind::Refused:
+            ok =
+                words.Value({}, event.value, &event.keyword) && words.Value("answer", event.answer);
+            break;
+        default:
+            break;
     }
     if (!ok || !words.AtEnd()) return std::nullopt;
     return event;

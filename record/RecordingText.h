@@ -22,9 +22,9 @@ namespace pidterm {
 /// by single spaces, each value encoded as above:
 ///
 ///     START   STOP   CLEAR   LINK_LOST   END
-///     CONNECTED port=/dev/ttyUSB0 read SET_T=60 PG=50 IG=2 DG=20 PL=1000 IL=600 DL=100 RR=10 PWM_RES=1000 T_FracBits=4
-///     SAVE sent SET_T=60 RR=10 PG=50 IG=2 DG=20 PL=1000 IL=600 DL=100 PWM_RES=1000 read SET_T=60 ...
-///     REFUSED IG=5 answer=ERR!
+///     CONNECTED port=/dev/ttyUSB0 read SET_T=60 PG=50 IG=2 DG=20 PL=1000 IL=600 DL=100 RR=10
+///     PWM_RES=1000 T_FracBits=4 SAVE sent SET_T=60 RR=10 PG=50 IG=2 DG=20 PL=1000 IL=600 DL=100
+///     PWM_RES=1000 read SET_T=60 ... REFUSED IG=5 answer=ERR!
 ///
 /// The words `sent` and `read` head the lists of texts sent (in the order a save sends them) and
 /// read (in the order the regulator answers, then T_FracBits).

@@ -84,9 +84,9 @@ std::optional<RunTime> RecordingTime::Parse(std::string_view f) {
                               std::chrono::day{unsigned(day)}};
     if (!date.ok()) return std::nullopt;
     const int offset = (offsetHours * 60 + offsetMinutes) * (f[23] == '-' ? -1 : 1);
-    const std::int64_t local = std::int64_t{sys_days{date}.time_since_epoch().count()} *
-                                   kMillisPerDay +
-                               ((hour * 60 + minute) * 60 + second) * std::int64_t{1000} + milli;
+    const std::int64_t local =
+        std::int64_t{sys_days{date}.time_since_epoch().count()} * kMillisPerDay +
+        ((hour * 60 + minute) * 60 + second) * std::int64_t{1000} + milli;
     return RunTime{local - std::int64_t{offset} * 60'000, offset};
 }
 

@@ -118,10 +118,9 @@ public:
         } catch (const std::exception& e) {
             return {nullptr, e.what()};
         }
-        const HANDLE handle =
-            CreateFileW(wide.c_str(), GENERIC_READ,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        const HANDLE handle = CreateFileW(
+            wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return {nullptr, Reason(GetLastError())};
         return {std::make_unique<Win32RecordingSource>(handle), {}};
     }

@@ -11,7 +11,8 @@ namespace {
 double SumOf(const CursorSeries& series, std::size_t begin, std::size_t end) {
     if (series.sums) return series.sums->Sum(*series.store, begin, end);
     double sum = 0;
-    for (std::size_t i = begin; i < end; ++i) sum += series.store->YAt(i);
+    for (std::size_t i = begin; i < end; ++i)
+        sum += series.store->YAt(i);
     return sum;
 }
 
@@ -48,11 +49,10 @@ CursorStats MeasureBetweenCursors(std::size_t a, std::size_t b, const SampleTime
 }
 
 std::string CursorStatsText(const CursorStats& stats) {
-    std::string text = "A: sample " + std::to_string(stats.a) + ", B: sample " +
-                       std::to_string(stats.b) + ", " + std::to_string(stats.samples) +
-                       " samples, " +
-                       (stats.seconds ? FixedText(*stats.seconds, 1) + " s" : "time unknown") +
-                       "\n";
+    std::string text =
+        "A: sample " + std::to_string(stats.a) + ", B: sample " + std::to_string(stats.b) + ", " +
+        std::to_string(stats.samples) + " samples, " +
+        (stats.seconds ? FixedText(*stats.seconds, 1) + " s" : "time unknown") + "\n";
     text += "series\tat A\tat B\tB - A\tper minute\tmin\tmax\tmean\n";
     for (const CursorStats::Series& s : stats.series) {
         text += s.name + "\t" + FixedText(s.atA, 2) + "\t" + FixedText(s.atB, 2) + "\t" +

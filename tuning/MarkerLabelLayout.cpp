@@ -49,12 +49,12 @@ std::vector<PlacedMarkerLabel> LayOutMarkerLabels(std::span<const MarkerLabel> l
                                                   const MarkerLabelSpace& space) {
     std::vector<PlacedMarkerLabel> placed(labels.size());
     if (space.rows <= 0 || space.right - space.left < space.minWidth) return placed;
-    for (std::size_t i = 0; i < labels.size(); ++i) placed[i] = Wanted(labels[i], space);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        placed[i] = Wanted(labels[i], space);
     std::vector<std::size_t> order(labels.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
-        return placed[i].left < placed[j].left;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t i, std::size_t j) { return placed[i].left < placed[j].left; });
     std::vector<PlacedMarkerLabel*> lastInRow(static_cast<std::size_t>(space.rows), nullptr);
     for (const std::size_t i : order) {
         PlacedMarkerLabel& label = placed[i];

@@ -8,11 +8,15 @@ namespace pidterm {
 
 namespace {
 
-std::string Shown(const std::string& text) { return text.empty() ? "(empty)" : text; }
+std::string Shown(const std::string& text) {
+    return text.empty() ? "(empty)" : text;
+}
 
 }  // namespace
 
-std::string PauseLabel(double seconds) { return "paused " + DurationText(seconds); }
+std::string PauseLabel(double seconds) {
+    return "paused " + DurationText(seconds);
+}
 
 std::string SaveLabel(const ParamTexts& before, const ParamTexts& after) {
     std::string label;

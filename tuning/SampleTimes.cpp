@@ -56,7 +56,9 @@ std::size_t SampleTimes::RunEnd(std::size_t run) const {
     return run + 1 < m_runs.size() ? m_runs[run + 1].first : m_size;
 }
 
-double SampleTimes::TimeAt(std::size_t index) const { return TimeIn(RunOf(index), index); }
+double SampleTimes::TimeAt(std::size_t index) const {
+    return TimeIn(RunOf(index), index);
+}
 
 double SampleTimes::TimeIn(std::size_t r, std::size_t index) const {
     const Run& run = m_runs[r];
@@ -90,8 +92,10 @@ std::size_t SampleTimes::LowerBound(double seconds) const {
                     : run.first + static_cast<std::size_t>(steps);
     }
     // The division may round either way by a step; TimeAt is the judge.
-    while (index > run.first && TimeIn(low, index - 1) >= seconds) --index;
-    while (index < last && TimeIn(low, index) < seconds) ++index;
+    while (index > run.first && TimeIn(low, index - 1) >= seconds)
+        --index;
+    while (index < last && TimeIn(low, index) < seconds)
+        ++index;
     return index;
 }
 

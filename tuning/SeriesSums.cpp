@@ -18,7 +18,8 @@ void SeriesSums::Follow(const SeriesStore& store) {
 double SeriesSums::SumBefore(const SeriesStore& store, std::size_t end) const {
     const std::size_t block = end >> kBlockBits;
     double sum = 0;
-    for (std::size_t i = block << kBlockBits; i < end; ++i) sum += store.YAt(i);
+    for (std::size_t i = block << kBlockBits; i < end; ++i)
+        sum += store.YAt(i);
     return m_prefix[block] + sum;
 }
 
@@ -27,7 +28,8 @@ double SeriesSums::Sum(const SeriesStore& store, std::size_t begin, std::size_t 
     // Within one block the points are simply added: no difference of two large sums.
     if ((begin >> kBlockBits) == ((end - 1) >> kBlockBits)) {
         double sum = 0;
-        for (std::size_t i = begin; i < end; ++i) sum += store.YAt(i);
+        for (std::size_t i = begin; i < end; ++i)
+            sum += store.YAt(i);
         return sum;
     }
     return SumBefore(store, end) - SumBefore(store, begin);

@@ -6,12 +6,15 @@ namespace pidterm {
 
 namespace {
 
-bool StartsAfter(std::size_t sample, const SetPointStep& step) { return sample < step.first; }
+bool StartsAfter(std::size_t sample, const SetPointStep& step) {
+    return sample < step.first;
+}
 
 }  // namespace
 
 void SetPointHistory::Set(std::size_t first, const std::optional<SetPointReference>& reference) {
-    while (!m_steps.empty() && m_steps.back().first >= first) m_steps.pop_back();
+    while (!m_steps.empty() && m_steps.back().first >= first)
+        m_steps.pop_back();
     if (!m_steps.empty() && m_steps.back().reference == reference) return;
     m_steps.push_back({first, reference});
 }
@@ -27,8 +30,7 @@ std::optional<SetPointReference> SetPointHistory::At(std::size_t sample) const {
     return std::prev(after)->reference;
 }
 
-std::span<const SetPointStep> SetPointHistory::StepsOver(std::size_t begin,
-                                                          std::size_t end) const {
+std::span<const SetPointStep> SetPointHistory::StepsOver(std::size_t begin, std::size_t end) const {
     if (begin >= end) return {};
     auto from = std::upper_bound(m_steps.begin(), m_steps.end(), begin, StartsAfter);
     if (from != m_steps.begin()) --from;

@@ -5,8 +5,8 @@
 
 namespace pidterm {
 
-StepTracker::StepTracker(const StepResponseSettings& settings, std::size_t sample,
-                         double seconds, double from, double to, std::optional<double> lastValue)
+StepTracker::StepTracker(const StepResponseSettings& settings, std::size_t sample, double seconds,
+                         double from, double to, std::optional<double> lastValue)
     : m_settings(settings), m_steady(settings.steadyWindow) {
     m_report.changeSample = sample;
     m_report.changeTime = seconds;
@@ -89,7 +89,8 @@ void StepTracker::TrackSettling(double seconds, double value) {
         // Came in between the previous sample and this one: where the line between them meets
         // the band's edge on the previous sample's side.
         const double edge = m_prevValue > target ? target + band : target - band;
-        const double share = value == m_prevValue ? 1 : (edge - m_prevValue) / (value - m_prevValue);
+        const double share =
+            value == m_prevValue ? 1 : (edge - m_prevValue) / (value - m_prevValue);
         m_bandEntry = m_prevTime + std::clamp(share, 0.0, 1.0) * (seconds - m_prevTime);
     }
     m_report.inBand = inside;

@@ -40,14 +40,14 @@ private:
 
     StepResponseSettings m_settings;
     StepReport m_report;
-    double m_start = 0;       // the start value
-    double m_step = 0;        // new set point - start value
-    double m_direction = 1;   // +1 for a step up, -1 for a step down
-    double m_prevTime = 0;    // the previous sample (at first the change, at the start value)
+    double m_start = 0;      // the start value
+    double m_step = 0;       // new set point - start value
+    double m_direction = 1;  // +1 for a step up, -1 for a step down
+    double m_prevTime = 0;   // the previous sample (at first the change, at the start value)
     double m_prevValue = 0;
     std::optional<LevelCrossing> m_tenPercent;
     std::optional<LevelCrossing> m_ninetyPercent;
-    double m_furthest = 0;    // beyond the new set point, in the step's direction
+    double m_furthest = 0;              // beyond the new set point, in the step's direction
     std::optional<double> m_bandEntry;  // when the value last came into the band
     TimeWindowStats m_steady;
 };

@@ -11,9 +11,11 @@ void TimeWindowStats::Add(double time, double value) {
     const double d = value - m_shift;
     m_sum += d;
     m_squares += d * d;
-    while (!m_minima.empty() && m_minima.back().value >= value) m_minima.pop_back();
+    while (!m_minima.empty() && m_minima.back().value >= value)
+        m_minima.pop_back();
     m_minima.push_back({time, value});
-    while (!m_maxima.empty() && m_maxima.back().value <= value) m_maxima.pop_back();
+    while (!m_maxima.empty() && m_maxima.back().value <= value)
+        m_maxima.pop_back();
     m_maxima.push_back({time, value});
     DropOld(time);
 }
@@ -27,8 +29,10 @@ void TimeWindowStats::DropOld(double now) {
         m_values.pop_front();
         ++m_leftSinceResum;
     }
-    while (m_minima.front().time < oldest) m_minima.pop_front();
-    while (m_maxima.front().time < oldest) m_maxima.pop_front();
+    while (m_minima.front().time < oldest)
+        m_minima.pop_front();
+    while (m_maxima.front().time < oldest)
+        m_maxima.pop_front();
     if (m_leftSinceResum >= m_values.size()) Resum();
 }
 

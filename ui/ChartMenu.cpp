@@ -145,8 +145,9 @@ void ChartMenu::ExportData() {
 
 QString ChartMenu::SuggestedPath(const char* suffix) const {
     const QString date = QDate::currentDate().toString(Qt::ISODate);
-    return m_services.folder.PathFor(QStringLiteral("%1 %2.%3").arg(
-        m_chart.window()->windowTitle(), date, QLatin1String(suffix)));
+    return m_services.folder.PathFor(
+        QStringLiteral("%1 %2.%3")
+            .arg(m_chart.window()->windowTitle(), date, QLatin1String(suffix)));
 }
 
 void ChartMenu::ExportFinished(CsvExportJob::Outcome outcome, const QString& error) {
@@ -155,9 +156,10 @@ void ChartMenu::ExportFinished(CsvExportJob::Outcome outcome, const QString& err
     ended->deleteLater();
     m_progress.reset();
     if (outcome != CsvExportJob::Outcome::Failed) return;
-    m_services.messages.ShowMessage(
-        QStringLiteral("Could not export the data to %1: %2").arg(m_exportPath, error).toStdString(),
-        "Export data");
+    m_services.messages.ShowMessage(QStringLiteral("Could not export the data to %1: %2")
+                                        .arg(m_exportPath, error)
+                                        .toStdString(),
+                                    "Export data");
 }
 
 }  // namespace pidterm

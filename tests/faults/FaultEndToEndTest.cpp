@@ -1,9 +1,9 @@
 // Every fault the simulated regulator can show, met by the terminal's sampling path end to end:
 // the control panel and the sampling controller over the real termios channel and the real
 // pauses, against the built regulator-sim on a pseudo-terminal. The windows are replaced by
-// the recording view, series and message boxes of the test support. A row whose fault ends the process runs in a forked child, whose process
-// end reports what happened (the points plotted, the events, the time from the fault to the
-// message) before it exits.
+// the recording view, series and message boxes of the test support. A row whose fault ends the
+// process runs in a forked child, whose process end reports what happened (the points plotted, the
+// events, the time from the fault to the message) before it exits.
 
 #include <gtest/gtest.h>
 

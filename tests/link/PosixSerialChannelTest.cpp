@@ -144,8 +144,8 @@ TEST(PosixChannelOpen, FileThatIsNoTerminalIsRefusedAndClosed) {
     test::RecordingPause pause{log};
     RegulatorProtocol protocol{channel, pause, op, end};
     EXPECT_FALSE(protocol.ConnectRegulator("/dev/null"));
-    EXPECT_EQ(log.events, std::vector<std::string>{
-                              "message:Cann't configurate COM-port/Configuration Error!"});
+    EXPECT_EQ(log.events,
+              std::vector<std::string>{"message:Cann't configurate COM-port/Configuration Error!"});
     EXPECT_FALSE(channel.IsOpen());
     std::uint8_t byte = 0;
     EXPECT_EQ(channel.Read(&byte, 1), 0u);

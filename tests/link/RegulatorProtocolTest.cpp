@@ -7,19 +7,19 @@
 
 #include "FakeLink.h"
 #include "FakeOperator.h"
-#include "ScriptedRegulator.h"
 #include "FakeSerialChannel.h"
+#include "ScriptedRegulator.h"
 
 namespace pidterm {
 namespace {
 
 using test::EventLog;
 using test::FakeOperator;
-using test::ScriptedRegulator;
 using test::FakeSerialChannel;
 using test::LoggingProcessEnd;
 using test::ProcessExited;
 using test::RecordingPause;
+using test::ScriptedRegulator;
 using test::ThrowingProcessEnd;
 using Events = std::vector<std::string>;
 
@@ -347,18 +347,17 @@ TEST_P(FatalEnds, StopSamplingThenTellThenCloseThenExitWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, FatalEnds,
-    ::testing::Values(FatalCase{"SilentDuringSample", [](ScriptedRegulator& r) { r.sample = "25 8 "; },
-                                [](RegulatorProtocol& p) { p.QuerySample(); }},
-                      FatalCase{"LongTokenInSample",
-                                [](ScriptedRegulator& r) { r.sample = "123456789012 "; },
-                                [](RegulatorProtocol& p) { p.QuerySample(); }},
-                      FatalCase{"RefusedAcknowledgement",
-                                [](ScriptedRegulator& r) { r.acks = {"ERR!"}; },
-                                [](RegulatorProtocol& p) { p.SaveParams(); }},
-                      FatalCase{"EmptyAcknowledgement", [](ScriptedRegulator& r) { r.acks = {""}; },
-                                [](RegulatorProtocol& p) { p.SendParam("SET_T 1 \r"); }},
-                      FatalCase{"SilentParameterRead", [](ScriptedRegulator& r) { r.params.resize(9); },
-                                [](RegulatorProtocol& p) { p.GetAllParams(); }}),
+    ::testing::Values(
+        FatalCase{"SilentDuringSample", [](ScriptedRegulator& r) { r.sample = "25 8 "; },
+                  [](RegulatorProtocol& p) { p.QuerySample(); }},
+        FatalCase{"LongTokenInSample", [](ScriptedRegulator& r) { r.sample = "123456789012 "; },
+                  [](RegulatorProtocol& p) { p.QuerySample(); }},
+        FatalCase{"RefusedAcknowledgement", [](ScriptedRegulator& r) { r.acks = {"ERR!"}; },
+                  [](RegulatorProtocol& p) { p.SaveParams(); }},
+        FatalCase{"EmptyAcknowledgement", [](ScriptedRegulator& r) { r.acks = {""}; },
+                  [](RegulatorProtocol& p) { p.SendParam("SET_T 1 \r"); }},
+        FatalCase{"SilentParameterRead", [](ScriptedRegulator& r) { r.params.resize(9); },
+                  [](RegulatorProtocol& p) { p.GetAllParams(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImmediateProcessEnd, EndsTheProcessWithTheCodeAtOnce) {

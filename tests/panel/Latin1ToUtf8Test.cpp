@@ -15,8 +15,8 @@ TEST(Latin1ToUtf8, KeepsAsciiAndWritesEveryOtherByteAsItsTwoByteCharacter) {
         {"", ""},
         {"Cann't communicate with device", "Cann't communicate with device"},
         {std::string("\x7F", 1), std::string("\x7F", 1)},  // the last one-byte character
-        {"\x80", "\xC2\x80"},                               // the first two-byte one
-        {"COM\xE9", "COM\xC3\xA9"},                         // e acute
+        {"\x80", "\xC2\x80"},                              // the first two-byte one
+        {"COM\xE9", "COM\xC3\xA9"},                        // e acute
         {"\xFF", "\xC3\xBF"},
         {std::string("a\0b", 3), std::string("a\0b", 3)},  // a zero byte stays
     };

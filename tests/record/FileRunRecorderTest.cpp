@@ -13,8 +13,8 @@ namespace {
 using std::chrono::milliseconds;
 
 ParamsRead Read(std::string setPoint, std::string range) {
-    return {std::move(setPoint), "50", "2", "20", "1000", "600", "100", std::move(range), "1000",
-            "4"};
+    return {std::move(setPoint), "50",   "2", "20", "1000", "600", "100",
+            std::move(range),    "1000", "4"};
 }
 
 const ParamsSent kSent = {"80", "5", "50", "2", "20", "1000", "600", "100", "1000"};
@@ -67,19 +67,21 @@ TEST_F(FileRunRecorderTest, WritesTheRunRowByRowAsDocumented) {
               "time,seconds,sample,temperature,proportional,integral,differential,set_point,"
               "regulation_range,event\n"
               "2026-12-13T14:05:09.000+01:00,,,,,,,,,CONNECTED port=/dev/ttyUSB0 read SET_T=60 " +
-                  params + " RR=10 PWM_RES=1000 T_FracBits=4\n"
-              "2026-12-13T14:05:10.500+01:00,,,,,,,,,START\n"
-              "2026-12-13T14:05:10.682+01:00,0.182,0,21.5,1000,0,0,60,10,\n"
-              "2026-12-13T14:05:10.882+01:00,0.382,1,21.5625,999,-3,7,60,10,\n"
-              "2026-12-13T14:05:11.083+01:00,0.583,2,-4.5,-1000.5,1e+21,0.1,60,10,\n"
-              "2026-12-13T14:05:11.083+01:00,,,,,,,,,STOP\n"
-              "2026-12-13T14:05:16.083+01:00,,,,,,,,,SAVE sent SET_T=80 RR=5 " + params +
-                  " PWM_RES=1000 read SET_T=80 " + params + " RR=5 PWM_RES=1000 T_FracBits=4\n"
-              "2026-12-13T14:05:16.083+01:00,,,,,,,,,CLEAR\n"
-              "2026-12-13T14:05:16.083+01:00,,,,,,,,,START\n"
-              "2026-12-13T14:05:16.263+01:00,5.763,0,22,1000,0,0,80,5,\n"
-              "2026-12-13T14:05:16.263+01:00,,,,,,,,,REFUSED IG=7 answer=ERR!\n"
-              "2026-12-13T14:05:16.263+01:00,,,,,,,,,LINK_LOST\n");
+                  params +
+                  " RR=10 PWM_RES=1000 T_FracBits=4\n"
+                  "2026-12-13T14:05:10.500+01:00,,,,,,,,,START\n"
+                  "2026-12-13T14:05:10.682+01:00,0.182,0,21.5,1000,0,0,60,10,\n"
+                  "2026-12-13T14:05:10.882+01:00,0.382,1,21.5625,999,-3,7,60,10,\n"
+                  "2026-12-13T14:05:11.083+01:00,0.583,2,-4.5,-1000.5,1e+21,0.1,60,10,\n"
+                  "2026-12-13T14:05:11.083+01:00,,,,,,,,,STOP\n"
+                  "2026-12-13T14:05:16.083+01:00,,,,,,,,,SAVE sent SET_T=80 RR=5 " +
+                  params + " PWM_RES=1000 read SET_T=80 " + params +
+                  " RR=5 PWM_RES=1000 T_FracBits=4\n"
+                  "2026-12-13T14:05:16.083+01:00,,,,,,,,,CLEAR\n"
+                  "2026-12-13T14:05:16.083+01:00,,,,,,,,,START\n"
+                  "2026-12-13T14:05:16.263+01:00,5.763,0,22,1000,0,0,80,5,\n"
+                  "2026-12-13T14:05:16.263+01:00,,,,,,,,,REFUSED IG=7 answer=ERR!\n"
+                  "2026-12-13T14:05:16.263+01:00,,,,,,,,,LINK_LOST\n");
     EXPECT_TRUE(recorder.Notice().empty());
 }
 
@@ -187,8 +189,7 @@ const FailureRow kFailures[] = {
      },
      "Recording stopped: cannot write /rec/2026-12-13_14-05-09_ttyUSB0.csv: No space left on "
      "device"},
-    {"a sync fails",
-     [](test::FakeRecordingFileSystem& f) { f.syncError = "Input/output error"; },
+    {"a sync fails", [](test::FakeRecordingFileSystem& f) { f.syncError = "Input/output error"; },
      "Recording stopped: cannot write /rec/2026-12-13_14-05-09_ttyUSB0.csv: Input/output error"},
 };
 

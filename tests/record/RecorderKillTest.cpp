@@ -37,7 +37,8 @@ constexpr int kSamples = 250;
 
 TEST(RecorderKill, ASigkillLosesNoRowHandedOver) {
     std::random_device random;
-    const fs::path folder = fs::temp_directory_path() / ("pidterm-kill-" + std::to_string(random()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("pidterm-kill-" + std::to_string(random()));
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     const pid_t child = ::fork();

@@ -153,9 +153,8 @@ TEST(RecordingReader, RefusesFilesThatAreNotRecordings) {
         std::string bytes;
         std::string error;
     };
-    const std::string notOne =
-        "run.csv, line 1: not a recording (a recording's first line is " +
-        kHeader.substr(0, kHeader.size() - 1) + ").";
+    const std::string notOne = "run.csv, line 1: not a recording (a recording's first line is " +
+                               kHeader.substr(0, kHeader.size() - 1) + ").";
     const Row rows[] = {
         {"an empty file", "", "run.csv is empty: it holds no recording."},
         {"another CSV", "a,b,c\n1,2,3\n", notOne},
@@ -163,7 +162,11 @@ TEST(RecordingReader, RefusesFilesThatAreNotRecordings) {
          "time,seconds,sample,temperature,proportional,integral,differential,set_point,"
          "regulation_range\n",
          notOne},
-        {"binary bytes", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\n\xFF\xFE", 13), notOne},
+        {"binary bytes",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\n\xFF\xFE",
+                     13),
+         notOne},
         {"one long line without an end", std::string(1 << 20, 'x'), notOne},
         {"a line end alone", "\n", notOne},
     };

@@ -20,8 +20,8 @@ TEST(RecordingText, EncodesWhatASpreadsheetOrTheCsvWouldMisread) {
     const Row rows[] = {
         {"60", "60"},
         {"", ""},
-        {"-5", "-5"},                          // a negative number stays one
-        {"-", "%2D"},                          // a sign alone could start a formula
+        {"-5", "-5"},  // a negative number stays one
+        {"-", "%2D"},  // a sign alone could start a formula
         {"-A1", "%2DA1"},
         {"=1+2", "%3D1%2B2"},
         {"@SUM", "%40SUM"},
@@ -31,9 +31,11 @@ TEST(RecordingText, EncodesWhatASpreadsheetOrTheCsvWouldMisread) {
         {"50%", "50%25"},
         {"\r\n\t", "%0D%0A%09"},
         {"\0x"s, "%00x"},
-        {"\xB0" "C", "%B0C"},                  // a Latin-1 degree sign: the file stays ASCII
+        {"\xB0"
+         "C",
+         "%B0C"},  // a Latin-1 degree sign: the file stays ASCII
         {"\x7F", "%7F"},
-        {"a-b", "a-b"},                        // only a leading sign is encoded
+        {"a-b", "a-b"},  // only a leading sign is encoded
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);

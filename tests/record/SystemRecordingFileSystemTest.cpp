@@ -69,10 +69,10 @@ TEST_F(SystemRecordingFileSystemTest, AFolderThatCannotBeMadeStopsRecording) {
     recorder.AddEvent(RunEvent::Plain(RunEventKind::Start));
     recorder.AddSample({0, 20, 1, 2, 3});
     EXPECT_FALSE(recorder.Recording());
-    EXPECT_EQ(recorder.Notice().rfind("Recording stopped: cannot create the folder " +
-                                          Path("taken/recordings") + ": ",
-                                      0),
-              0u)
+    EXPECT_EQ(
+        recorder.Notice().rfind(
+            "Recording stopped: cannot create the folder " + Path("taken/recordings") + ": ", 0),
+        0u)
         << recorder.Notice();
 }
 
@@ -103,7 +103,8 @@ TEST_F(SystemRecordingFileSystemTest, ALargeFileReadsBackWhole) {
     std::string bytes(RecordingRow::kHeader);
     for (int x = 0; x < kRows; ++x) {
         RecordingRow::AppendSample(bytes, {1797167109000 + x * 200, 60}, x * 200,
-                                   {x, 20 + (x % 4000) / 16.0, x * 0.5, -double(x), double(x % 7)}, "60", "10");
+                                   {x, 20 + (x % 4000) / 16.0, x * 0.5, -double(x), double(x % 7)},
+                                   "60", "10");
     }
     std::ofstream(folder / "large.csv", std::ios::binary) << bytes;
     const RecordingLoad load = RecordingReader::Open(Path("large.csv"), *files);

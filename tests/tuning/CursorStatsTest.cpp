@@ -30,7 +30,8 @@ protected:
                 stores[s].Add(x, std::round(constituent(random)));
             times.Append(0.2 * x + (i > 7000 ? 134 : 0));
         }
-        for (std::size_t s = 0; s < stores.size(); ++s) sums[s].Follow(stores[s]);
+        for (std::size_t s = 0; s < stores.size(); ++s)
+            sums[s].Follow(stores[s]);
     }
 
     std::array<CursorSeries, 4> Series() const {
@@ -50,7 +51,8 @@ TEST_F(CursorStatsTest, AgreesWithAPointByPointCount) {
     std::uniform_int_distribution<std::size_t> index(0, kPoints - 1);
     std::vector<std::pair<std::size_t, std::size_t>> cursors = {
         {0, 0}, {0, kPoints - 1}, {kPoints - 1, 0}, {63, 64}, {64, 127}, {6990, 7010}, {5, 5}};
-    for (int i = 0; i < 300; ++i) cursors.emplace_back(index(random), index(random));
+    for (int i = 0; i < 300; ++i)
+        cursors.emplace_back(index(random), index(random));
     const auto series = Series();
     for (const auto& [a, b] : cursors) {
         SCOPED_TRACE(testing::Message() << "A " << a << ", B " << b);
@@ -99,7 +101,8 @@ TEST_F(CursorStatsTest, GivesNoTimeWhereTheSampleTimesEnd) {
 TEST_F(CursorStatsTest, WritesATableForTheClipboard) {
     const CursorStats stats = MeasureBetweenCursors(100, 400, times, Series());
     const std::string text = CursorStatsText(stats);
-    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "A: sample 100, B: sample 400, 301 samples, 60.0 s\n");
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "A: sample 100, B: sample 400, 301 samples, 60.0 s\n");
     EXPECT_NE(text.find("\nseries\tat A\tat B\tB - A\tper minute\tmin\tmax\tmean\n"),
               std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
@@ -109,11 +112,13 @@ TEST_F(CursorStatsTest, WritesATableForTheClipboard) {
 TEST(SeriesSums, FollowsAStoreThatWasClearedOrRebuilt) {
     SeriesStore store;
     SeriesSums sums;
-    for (int i = 0; i < 200; ++i) store.Add(i, 1);
+    for (int i = 0; i < 200; ++i)
+        store.Add(i, 1);
     sums.Follow(store);
     EXPECT_EQ(sums.Sum(store, 0, 200), 200);
     store.Clear();
-    for (int i = 0; i < 100; ++i) store.Add(i, 2);
+    for (int i = 0; i < 100; ++i)
+        store.Add(i, 2);
     sums.Follow(store);
     EXPECT_EQ(sums.Sum(store, 0, 100), 200);
     store.Add(50.5, 1000);  // before the last point: the store is rebuilt

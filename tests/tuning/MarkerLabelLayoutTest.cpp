@@ -28,25 +28,29 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"apart by the gap: one row", {{100, 50}, {154, 50}},
+    {"apart by the gap: one row",
+     {{100, 50}, {154, 50}},
      {{100, 50, 0, true, false}, {154, 50, 0, true, false}}},
-    {"a pixel closer: the second row", {{100, 50}, {153, 50}},
+    {"a pixel closer: the second row",
+     {{100, 50}, {153, 50}},
      {{100, 50, 0, true, false}, {153, 50, 1, true, false}}},
-    {"rows run out: the earliest is elided", {{100, 50}, {110, 50}, {130, 50}},
+    {"rows run out: the earliest is elided",
+     {{100, 50}, {110, 50}, {130, 50}},
      {{100, 26, 0, true, true}, {110, 50, 1, true, false}, {130, 50, 0, true, false}}},
-    {"eliding to exactly the minimum", {{100, 50}, {110, 50}, {128, 50}},
+    {"eliding to exactly the minimum",
+     {{100, 50}, {110, 50}, {128, 50}},
      {{100, 24, 0, true, true}, {110, 50, 1, true, false}, {128, 50, 0, true, false}}},
-    {"a pixel less than the minimum: not shown", {{100, 50}, {110, 50}, {127, 50}},
+    {"a pixel less than the minimum: not shown",
+     {{100, 50}, {110, 50}, {127, 50}},
      {{100, 50, 0, true, false}, {110, 50, 1, true, false}, {0, 0, -1, false, false}}},
-    {"at the right edge: moved left", {{980, 50}},
-     {{950, 50, 0, true, false}}},
-    {"moved left into another label's room", {{900, 60}, {990, 50}},
+    {"at the right edge: moved left", {{980, 50}}, {{950, 50, 0, true, false}}},
+    {"moved left into another label's room",
+     {{900, 60}, {990, 50}},
      {{900, 60, 0, true, false}, {950, 50, 1, true, false}}},
-    {"left of the strip: at its edge", {{-30, 50}},
-     {{0, 50, 0, true, false}}},
-    {"wider than the strip", {{10, 1500}},
-     {{0, 1000, 0, true, true}}},
-    {"given out of order: placed from left to right", {{154, 50}, {100, 50}},
+    {"left of the strip: at its edge", {{-30, 50}}, {{0, 50, 0, true, false}}},
+    {"wider than the strip", {{10, 1500}}, {{0, 1000, 0, true, true}}},
+    {"given out of order: placed from left to right",
+     {{154, 50}, {100, 50}},
      {{154, 50, 0, true, false}, {100, 50, 0, true, false}}},
 };
 
@@ -69,7 +73,8 @@ TEST(MarkerLabelLayout, PlacesLabelsWithoutOverlap) {
 
 TEST(MarkerLabelLayout, NeverOverlapsWithManyLabels) {
     std::vector<MarkerLabel> labels;
-    for (int i = 0; i < 200; ++i) labels.push_back({(i * 37) % 1000 * 1.0, 40.0 + i % 5 * 30});
+    for (int i = 0; i < 200; ++i)
+        labels.push_back({(i * 37) % 1000 * 1.0, 40.0 + i % 5 * 30});
     const std::vector<PlacedMarkerLabel> placed = LayOutMarkerLabels(labels, kSpace);
     for (std::size_t i = 0; i < placed.size(); ++i) {
         if (!placed[i].shown) continue;

@@ -28,7 +28,8 @@ std::vector<double> Ticks(std::size_t count, double jitter, std::size_t pauseAt,
 
 SampleTimes Kept(const std::vector<double>& times) {
     SampleTimes kept;
-    for (double t : times) kept.Append(t);
+    for (double t : times)
+        kept.Append(t);
     return kept;
 }
 
@@ -51,7 +52,8 @@ TEST(SampleTimes, KeepsJitteryTicksInOneRunWithinTheTolerance) {
 
 TEST(SampleTimes, FollowsASlowTimerWithTheRunsPeriod) {
     std::vector<double> given;
-    for (int i = 0; i < 50000; ++i) given.push_back(0.2003 * i);  // a timer 0.15 % slow
+    for (int i = 0; i < 50000; ++i)
+        given.push_back(0.2003 * i);  // a timer 0.15 % slow
     const SampleTimes kept = Kept(given);
     ExpectWithinToleranceAndInOrder(kept, given);
     EXPECT_EQ(kept.RunCount(), 1u);
@@ -84,9 +86,11 @@ TEST(SampleTimes, FindsTheFirstSampleAtATimeAsASearchOverEverySampleDoes) {
     ExpectWithinToleranceAndInOrder(kept, given);
     std::uniform_real_distribution<double> at(40, t + 10);
     for (int q = 0; q < 3000; ++q) {
-        const double s = q < 2000 ? at(random) : kept.TimeAt(static_cast<std::size_t>(q) * 2 % 4000);
+        const double s =
+            q < 2000 ? at(random) : kept.TimeAt(static_cast<std::size_t>(q) * 2 % 4000);
         std::size_t expected = 0;
-        while (expected < kept.Size() && kept.TimeAt(expected) < s) ++expected;
+        while (expected < kept.Size() && kept.TimeAt(expected) < s)
+            ++expected;
         ASSERT_EQ(kept.LowerBound(s), expected) << "at " << s;
     }
 }

@@ -69,9 +69,9 @@ TEST(SetPointHistory, HasNothingBeforeItsFirstStep) {
 TEST(SetPointHistory, AddsNoStepForTheSameReferenceAndReplacesOneAtTheSameSample) {
     SetPointHistory history;
     history.Set(0, k60);
-    history.Set(300, k60);    // a save that changed only a gain
+    history.Set(300, k60);  // a save that changed only a gain
     history.Set(600, k80);
-    history.Set(600, k60);    // a second save before the next sample: back to 60
+    history.Set(600, k60);  // a second save before the next sample: back to 60
     history.Set(700, k80);
     EXPECT_EQ(history.Steps(), (std::vector<SetPointStep>{{0, k60}, {700, k80}}));
 }

@@ -22,11 +22,14 @@ constexpr std::size_t kChangeSample = 50;
 // The unit step response of a system with the given damping and natural frequency.
 double SecondOrder(double zeta, double omega, double t) {
     const double damped = omega * std::sqrt(1 - zeta * zeta);
-    return 1 - std::exp(-zeta * omega * t) *
-                   (std::cos(damped * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(damped * t));
+    return 1 -
+           std::exp(-zeta * omega * t) *
+               (std::cos(damped * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(damped * t));
 }
 
-double FirstOrder(double tau, double t) { return 1 - std::exp(-t / tau); }
+double FirstOrder(double tau, double t) {
+    return 1 - std::exp(-t / tau);
+}
 
 struct Response {
     double from = 60;
@@ -45,8 +48,7 @@ StepResponse Feed(const Response& r, const StepResponseSettings& settings = {}) 
     StepResponse report(settings);
     std::size_t sample = 0;
     for (; sample < kChangeSample; ++sample)
-        report.Add(sample, kChangeTime - kTick / 2 - kTick * (kChangeSample - 1 - sample),
-                   r.from);
+        report.Add(sample, kChangeTime - kTick / 2 - kTick * (kChangeSample - 1 - sample), r.from);
     report.Change(kChangeSample, kChangeTime, r.from, r.to);
     for (double t = kTick / 2; t <= r.seconds; t += kTick, ++sample)
         report.Add(sample, kChangeTime + t, r.from + (r.to - r.from) * r.unit(t) + noise(random));
@@ -57,7 +59,8 @@ StepResponse Feed(const Response& r, const StepResponseSettings& settings = {}) 
 // found on a fine grid.
 double FirstReaching(const std::function<double(double)>& unit, double level, double from = 0) {
     double low = from;
-    while (unit(low + 1e-3) < level) low += 1e-3;
+    while (unit(low + 1e-3) < level)
+        low += 1e-3;
     double high = low + 1e-3;
     for (int i = 0; i < 60; ++i) {
         const double mid = (low + high) / 2;
@@ -146,8 +149,10 @@ NoisyFigures Allowed(const std::function<double(double)>& unit, double step, dou
     // of a response that overshoots by more than that).
     f.peakEarliest = f.peakLatest = peakTime;
     if (f.overshoot > 2 * noise) {
-        while (step * (peak - unit(f.peakEarliest)) < 2 * noise) f.peakEarliest -= 1e-3;
-        while (step * (peak - unit(f.peakLatest)) < 2 * noise) f.peakLatest += 1e-3;
+        while (step * (peak - unit(f.peakEarliest)) < 2 * noise)
+            f.peakEarliest -= 1e-3;
+        while (step * (peak - unit(f.peakLatest)) < 2 * noise)
+            f.peakLatest += 1e-3;
     }
     // A sample may read inside the band while the value is up to the noise outside it, and the
     // other way round.
@@ -196,8 +201,7 @@ TEST_P(NoisyResponse, KeepsItsFiguresWithinWhatTheNoiseAllows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StepResponse, NoisyResponse,
-                         ::testing::Values("first order", "second order"),
-                         [](const auto& info) {
+                         ::testing::Values("first order", "second order"), [](const auto& info) {
                              return std::string(info.param).substr(0, 5) + "Order";
                          });
 

@@ -177,11 +177,10 @@ TEST_F(ChartMenuTest, BothDialogsProposeTheWindowAndDateInDocumentsThenTheLastFo
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tForm->ContextMenu()->Exporting(); }, 20000));
     pidForm->ContextMenu()->SaveImage();
     pidForm->ContextMenu()->ExportData();
-    EXPECT_EQ(files.proposed,
-              (std::vector<QString>{documents + "/T_Form " + today + ".png",
-                                    documents + "/T_Form " + today + ".csv",
-                                    InFolder("runs/PID_Form ") + today + ".png",
-                                    InFolder("runs/PID_Form ") + today + ".csv"}));
+    EXPECT_EQ(files.proposed, (std::vector<QString>{documents + "/T_Form " + today + ".png",
+                                                    documents + "/T_Form " + today + ".csv",
+                                                    InFolder("runs/PID_Form ") + today + ".png",
+                                                    InFolder("runs/PID_Form ") + today + ".csv"}));
 }
 
 TEST_F(ChartMenuTest, AnImageThatCannotBeSavedIsReported) {
@@ -297,8 +296,8 @@ TEST_F(ChartMenuTest, ALinkLostDuringAnExportLeavesNoFile) {
         EXPECT_EQ(exited.code, 1);
     }
     EXPECT_EQ(FolderEntries(), QStringList());
-    EXPECT_EQ(Boxes(), std::vector<std::string>{
-                           "message:The communication is lost!/Commincation Error!"});
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{"message:The communication is lost!/Commincation Error!"});
 }
 
 TEST(CsvExportJob, AWriteCancelledMidwayLeavesNeitherTheFileNorATemporary) {

@@ -30,9 +30,9 @@ TEST(WithoutAppendedFilterSuffix, TakesBackOnlyASuffixAppendedToAnotherFiltersOn
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.returned);
-        EXPECT_EQ(WithoutAppendedFilterSuffix(QString::fromUtf8(row.returned), filters,
-                                              row.selected),
-                  QString::fromUtf8(row.typed));
+        EXPECT_EQ(
+            WithoutAppendedFilterSuffix(QString::fromUtf8(row.returned), filters, row.selected),
+            QString::fromUtf8(row.typed));
     }
 }
 

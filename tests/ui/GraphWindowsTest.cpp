@@ -77,10 +77,22 @@ TEST_F(GraphWindows, HaveTheirDesignedFramesPlacesAndHeadingsAndKeepThemWhenResi
         QWidget* chart;
         QRect chartPlace;
     } rows[] = {
-        {"T_Form", tForm, {326, 276}, {867, 598}, tForm->Label1, {64, 16, 665, 41}, tForm->Chart1,
+        {"T_Form",
+         tForm,
+         {326, 276},
+         {867, 598},
+         tForm->Label1,
+         {64, 16, 665, 41},
+         tForm->Chart1,
          {24, 80, 809, 433}},
-        {"PID_Form", pidForm, {297, 317}, {905, 605}, pidForm->StaticText1, {64, 16, 673, 49},
-         pidForm->Chart1, {16, 80, 873, 449}},
+        {"PID_Form",
+         pidForm,
+         {297, 317},
+         {905, 605},
+         pidForm->StaticText1,
+         {64, 16, 673, 49},
+         pidForm->Chart1,
+         {16, 80, 873, 449}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
