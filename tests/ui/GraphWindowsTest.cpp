@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "ChartGestures.h"
 #include "Form1Fixture.h"
@@ -105,8 +106,11 @@ TEST_F(GraphWindows, HaveTheirDesignedFramesPlacesAndHeadingsAndKeepThemWhenResi
         EXPECT_TRUE(row.heading->font().bold());
         EXPECT_EQ(row.heading->alignment(), Qt::AlignHCenter | Qt::AlignTop);
 
+        form->show();
         row.window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(row.window));
+        // The platform learns the owner: Windows then gives the window no task-bar button.
+        EXPECT_EQ(row.window->windowHandle()->transientParent(), form->windowHandle());
         EXPECT_EQ(row.window->frameGeometry().size(), row.outerSize);
         for (const QSize size : {QSize(1200, 900), QSize(300, 200)}) {
             row.window->resize(size);
