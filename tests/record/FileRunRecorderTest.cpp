@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "FakeRecordingServices.h"
 #include "FileRunRecorder.h"
 
@@ -15,6 +17,17 @@ using std::chrono::milliseconds;
 ParamsRead Read(std::string setPoint, std::string range) {
     return {std::move(setPoint), "50",   "2", "20", "1000", "600", "100",
             std::move(range),    "1000", "4"};
+}
+
+// `text` with the recorder's folder joined to a file name by the platform's separator, as the
+// recorder joins them: "/rec/x.csv" stays on POSIX and is "/rec\\x.csv" on Windows.
+std::string WithNativeSeparator(std::string text) {
+    const std::string joined = "/rec/";
+    const auto at = text.find(joined);
+    if (at != std::string::npos)
+        text[at + joined.size() - 1] =
+            static_cast<char>(std::filesystem::path::preferred_separator);
+    return text;
 }
 
 const ParamsSent kSent = {"80", "5", "50", "2", "20", "1000", "600", "100", "1000"};
@@ -164,7 +177,7 @@ TEST_F(FileRunRecorderTest, ATakenNameGetsANumber) {
     files.files["/rec/2026-12-13_14-05-09_ttyUSB0.csv"].bytes = "someone else's";
     Connect();
     Event(RunEventKind::Start);
-    EXPECT_EQ(recorder.Path(), "/rec/2026-12-13_14-05-09_ttyUSB0-2.csv");
+    EXPECT_EQ(recorder.Path(), WithNativeSeparator("/rec/2026-12-13_14-05-09_ttyUSB0-2.csv"));
     EXPECT_EQ(files.files["/rec/2026-12-13_14-05-09_ttyUSB0.csv"].bytes, "someone else's");
 }
 
@@ -207,7 +220,7 @@ TEST_F(FileRunRecorderTest, AFailureStopsRecordingWithItsReasonUntilTheNextStart
             failingRecorder.AddSample({n, 20.5, 1, 2, 3});
         }
         failingRecorder.AddEvent(RunEvent::Plain(RunEventKind::Stop));
-        EXPECT_EQ(failingRecorder.Notice(), row.notice);
+        EXPECT_EQ(failingRecorder.Notice(), WithNativeSeparator(row.notice));
         EXPECT_FALSE(failingRecorder.Recording());
         for (const auto& [path, file] : failing.files)
             EXPECT_FALSE(file.open) << path;
