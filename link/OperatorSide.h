@@ -22,6 +22,17 @@ public:
 
     /// Replaces the field's text with `text` (0 to 10 bytes as the regulator sent them).
     virtual void SetField(ParamField field, const std::string& text) = 0;
+
+    /// A save command carrying `value` for `keyword` was answered with `answer` instead of OK!.
+    /// Called just before the link is declared lost.
+    virtual void Refused(const std::string& keyword, const std::string& value,
+                         const std::string& answer) {
+        (void)keyword, (void)value, (void)answer;
+    }
+
+    /// The link is lost: called before sampling stops and the message is shown, after which the
+    /// process ends without running anything else, so whatever must survive is settled here.
+    virtual void LinkLost() {}
 };
 
 }  // namespace pidterm

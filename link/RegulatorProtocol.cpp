@@ -104,7 +104,17 @@ void RegulatorProtocol::SendParam(const std::string& command) {
     m_pause.Wait(kSavePause);
     m_reader.RxBuf[0] = 0;
     m_reader.ReadAnswer();
-    if (!m_reader.TokenIs("OK!")) m_reader.CommunicationLost();
+    if (m_reader.TokenIs("OK!")) return;
+    // The command is keyword, space, value, space, CR (ComposeSaveCommand).
+    const std::size_t space = command.find(' ');
+    const std::size_t valueEnd = command.size() >= 2 ? command.size() - 2 : command.size();
+    if (space != std::string::npos && space < valueEnd) {
+        m_operator.Refused(command.substr(0, space), command.substr(space + 1, valueEnd - space - 1),
+                           m_reader.Token());
+    } else {
+        m_operator.Refused(command, std::string(), m_reader.Token());
+    }
+    m_reader.CommunicationLost();
 }
 
 void RegulatorProtocol::SaveParams() {

@@ -27,6 +27,7 @@ void ReplyReader::ReadAnswer() {
 }
 
 void ReplyReader::CommunicationLost() {
+    m_operator.LinkLost();
     m_operator.StopSampling();
     m_operator.ShowMessage("The communication is lost!", "Commincation Error!");
     m_channel.Close();

@@ -28,16 +28,21 @@ void ControlPanel::Connect() {
     SetConnected(true);
     m_view.SetGroupEnabled(ControlGroup::Connection, false);
     PublishReference();
+    Report(RunEvent::Connected(portName, LastRead()));
 }
 
 void ControlPanel::Save() {
     // Not restored when the save ends the process on a lost link: there is nothing left to show.
     m_saving = true;
     m_view.SetSaveBusy(true);
+    // What the link is about to send: it reads the same fields in the same order.
+    ParamsSent sent;
+    for (std::size_t i = 0; i < kSaveOrder.size(); ++i) sent[i] = GetField(kSaveOrder[i].field);
     m_protocol.SaveParams();
     m_view.SetSaveBusy(false);
     m_saving = false;
     PublishReference();
+    Report(RunEvent::Save(std::move(sent), LastRead()));
 }
 
 void ControlPanel::RefreshPorts() {
@@ -73,6 +78,32 @@ std::optional<ControlPanel::Reading> ControlPanel::TakeSample() {
                    sample.D_Part};
 }
 
+void ControlPanel::Record(const RecordedSample& sample) {
+    if (m_services.recorder == nullptr) return;
+    m_services.recorder->AddSample(sample);
+    PublishNotice();
+}
+
+void ControlPanel::Report(const RunEvent& event) {
+    if (m_services.recorder == nullptr) return;
+    m_services.recorder->AddEvent(event);
+    PublishNotice();
+}
+
+void ControlPanel::PublishNotice() {
+    std::string notice = m_services.recorder->Notice();
+    if (notice == m_notice) return;
+    m_notice = std::move(notice);
+    m_view.ShowRecordingNotice(m_notice);
+}
+
+// The tenth text, T_FracBits, never reaches a field: it is the last token the read left behind.
+ParamsRead ControlPanel::LastRead() const {
+    ParamsRead read = m_lastRead;
+    read[kReadOrder.size()] = m_protocol.Reader().Token();
+    return read;
+}
+
 void ControlPanel::SetConnected(bool connected) {
     m_connected = connected;
     m_view.SetGroupEnabled(ControlGroup::Parameters, connected);
@@ -95,12 +126,24 @@ std::string ControlPanel::GetField(ParamField field) {
 void ControlPanel::SetField(ParamField field, const std::string& text) {
     if (field == ParamField::T) m_reportedSetPoint = text;
     if (field == ParamField::RR) m_reportedRange = text;
+    const auto at = std::find(kReadOrder.begin(), kReadOrder.end(), field);
+    m_lastRead[static_cast<std::size_t>(at - kReadOrder.begin())] = text;
     m_view.SetFieldText(field, text);
 }
 
 void ControlPanel::Exit(int code) {
     m_services.processEnd.Exit(code);
     std::terminate();  // not reached: Exit never returns, which the compiler cannot see here
+}
+
+void ControlPanel::Refused(const std::string& keyword, const std::string& value,
+                           const std::string& answer) {
+    Report(RunEvent::Refused(keyword, value, answer));
+}
+
+// The recorder syncs its file at this event: the message and the process end come after.
+void ControlPanel::LinkLost() {
+    Report(RunEvent::Plain(RunEventKind::LinkLost));
 }
 
 }  // namespace pidterm

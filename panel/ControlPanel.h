@@ -8,6 +8,7 @@
 #include "MessageService.h"
 #include "PortDiscovery.h"
 #include "RegulatorProtocol.h"
+#include "RunRecorder.h"
 
 namespace pidterm {
 
@@ -25,6 +26,8 @@ public:
         MessageService& messages;
         CommPortsList& commPortsList;  ///< filled by Start() and RefreshPorts(), read by Connect()
         PortDiscoveryOptions portOptions;
+        /// Takes the samples and events of each run; none, and nothing is recorded.
+        RunRecorder* recorder = nullptr;
     };
 
     ControlPanel(const Services& services, ControlPanelView& view);
@@ -70,16 +73,29 @@ public:
     /// whose answer cannot be read ends the process.
     std::optional<Reading> TakeSample();
 
+    /// Hands a sample to the recorder, and shows the recording notice when it changed.
+    void Record(const RecordedSample& sample);
+
+    /// Hands an event to the recorder, and shows the recording notice when it changed. The panel
+    /// reports the connection, saves, refusals and the lost link itself; sampling and the
+    /// program's end are reported by their owners.
+    void Report(const RunEvent& event);
+
     // OperatorSide and PortDiscoveryFailure
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void StopSampling() override;
     std::string GetField(ParamField field) override;
     void SetField(ParamField field, const std::string& text) override;
     [[noreturn]] void Exit(int code) override;
+    void Refused(const std::string& keyword, const std::string& value,
+                 const std::string& answer) override;
+    void LinkLost() override;
 
 private:
     void SetConnected(bool connected);
     void PublishReference();
+    void PublishNotice();
+    ParamsRead LastRead() const;
 
     Services m_services;
     ControlPanelView& m_view;
@@ -90,6 +106,9 @@ private:
     std::string m_reportedSetPoint;
     std::string m_reportedRange;
     std::optional<SetPointReference> m_reference;
+    // The nine texts of the last parameter read, in the order they were read.
+    ParamsRead m_lastRead;
+    std::string m_notice;
 };
 
 }  // namespace pidterm

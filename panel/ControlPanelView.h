@@ -52,6 +52,10 @@ public:
     /// Shows the set point and the regulation range on the temperature graph, or hides them when
     /// there are none.
     virtual void ShowSetPointReference(const std::optional<SetPointReference>& reference) = 0;
+
+    /// Shows the recorder's notice ("Recording stopped: <reason>") on both graphs; an empty
+    /// notice takes it away.
+    virtual void ShowRecordingNotice(const std::string& notice) = 0;
 };
 
 }  // namespace pidterm

@@ -9,11 +9,13 @@ SamplingController::SamplingController(ControlPanel& panel, ControlPanelView& vi
 void SamplingController::Start() {
     m_view.SetGroupEnabled(ControlGroup::Save, false);
     m_view.StartSamplingTimer();
+    m_panel.Report(RunEvent::Plain(RunEventKind::Start));
 }
 
 void SamplingController::Stop() {
     m_view.StopSamplingTimer();
     m_view.SetGroupEnabled(ControlGroup::Save, true);
+    m_panel.Report(RunEvent::Plain(RunEventKind::Stop));
 }
 
 void SamplingController::Clear() {
@@ -22,6 +24,7 @@ void SamplingController::Clear() {
     m_series.integral.Clear();
     m_series.derivative.Clear();
     m_pointCounter = 0;
+    m_panel.Report(RunEvent::Plain(RunEventKind::Clear));
 }
 
 void SamplingController::Tick() {
@@ -32,6 +35,8 @@ void SamplingController::Tick() {
     m_series.proportional.AddPoint(x, sample->P_Part);
     m_series.integral.AddPoint(x, sample->I_Part);
     m_series.derivative.AddPoint(x, sample->D_Part);
+    m_panel.Record({m_pointCounter, sample->temperature, static_cast<double>(sample->P_Part),
+                    static_cast<double>(sample->I_Part), static_cast<double>(sample->D_Part)});
     // Wraps as the counter's 32 bits do, rather than overflowing, after 13 years of samples.
     m_pointCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_pointCounter) + 1u);
 }

@@ -1,6 +1,7 @@
 #include "GraphWindow.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 
 #include "GraphChart.h"
 #include "GraphWindowStyle.h"
@@ -18,6 +19,22 @@ GraphWindow::~GraphWindow() = default;
 void GraphWindow::SetMenuTarget(GraphChart& chart, QStringList exportTitles) {
     m_menuChart = &chart;
     m_exportTitles = std::move(exportTitles);
+    // In the free strip under the chart, where it covers neither the curve nor its readout.
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("RecordingNotice"));
+    const QRect area = chart.geometry();
+    m_notice->setGeometry(area.left(), area.bottom() + 6, area.width(), 24);
+    m_notice->hide();
+}
+
+void GraphWindow::ShowRecordingNotice(const QString& notice) {
+    if (m_notice == nullptr) return;
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
+}
+
+QString GraphWindow::RecordingNotice() const {
+    return m_notice != nullptr ? m_notice->text() : QString();
 }
 
 void GraphWindow::AttachChartMenu(const ChartMenu::Services& services) {

@@ -7,6 +7,8 @@
 #include "ChartMenu.h"
 #include "OuterSizedWindow.h"
 
+class QLabel;
+
 namespace pidterm {
 
 class GraphChart;
@@ -27,6 +29,11 @@ public:
     /// Gives up the chart's export under way, if any, leaving no file (ChartMenu::AbandonExport).
     void AbandonExport();
 
+    /// Shows `notice` as a plain line under the chart; an empty one hides it.
+    void ShowRecordingNotice(const QString& notice);
+    /// The notice shown, empty when none.
+    QString RecordingNotice() const;
+
 protected:
     /// Placed at `position`, drawn for `outerSize` with its frame.
     GraphWindow(QSize outerSize, QPoint position, QWidget* parent);
@@ -44,6 +51,7 @@ private:
     GraphChart* m_menuChart = nullptr;
     QStringList m_exportTitles;
     std::unique_ptr<ChartMenu> m_chartMenu;
+    QLabel* m_notice = nullptr;
 };
 
 }  // namespace pidterm

@@ -400,4 +400,10 @@ void TForm1::ShowSetPointReference(const std::optional<SetPointReference>& refer
     T_Form->References().Show(reference);
 }
 
+void TForm1::ShowRecordingNotice(const std::string& notice) {
+    const QString text = QString::fromStdString(notice);  // the recorder's texts are UTF-8
+    T_Form->ShowRecordingNotice(text);
+    PID_Form->ShowRecordingNotice(text);
+}
+
 }  // namespace pidterm

@@ -139,6 +139,7 @@ private:
     void StartSamplingTimer() override;
     void StopSamplingTimer() override;
     void ShowSetPointReference(const std::optional<SetPointReference>& reference) override;
+    void ShowRecordingNotice(const std::string& notice) override;
 
     ExceptionDisplay& m_exceptionDisplay;
     FatalEnd m_fatalEnd;

@@ -24,6 +24,9 @@ public:
     std::string fracBits = "4";
     std::deque<std::string> samples;
     std::string lastSample = "20 0 0 0 0 ";
+    /// A save command with this keyword is answered with `refusal` instead of OK! and not stored.
+    std::string refuseKeyword;
+    std::string refusal = "ERR";
 
     /// Makes `channel` talk to this regulator; both must outlive the exchanges.
     void AttachTo(FakeSerialChannel& channel) {
@@ -46,6 +49,8 @@ private:
                 samples.pop_front();
             }
             port.Feed(lastSample);
+        } else if (!refuseKeyword.empty() && written.starts_with(refuseKeyword + " ")) {
+            port.Feed(refusal + " ");
         } else if (written.size() > 3 && written.ends_with(" \r")) {
             Store(written.substr(0, written.size() - 2));
             port.Feed("OK! ");

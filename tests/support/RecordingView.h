@@ -43,6 +43,7 @@ public:
     void StartSamplingTimer() override { m_record("timer-start"); }
     void StopSamplingTimer() override { m_record("timer-stop"); }
     void ShowSetPointReference(const std::optional<SetPointReference>&) override {}
+    void ShowRecordingNotice(const std::string& notice) override { m_record("notice:" + notice); }
 
 private:
     std::function<void(std::string)> m_record;
