@@ -3,11 +3,13 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
 #include "ApplicationTitle.h"
 #include "CommPortsList.h"
+#include "CommandLine.h"
 #include "ExceptionDisplay.h"
 #include "FileRunRecorder.h"
 #include "FileDialogBoxService.h"
@@ -36,7 +38,8 @@ std::string RecordingsFolder() {
 }
 
 // Creates the windows and runs the message loop until Form1 closes.
-int Run(pidterm::MessageService& messages, pidterm::ExceptionDisplay& exceptionDisplay) {
+int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
+        pidterm::ExceptionDisplay& exceptionDisplay) {
     using namespace pidterm;
     ThreadPause pause;
     ImmediateProcessEnd processEnd;
@@ -44,6 +47,7 @@ int Run(pidterm::MessageService& messages, pidterm::ExceptionDisplay& exceptionD
     const std::unique_ptr<RecordingFileSystem> recordingFiles = MakeSystemRecordingFileSystem();
     SystemRecordingClock recordingClock;
     FileRunRecorder recorder(RecordingsFolder(), {*recordingFiles, recordingClock});
+    recorder.SetEnabled(line.record);
     const ControlPanel::Services services{*channel,
                                           pause,
                                           processEnd,
@@ -64,17 +68,33 @@ int Run(pidterm::MessageService& messages, pidterm::ExceptionDisplay& exceptionD
     return code;
 }
 
+// Prints what the command line asked for (the usage, the version, a usage error); true when the
+// program is to end with `line.exitCode` then.
+bool EndsAtOnce(const pidterm::CommandLine& line) {
+    if (!line.endAtOnce) return false;
+    std::fputs(line.output.toLocal8Bit().constData(), line.toErrorStream ? stderr : stdout);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     using namespace pidterm;
+    // Read before the application exists, so --help and --version need no display.
+    QStringList words;
+    for (int i = 0; i < argc; ++i) words.append(QString::fromLocal8Bit(argv[i]));
+    if (const CommandLine early = ReadCommandLine(words); EndsAtOnce(early)) return early.exitCode;
+
     PidtermApplication application(argc, argv);
+    // Read again as the application has them: on Windows these keep every character of a name.
+    const CommandLine line = ReadCommandLine(QCoreApplication::arguments());
+    if (EndsAtOnce(line)) return line.exitCode;
     MessageBoxService messageBoxes;
     ExceptionDisplay exceptionDisplay(messageBoxes,
                                       ApplicationTitle(QCoreApplication::applicationFilePath()));
     application.SetExceptionDisplay(&exceptionDisplay);
     try {
-        return Run(messageBoxes, exceptionDisplay);
+        return Run(line, messageBoxes, exceptionDisplay);
     } catch (const std::exception& error) {
         exceptionDisplay.Show(error);
     }

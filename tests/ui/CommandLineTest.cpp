@@ -1,0 +1,83 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace pidterm {
+namespace {
+
+CommandLine Read(QStringList words) {
+    words.prepend(QStringLiteral("/usr/bin/pidterm"));
+    return ReadCommandLine(words);
+}
+
+TEST(CommandLine, NoArgumentsRunTheControlPanelAndRecord) {
+    const CommandLine line = Read({});
+    EXPECT_FALSE(line.endAtOnce);
+    EXPECT_TRUE(line.record);
+    EXPECT_TRUE(line.openFile.isEmpty());
+}
+
+TEST(CommandLine, OptionsOfARun) {
+    struct Row {
+        QStringList words;
+        bool record;
+        QString openFile;
+    };
+    const Row rows[] = {
+        {{"--no-record"}, false, ""},
+        {{"--open", "run.csv"}, true, "run.csv"},
+        {{"--open=run one.csv"}, true, "run one.csv"},
+        {{"--no-record", "--open", "/tmp/a,b.csv"}, false, "/tmp/a,b.csv"},
+        // Qt's own options are QApplication's.
+        {{"-platform", "offscreen", "-reverse"}, true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words.join(' ').toStdString());
+        const CommandLine line = Read(row.words);
+        EXPECT_FALSE(line.endAtOnce);
+        EXPECT_EQ(line.record, row.record);
+        EXPECT_EQ(line.openFile, row.openFile);
+    }
+}
+
+TEST(CommandLine, HelpAndVersionEndWithCodeZeroOnStandardOutput) {
+    const CommandLine help = Read({"--help"});
+    EXPECT_TRUE(help.endAtOnce);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_FALSE(help.toErrorStream);
+    EXPECT_TRUE(help.output.startsWith("Usage: pidterm [options]\n"));
+    for (const char* option : {"--open <FILE>", "--no-record", "--version", "--help"})
+        EXPECT_TRUE(help.output.contains(option)) << option;
+
+    const CommandLine version = Read({"--version"});
+    EXPECT_TRUE(version.endAtOnce);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, QStringLiteral("pidterm " PIDTERM_TEST_VERSION "\n"));
+}
+
+TEST(CommandLine, UsageErrorsEndWithCodeTwoAndTheUsageOnStandardError) {
+    struct Row {
+        QStringList words;
+        QString reason;
+    };
+    const Row rows[] = {
+        {{"--bogus"}, "Unknown option 'bogus'."},
+        {{"-x"}, "Unknown option 'x'."},
+        {{"--open"}, "Missing value after '--open'."},
+        {{"--open="}, "--open needs the FILE of a recording."},
+        {{"COM3"}, "Unexpected argument 'COM3'."},
+        {{"--no-record=yes"}, "Unexpected value after '--no-record'."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words.join(' ').toStdString());
+        const CommandLine line = Read(row.words);
+        EXPECT_TRUE(line.endAtOnce);
+        EXPECT_EQ(line.exitCode, 2);
+        EXPECT_TRUE(line.toErrorStream);
+        EXPECT_TRUE(line.output.startsWith("pidterm: " + row.reason + "\nUsage: pidterm [options]\n"))
+            << line.output.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace pidterm

@@ -1,0 +1,86 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace pidterm {
+
+namespace {
+
+// QCommandLineParser names the program after the running file; the usage always says pidterm,
+// as the man page does.
+QString UsageText(const QCommandLineParser& parser) {
+    QString text = parser.helpText();
+    const qsizetype usageEnd = text.indexOf(QLatin1Char('\n'));
+    return QStringLiteral("Usage: pidterm [options]") + text.mid(usageEnd);
+}
+
+// Qt's own options, which QApplication takes from the same command line: accepted here and
+// left to it, kept out of the usage.
+void AcceptQtOptions(QCommandLineParser& parser) {
+    const char* const withValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                     "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                                     "style", "stylesheet", "display", "geometry", "title", "name"};
+    const char* const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    for (const char* name : withValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : flags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The operator's terminal for a serial PID temperature regulator."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption open(QStringLiteral("open"),
+                                  QStringLiteral("Show the recorded run FILE (no port is opened)."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption noRecord(QStringLiteral("no-record"),
+                                      QStringLiteral("Do not record the runs of this session."));
+    parser.addOption(open);
+    parser.addOption(noRecord);
+    // Qt's options are single words after one dash (-platform offscreen).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    AcceptQtOptions(parser);
+
+    CommandLine line;
+    QString error;
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+    } else if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().front());
+    } else if (parser.isSet(open) && parser.value(open).isEmpty()) {
+        error = QStringLiteral("--open needs the FILE of a recording.");
+    }
+    if (!error.isEmpty()) {
+        line.endAtOnce = true;
+        line.exitCode = 2;
+        line.toErrorStream = true;
+        line.output = QStringLiteral("pidterm: ") + error + QLatin1Char('\n') + UsageText(parser);
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.endAtOnce = true;
+        line.output = UsageText(parser);
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.endAtOnce = true;
+        line.output = QStringLiteral("pidterm " PIDTERM_VERSION "\n");
+        return line;
+    }
+    line.record = !parser.isSet(noRecord);
+    line.openFile = parser.value(open);
+    return line;
+}
+
+}  // namespace pidterm

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pidterm {
+
+/// What the command line asks of a run (`pidterm --help` lists it).
+struct CommandLine {
+    /// Ends the program at once with `exitCode`, after `output` is printed on standard output
+    /// (`--help`, `--version`) or, for a usage error, on standard error (`toErrorStream`).
+    bool endAtOnce = false;
+    int exitCode = 0;
+    QString output;
+    bool toErrorStream = false;
+
+    /// Runs are recorded unless `--no-record` is given (for this run only; the graphs' "Record
+    /// runs" setting is left as it is).
+    bool record = true;
+    /// `--open FILE`: only this recording is shown, in its read-only windows; no port is opened.
+    QString openFile;
+};
+
+/// Reads `arguments` (the program's path first, as QCoreApplication::arguments() gives them).
+/// Unknown options, a missing FILE and stray words are usage errors: exit code 2, the reason and
+/// the usage on standard error.
+CommandLine ReadCommandLine(const QStringList& arguments);
+
+}  // namespace pidterm
