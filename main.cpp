@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "ApplicationTitle.h"
 #include "CommPortsList.h"
@@ -72,6 +75,13 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
 // program is to end with `line.exitCode` then.
 bool EndsAtOnce(const pidterm::CommandLine& line) {
     if (!line.endAtOnce) return false;
+#ifdef _WIN32
+    // A windowed program has no console of its own: it prints into the one it was started from.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        (void)std::freopen("CONOUT$", "w", stdout);
+        (void)std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
     std::fputs(line.output.toLocal8Bit().constData(), line.toErrorStream ? stderr : stdout);
     return true;
 }
