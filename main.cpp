@@ -14,15 +14,15 @@
 #include "CommPortsList.h"
 #include "CommandLine.h"
 #include "ExceptionDisplay.h"
-#include "FileRunRecorder.h"
 #include "FileDialogBoxService.h"
+#include "FileRunRecorder.h"
 #include "MessageBoxService.h"
 #include "Pause.h"
 #include "PidtermApplication.h"
 #include "PortDiscovery.h"
+#include "ProcessEnd.h"
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
-#include "ProcessEnd.h"
 #include "SaveFolder.h"
 #include "SystemSerialChannel.h"
 #include "Unit1.h"
@@ -51,12 +51,9 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
     SystemRecordingClock recordingClock;
     FileRunRecorder recorder(RecordingsFolder(), {*recordingFiles, recordingClock});
     recorder.SetEnabled(line.record);
-    const ControlPanel::Services services{*channel,
-                                          pause,
-                                          processEnd,
-                                          messages,
-                                          commPortsList,
-                                          PortDiscoveryOptions::FromEnvironment(),
+    const ControlPanel::Services services{*channel,      pause,
+                                          processEnd,    messages,
+                                          commPortsList, PortDiscoveryOptions::FromEnvironment(),
                                           &recorder};
     FileDialogBoxService fileDialogs;
     SaveFolder saveFolder(SaveFolder::Documents());
@@ -92,7 +89,8 @@ int main(int argc, char* argv[]) {
     using namespace pidterm;
     // Read before the application exists, so --help and --version need no display.
     QStringList words;
-    for (int i = 0; i < argc; ++i) words.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 0; i < argc; ++i)
+        words.append(QString::fromLocal8Bit(argv[i]));
     if (const CommandLine early = ReadCommandLine(words); EndsAtOnce(early)) return early.exitCode;
 
     PidtermApplication application(argc, argv);

@@ -17,9 +17,10 @@ QString UsageText(const QCommandLineParser& parser) {
 // Qt's own options, which QApplication takes from the same command line: accepted here and
 // left to it, kept out of the usage.
 void AcceptQtOptions(QCommandLineParser& parser) {
-    const char* const withValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                     "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                                     "style", "stylesheet", "display", "geometry", "title", "name"};
+    const char* const withValue[] = {
+        "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+        "display",     "geometry",           "title",         "name"};
     const char* const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
     for (const char* name : withValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
@@ -57,7 +58,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     if (!parser.parse(arguments)) {
         error = parser.errorText();
     } else if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().front());
+        error =
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().front());
     } else if (parser.isSet(open) && parser.value(open).isEmpty()) {
         error = QStringLiteral("--open needs the FILE of a recording.");
     }
@@ -68,7 +70,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
         line.output = QStringLiteral("pidterm: ") + error + QLatin1Char('\n') + UsageText(parser);
         return line;
     }
-    if (parser.isSet(help)) {
+    // addHelpOption also offers --help-all, for Qt's options too; they are Qt's to document.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         line.endAtOnce = true;
         line.output = UsageText(parser);
         return line;

@@ -49,6 +49,9 @@ TEST(CommandLine, HelpAndVersionEndWithCodeZeroOnStandardOutput) {
     for (const char* option : {"--open <FILE>", "--no-record", "--version", "--help"})
         EXPECT_TRUE(help.output.contains(option)) << option;
 
+    EXPECT_EQ(Read({"--help-all"}).output, help.output);
+    EXPECT_EQ(Read({"-h"}).output, help.output);
+
     const CommandLine version = Read({"--version"});
     EXPECT_TRUE(version.endAtOnce);
     EXPECT_EQ(version.exitCode, 0);
@@ -74,7 +77,8 @@ TEST(CommandLine, UsageErrorsEndWithCodeTwoAndTheUsageOnStandardError) {
         EXPECT_TRUE(line.endAtOnce);
         EXPECT_EQ(line.exitCode, 2);
         EXPECT_TRUE(line.toErrorStream);
-        EXPECT_TRUE(line.output.startsWith("pidterm: " + row.reason + "\nUsage: pidterm [options]\n"))
+        EXPECT_TRUE(
+            line.output.startsWith("pidterm: " + row.reason + "\nUsage: pidterm [options]\n"))
             << line.output.toStdString();
     }
 }
