@@ -109,8 +109,8 @@ void RegulatorProtocol::SendParam(const std::string& command) {
     const std::size_t space = command.find(' ');
     const std::size_t valueEnd = command.size() >= 2 ? command.size() - 2 : command.size();
     if (space != std::string::npos && space < valueEnd) {
-        m_operator.Refused(command.substr(0, space), command.substr(space + 1, valueEnd - space - 1),
-                           m_reader.Token());
+        m_operator.Refused(command.substr(0, space),
+                           command.substr(space + 1, valueEnd - space - 1), m_reader.Token());
     } else {
         m_operator.Refused(command, std::string(), m_reader.Token());
     }

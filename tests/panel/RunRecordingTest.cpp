@@ -85,9 +85,9 @@ TEST_F(RunRecording, EventsAndSamplesReachTheRecorderInTheOrderTheyHappen) {
     sampling->Start();
     sampling->Tick();
 
-    EXPECT_EQ(Seen(), (std::vector<std::string>{
-                          "rec:CONNECTED", "rec:START", "rec:sample:0", "rec:sample:1",
-                          "rec:STOP", "rec:CLEAR", "rec:SAVE", "rec:START", "rec:sample:0"}));
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"rec:CONNECTED", "rec:START", "rec:sample:0",
+                                                "rec:sample:1", "rec:STOP", "rec:CLEAR", "rec:SAVE",
+                                                "rec:START", "rec:sample:0"}));
 
     const RunEvent& connected = recorder.events.at(0);
     EXPECT_EQ(connected.port, "COM1");
@@ -120,9 +120,9 @@ TEST_F(RunRecording, ARefusedValueIsRecordedWithTheLostLinkBeforeTheMessage) {
     } catch (const ProcessExited& exited) {
         EXPECT_EQ(exited.code, 1);
     }
-    EXPECT_EQ(Seen(), (std::vector<std::string>{
-                          "rec:CONNECTED", "rec:REFUSED", "rec:LINK_LOST",
-                          "message:The communication is lost!/Commincation Error!"}));
+    EXPECT_EQ(Seen(),
+              (std::vector<std::string>{"rec:CONNECTED", "rec:REFUSED", "rec:LINK_LOST",
+                                        "message:The communication is lost!/Commincation Error!"}));
     EXPECT_EQ(recorder.events.at(1), RunEvent::Refused("PG", "7 7", "ER?"));
 }
 
@@ -133,10 +133,10 @@ TEST_F(RunRecording, ALinkLostWhileSamplingKeepsEveryPlottedSampleAndRecordsTheL
     sampling->Tick();
     sampling->Tick();
     EXPECT_THROW(sampling->Tick(), ProcessExited);
-    EXPECT_EQ(Seen(), (std::vector<std::string>{
-                          "rec:CONNECTED", "rec:START", "rec:sample:0", "rec:sample:1",
-                          "rec:LINK_LOST",
-                          "message:The communication is lost!/Commincation Error!"}));
+    EXPECT_EQ(Seen(),
+              (std::vector<std::string>{"rec:CONNECTED", "rec:START", "rec:sample:0",
+                                        "rec:sample:1", "rec:LINK_LOST",
+                                        "message:The communication is lost!/Commincation Error!"}));
     EXPECT_EQ(recorder.samples.size(), temperature.points.size());
 }
 
@@ -189,14 +189,16 @@ TEST_F(RunRecording, TheRecordingFileHoldsEverySampleOfTheRun) {
     FileRunRecorder fileRecorder((temp.Path() / "recordings").string(), {*files, clock});
     Connect(fileRecorder);
     sampling->Start();
-    for (int i = 0; i < 5; ++i) sampling->Tick();
+    for (int i = 0; i < 5; ++i)
+        sampling->Tick();
     sampling->Stop();
 
     ASSERT_FALSE(fileRecorder.Path().empty());
     EXPECT_TRUE(fileRecorder.Path().ends_with("_COM1.csv")) << fileRecorder.Path();
     std::ifstream file(fileRecorder.Path());
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
     int sampleRows = 0;
     for (const auto& line : lines)
         if (line.ends_with(",")) ++sampleRows;  // a sample row's event field is empty

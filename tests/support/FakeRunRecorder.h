@@ -30,14 +30,22 @@ public:
 
     static const char* Name(RunEventKind kind) {
         switch (kind) {
-            case RunEventKind::Connected: return "CONNECTED";
-            case RunEventKind::Start: return "START";
-            case RunEventKind::Stop: return "STOP";
-            case RunEventKind::Clear: return "CLEAR";
-            case RunEventKind::Save: return "SAVE";
-            case RunEventKind::Refused: return "REFUSED";
-            case RunEventKind::LinkLost: return "LINK_LOST";
-            case RunEventKind::End: return "END";
+            case RunEventKind::Connected:
+                return "CONNECTED";
+            case RunEventKind::Start:
+                return "START";
+            case RunEventKind::Stop:
+                return "STOP";
+            case RunEventKind::Clear:
+                return "CLEAR";
+            case RunEventKind::Save:
+                return "SAVE";
+            case RunEventKind::Refused:
+                return "REFUSED";
+            case RunEventKind::LinkLost:
+                return "LINK_LOST";
+            case RunEventKind::End:
+                return "END";
         }
         return "?";
     }
