@@ -57,7 +57,7 @@ void SeriesStore::AddConsecutive(double x0, std::span<const double> ys) {
 // block at a time.
 void SeriesStore::AppendInChunk(std::span<const double> ys) {
     if ((m_size & (kChunkSize - 1)) == 0) {
-        m_chunks.push_back(std::make_shared_for_overwrite<double[]>(kChunkSize));
+        m_chunks.push_back(NewChunk());
     }
     std::copy(ys.begin(), ys.end(), m_chunks.back().get() + (m_size & (kChunkSize - 1)));
     if (m_size == 0) m_yRange = {ys[0], ys[0]};
@@ -78,6 +78,8 @@ void SeriesStore::AppendInChunk(std::span<const double> ys) {
 void SeriesStore::Clear() {
     m_chunks.clear();
     m_chunks.shrink_to_fit();
+    m_spareChunks.clear();
+    m_spareChunks.shrink_to_fit();
     m_runs.clear();
     m_runs.shrink_to_fit();
     m_levels.clear();
@@ -87,10 +89,26 @@ void SeriesStore::Clear() {
     ++m_generation;
 }
 
+// Not zeroed: a page becomes resident only as the points arrive (or with the rest of its huge
+// page). A store's first chunks come one by one, so a short run costs no more than it holds; a
+// long one's come a group at a time out of one large block (LargeBlock.h), handed out as the
+// points reach them.
+std::shared_ptr<double[]> SeriesStore::NewChunk() {
+    if (m_chunks.size() < kSingleChunks)
+        return std::make_shared_for_overwrite<double[]>(kChunkSize);
+    if (m_spareChunks.empty()) {
+        const std::shared_ptr<double[]> group = NewLargeBlock(kGroupChunks * kChunkSize);
+        for (std::size_t i = kGroupChunks; i-- > 0;)
+            m_spareChunks.emplace_back(group, group.get() + i * kChunkSize);
+    }
+    std::shared_ptr<double[]> chunk = std::move(m_spareChunks.back());
+    m_spareChunks.pop_back();
+    return chunk;
+}
+
 void SeriesStore::Append(double y) {
     if ((m_size & (kChunkSize - 1)) == 0) {
-        // Not zeroed: the pages become resident only as the points arrive.
-        m_chunks.push_back(std::make_shared_for_overwrite<double[]>(kChunkSize));
+        m_chunks.push_back(NewChunk());
     }
     m_chunks.back()[m_size & (kChunkSize - 1)] = y;
     m_yRange = m_size == 0 ? Extremes{y, y} : Combine(m_yRange, {y, y});
@@ -247,7 +265,7 @@ SeriesSnapshot SeriesStore::Snapshot() const {
 
 std::size_t SeriesStore::MemoryBytes() const {
     std::size_t bytes = m_chunks.capacity() * sizeof(m_chunks[0]) +
-                        m_chunks.size() * kChunkSize * sizeof(double) +
+                        (m_chunks.size() + m_spareChunks.size()) * kChunkSize * sizeof(double) +
                         m_runs.capacity() * sizeof(Run) + m_levels.capacity() * sizeof(m_levels[0]);
     for (const std::vector<Extremes>& level : m_levels) {
         bytes += level.capacity() * sizeof(Extremes);

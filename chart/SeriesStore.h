@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "LargeBlock.h"
 #include "SeriesSnapshot.h"
 
 namespace pidterm {
@@ -88,9 +89,12 @@ private:
     static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
     static constexpr std::size_t kFanOutBits = 2;
     static constexpr std::size_t kFanOut = std::size_t{1} << kFanOutBits;
+    static constexpr std::size_t kGroupChunks = kLargeBlockBytes / (kChunkSize * sizeof(double));
+    static constexpr std::size_t kSingleChunks = 4;
 
     using Run = series_layout::Run;
 
+    std::shared_ptr<double[]> NewChunk();
     void Append(double y);
     void InsertAt(std::size_t index, double x, double y);
     void AppendInChunk(std::span<const double> ys);
@@ -105,6 +109,8 @@ private:
     // Shared with snapshots. A point once written is never changed in place: appending writes
     // past every snapshot's end, and clearing or rebuilding only drops the store's references.
     std::vector<std::shared_ptr<double[]>> m_chunks;
+    // The rest of the last group of chunks, the next one last.
+    std::vector<std::shared_ptr<double[]>> m_spareChunks;
     std::size_t m_size = 0;
     std::vector<Run> m_runs;
     // m_levels[0][b] summarises block b of kBlockSize points; m_levels[k + 1][i] combines
