@@ -8,6 +8,7 @@
 
 #include "ApplicationTitle.h"
 #include "CommPortsList.h"
+#include "DesktopFolderOpener.h"
 #include "ExceptionDisplay.h"
 #include "FileRunRecorder.h"
 #include "FileDialogBoxService.h"
@@ -18,6 +19,8 @@
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
 #include "ProcessEnd.h"
+#include "QtSettingsStore.h"
+#include "RecordingActions.h"
 #include "SaveFolder.h"
 #include "SystemSerialChannel.h"
 #include "Unit1.h"
@@ -55,8 +58,14 @@ int Run(pidterm::MessageService& messages, pidterm::ExceptionDisplay& exceptionD
     SaveFolder saveFolder(SaveFolder::Documents());
     // Runs FormCreate; the graph windows it owns stay hidden until their check boxes are ticked.
     TForm1 form(services, exceptionDisplay);
-    form.T_Form->AttachChartMenu({fileDialogs, messages, saveFolder});
-    form.PID_Form->AttachChartMenu({fileDialogs, messages, saveFolder});
+    // Switches the recorder as the operator last chose; the runs it opens close before Form1.
+    QtSettingsStore settings;
+    DesktopFolderOpener folderOpener;
+    RecordingActions recordings(
+        QString::fromStdString(recorder.Folder()),
+        {fileDialogs, messages, settings, folderOpener, saveFolder, &recorder}, &form);
+    form.T_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings});
+    form.PID_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings});
 
     form.show();
     const int code = QApplication::exec();
