@@ -4,8 +4,6 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "RecordingFileSystem.h"
-#include "RecordingReader.h"
 #include "RecordingWindows.h"
 #include "ReferenceCurve.h"
 
@@ -74,8 +72,7 @@ bool RecordingActions::OpenFile(const QString& path) {
 void RecordingActions::CompareWithRecording(ReferenceCurve& curve, QWidget* parent) {
     const QString path = AskForRecording(parent, QStringLiteral("Compare with recording"));
     if (path.isEmpty()) return;
-    const std::unique_ptr<RecordingFileSystem> files = MakeSystemRecordingFileSystem();
-    RecordingLoad load = RecordingReader::Open(path.toStdString(), *files);
+    RecordingLoad load = RecordingWindows::Read(path);
     const char* caption = "Compare with recording";
     if (!load.recording) {
         m_services.messages.ShowMessage(load.error, caption);

@@ -1,12 +1,11 @@
 #include "RecordingWindows.h"
 
+#include <QApplication>
 #include <QFileInfo>
-#include <QLabel>
 
 #include "GraphChart.h"
 #include "RecordingFileSystem.h"
 #include "RecordingMarks.h"
-#include "RecordingReader.h"
 #include "StoreGraph.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -36,8 +35,7 @@ std::unique_ptr<RecordingWindows> RecordingWindows::Open(const QString& path,
                                                          MessageService& messages,
                                                          const ChartMenu::Services& menu,
                                                          QWidget* owner, int offset) {
-    const std::unique_ptr<RecordingFileSystem> files = MakeSystemRecordingFileSystem();
-    RecordingLoad load = RecordingReader::Open(path.toStdString(), *files);
+    RecordingLoad load = Read(path);
     if (!load.recording) {
         messages.ShowMessage(load.error, kCaption);
         return nullptr;
@@ -46,6 +44,14 @@ std::unique_ptr<RecordingWindows> RecordingWindows::Open(const QString& path,
     windows->Show(offset);
     if (!load.notes.empty()) messages.ShowMessage(Joined(load.notes), kCaption);
     return windows;
+}
+
+RecordingLoad RecordingWindows::Read(const QString& path) {
+    const std::unique_ptr<RecordingFileSystem> files = MakeSystemRecordingFileSystem();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RecordingLoad load = RecordingReader::Open(path.toStdString(), *files);
+    QApplication::restoreOverrideCursor();
+    return load;
 }
 
 RecordingWindows::RecordingWindows(std::shared_ptr<const Recording> recording, const QString& path,

@@ -10,6 +10,7 @@
 #include "ChartMenu.h"
 #include "MessageService.h"
 #include "Recording.h"
+#include "RecordingReader.h"
 
 class QWidget;
 
@@ -37,6 +38,10 @@ public:
     static std::unique_ptr<RecordingWindows> Open(const QString& path, MessageService& messages,
                                                   const ChartMenu::Services& menu,
                                                   QWidget* owner = nullptr, int offset = 0);
+
+    /// Reads the recording at `path` as it is now, with the wait cursor shown meanwhile (a month
+    /// of samples takes a few seconds).
+    static RecordingLoad Read(const QString& path);
 
     /// Shows `recording` (read from `path`) in a new pair of windows, hidden until Show.
     RecordingWindows(std::shared_ptr<const Recording> recording, const QString& path,
