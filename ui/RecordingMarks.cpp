@@ -43,7 +43,8 @@ void DrawBand(GraphChart& chart, double from, double to, const SetPointReference
     line->end->setCoords(to, reference.setPoint);
 }
 
-void DrawEvent(GraphChart& chart, const RecordingMarks::EventMark& mark) {
+// `last`: the X of the last sample, where a label beside the line would leave the plot.
+void DrawEvent(GraphChart& chart, const RecordingMarks::EventMark& mark, double last) {
     auto* line = new QCPItemStraightLine(&chart);
     line->setLayer(kLayer);
     line->setPen(QPen(kEventColour, 1));
@@ -60,10 +61,11 @@ void DrawEvent(GraphChart& chart, const RecordingMarks::EventMark& mark) {
         font.setPixelSize(std::max(8, font.pixelSize() * 4 / 5));
     }
     text->setFont(font);
-    text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const bool atEnd = last > 0 && mark.x >= last;
+    text->setPositionAlignment((atEnd ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
     text->position->setCoords(mark.x, 0);
-    text->setPadding(QMargins(3, 2, 0, 0));
+    text->setPadding(atEnd ? QMargins(0, 2, 3, 0) : QMargins(3, 2, 0, 0));
 }
 
 }  // namespace
@@ -99,8 +101,9 @@ void RecordingMarks::Draw(const Recording& recording, GraphChart& chart) {
         span->min = std::min(span->min, reference->Lower());
         span->max = std::max(span->max, reference->Upper());
     }
+    const double last = recording.Size() > 0 ? static_cast<double>(recording.Size() - 1) : 0;
     for (const EventMark& mark : EventMarks(recording))
-        DrawEvent(chart, mark);
+        DrawEvent(chart, mark, last);
     chart.SetReferenceSpan(span);
 }
 
