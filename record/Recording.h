@@ -31,7 +31,7 @@ public:
     Recording& operator=(const Recording&) = delete;
 
     /// The number of samples; every series holds one point per sample (until
-    /// KeepTemperatureOnly).
+    /// KeepTemperatureOnly or ForgetSeconds).
     std::size_t Size() const { return m_temperature.Size(); }
 
     /// Seconds since the recording began, as the `seconds` column gives them.
@@ -57,6 +57,8 @@ public:
     /// Gives back the memory of every series but the temperature, for a run kept only to show
     /// its temperature.
     void KeepTemperatureOnly();
+    /// Gives back the memory of the seconds, for a run shown by the samples' positions only.
+    void ForgetSeconds() { m_seconds.Clear(); }
 
     /// Bytes held for the samples (the five series' points and summaries).
     std::size_t MemoryBytes() const;

@@ -40,6 +40,8 @@ std::unique_ptr<RecordingWindows> RecordingWindows::Open(const QString& path,
         messages.ShowMessage(load.error, kCaption);
         return nullptr;
     }
+    // The windows place samples by their positions; the seconds would only take memory.
+    load.recording->ForgetSeconds();
     auto windows = std::make_unique<RecordingWindows>(std::move(load.recording), path, menu, owner);
     windows->Show(offset);
     if (!load.notes.empty()) messages.ShowMessage(Joined(load.notes), kCaption);

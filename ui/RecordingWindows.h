@@ -23,8 +23,9 @@ class TT_Form;
 /// (same size, headings, colours, zoom, readout and context menu), captioned with the file's
 /// name: "Temperature - NAME" and "PID constituents - NAME". X is each sample's position in the
 /// run, so a CLEAR does not fold it; the set point band is drawn as recorded and the events are
-/// marked. The windows show the recording's own series stores: the points are not copied. No
-/// point is ever added to them.
+/// marked. The windows show the recording's own series stores: the points are not copied, and
+/// Open lets the seconds go, so a run costs what the live graphs' points cost. No point is ever
+/// added to them.
 class RecordingWindows final : public QObject {
     Q_OBJECT
 
