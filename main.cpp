@@ -13,6 +13,7 @@
 #include "ApplicationTitle.h"
 #include "CommPortsList.h"
 #include "CommandLine.h"
+#include "DesktopFolderOpener.h"
 #include "ExceptionDisplay.h"
 #include "FileDialogBoxService.h"
 #include "FileRunRecorder.h"
@@ -21,6 +22,8 @@
 #include "PidtermApplication.h"
 #include "PortDiscovery.h"
 #include "ProcessEnd.h"
+#include "QtSettingsStore.h"
+#include "RecordingActions.h"
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
 #include "SaveFolder.h"
@@ -50,7 +53,6 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
     const std::unique_ptr<RecordingFileSystem> recordingFiles = MakeSystemRecordingFileSystem();
     SystemRecordingClock recordingClock;
     FileRunRecorder recorder(RecordingsFolder(), {*recordingFiles, recordingClock});
-    recorder.SetEnabled(line.record);
     const ControlPanel::Services services{*channel,      pause,
                                           processEnd,    messages,
                                           commPortsList, PortDiscoveryOptions::FromEnvironment(),
@@ -59,13 +61,35 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
     SaveFolder saveFolder(SaveFolder::Documents());
     // Runs FormCreate; the graph windows it owns stay hidden until their check boxes are ticked.
     TForm1 form(services, exceptionDisplay);
-    form.T_Form->AttachChartMenu({fileDialogs, messages, saveFolder});
-    form.PID_Form->AttachChartMenu({fileDialogs, messages, saveFolder});
+    // Switches the recorder as the operator last chose; the runs it opens close before Form1.
+    QtSettingsStore settings;
+    DesktopFolderOpener folderOpener;
+    RecordingActions recordings(
+        QString::fromStdString(recorder.Folder()),
+        {fileDialogs, messages, settings, folderOpener, saveFolder, &recorder}, &form);
+    // For this session only: the remembered choice stays as it is.
+    if (!line.record) recorder.SetEnabled(false);
+    form.T_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings});
+    form.PID_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings});
 
     form.show();
     const int code = QApplication::exec();
     form.Panel().Report(RunEvent::Plain(RunEventKind::End));
     return code;
+}
+
+// `pidterm --open FILE`: the recorded run alone, in its pair of windows, without a port or Form1;
+// the program ends when both are closed. Code 1 after the message when the file cannot be shown.
+int ShowRecording(const QString& path, pidterm::MessageService& messages) {
+    using namespace pidterm;
+    FileDialogBoxService fileDialogs;
+    SaveFolder saveFolder(SaveFolder::Documents());
+    QtSettingsStore settings;
+    DesktopFolderOpener folderOpener;
+    RecordingActions recordings(QString::fromStdString(RecordingsFolder()),
+                                {fileDialogs, messages, settings, folderOpener, saveFolder});
+    if (!recordings.OpenFile(path)) return 1;
+    return QApplication::exec();
 }
 
 // Prints what the command line asked for (the usage, the version, a usage error); true when the
@@ -102,6 +126,7 @@ int main(int argc, char* argv[]) {
                                       ApplicationTitle(QCoreApplication::applicationFilePath()));
     application.SetExceptionDisplay(&exceptionDisplay);
     try {
+        if (!line.openFile.isEmpty()) return ShowRecording(line.openFile, messageBoxes);
         return Run(line, messageBoxes, exceptionDisplay);
     } catch (const std::exception& error) {
         exceptionDisplay.Show(error);

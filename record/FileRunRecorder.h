@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "RecorderSwitch.h"
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
 #include "RunRecorder.h"
@@ -23,7 +24,7 @@ namespace pidterm {
 /// A failure to create, write or sync stops recording: the file is closed, Notice() says why,
 /// and samples and events are dropped (the last Connected and Save are still kept) until the
 /// next START begins a new file. Nothing here throws.
-class FileRunRecorder final : public RunRecorder {
+class FileRunRecorder final : public RunRecorder, public RecorderSwitch {
 public:
     struct Services {
         RecordingFileSystem& files;
@@ -44,8 +45,11 @@ public:
     /// Off: the open file is synced and closed (without a row) and no new one begins; the
     /// notice goes. On again: a new file begins at the next START, or at the next sample when
     /// sampling runs.
-    void SetEnabled(bool enabled);
-    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled) override;
+    bool Enabled() const override { return m_enabled; }
+
+    /// The folder the recordings go into (UTF-8).
+    const std::string& Folder() const { return m_folder; }
 
     /// Whether a file is open and taking rows.
     bool Recording() const { return m_file != nullptr; }

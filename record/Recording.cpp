@@ -14,6 +14,13 @@ const Recording::Reference* Recording::ReferenceAt(std::size_t position) const {
     return after == m_references.begin() ? nullptr : &*(after - 1);
 }
 
+void Recording::KeepTemperatureOnly() {
+    m_seconds.Clear();
+    m_proportional.Clear();
+    m_integral.Clear();
+    m_differential.Clear();
+}
+
 std::size_t Recording::MemoryBytes() const {
     return m_seconds.MemoryBytes() + m_temperature.MemoryBytes() + m_proportional.MemoryBytes() +
            m_integral.MemoryBytes() + m_differential.MemoryBytes();

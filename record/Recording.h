@@ -30,7 +30,8 @@ public:
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
 
-    /// The number of samples; every series holds one point per sample.
+    /// The number of samples; every series holds one point per sample (until
+    /// KeepTemperatureOnly or ForgetSeconds).
     std::size_t Size() const { return m_temperature.Size(); }
 
     /// Seconds since the recording began, as the `seconds` column gives them.
@@ -52,6 +53,12 @@ public:
     /// The wall-clock moment the recording began, as its first sample's row states it (its time
     /// minus its seconds), else its first START's or first event's; zero for an empty file.
     RunTime Start() const { return m_start; }
+
+    /// Gives back the memory of every series but the temperature, for a run kept only to show
+    /// its temperature.
+    void KeepTemperatureOnly();
+    /// Gives back the memory of the seconds, for a run shown by the samples' positions only.
+    void ForgetSeconds() { m_seconds.Clear(); }
 
     /// Bytes held for the samples (the five series' points and summaries).
     std::size_t MemoryBytes() const;

@@ -10,6 +10,8 @@
 #endif
 
 #include "GraphChart.h"
+#include "RecordingActions.h"
+#include "ReferenceCurve.h"
 #include "StoreGraph.h"
 
 namespace pidterm {
@@ -44,14 +46,19 @@ QString ImageFormatOf(const QString& path, const QString& filter) {
 
 }  // namespace
 
-ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& services)
-    : m_chart(chart), m_csvTitles(std::move(csvTitles)), m_services(services) {
+ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& services,
+                     ReferenceCurve* comparison)
+    : m_chart(chart),
+      m_csvTitles(std::move(csvTitles)),
+      m_services(services),
+      m_comparison(comparison) {
     m_menu = new QMenu(&chart);
     m_menu->setObjectName(QStringLiteral("ChartMenu"));
     m_menu->addAction(QStringLiteral("Reset zoom"), this, &ChartMenu::ResetZoom);
     m_menu->addAction(QStringLiteral("Save image…"), this, &ChartMenu::SaveImage);
     m_exportAction =
         m_menu->addAction(QStringLiteral("Export data…"), this, &ChartMenu::ExportData);
+    if (m_services.recordings != nullptr) AddRecordingEntries();
     chart.SetContextMenuHandler([this](QPoint at) { Open(at); });
 }
 
@@ -62,8 +69,42 @@ ChartMenu::~ChartMenu() {
     delete m_menu.data();
 }
 
+void ChartMenu::AddRecordingEntries() {
+    RecordingActions& recordings = *m_services.recordings;
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Open recording…"), this,
+                      [this, &recordings] { recordings.OpenRecording(m_chart.window()); });
+    if (m_comparison != nullptr) {
+        m_menu->addAction(QStringLiteral("Compare with recording…"), this, [this, &recordings] {
+            recordings.CompareWithRecording(*m_comparison, m_chart.window());
+        });
+        m_removeReferenceAction = m_menu->addAction(QStringLiteral("Remove reference"), this,
+                                                    [this] { m_comparison->Remove(); });
+    }
+    m_menu->addSeparator();
+    if (recordings.CanSwitchRecording()) {
+        m_recordAction = m_menu->addAction(QStringLiteral("Record runs"));
+        m_recordAction->setCheckable(true);
+        connect(m_recordAction, &QAction::triggered, this,
+                [&recordings](bool on) { recordings.SetRecordRuns(on); });
+    }
+    m_menu->addAction(QStringLiteral("Open recordings folder"), this,
+                      [&recordings] { recordings.OpenRecordingsFolder(); });
+}
+
+QAction* ChartMenu::Action(const QString& text) const {
+    for (QAction* action : m_menu->actions()) {
+        if (action->text() == text) return action;
+    }
+    return nullptr;
+}
+
 void ChartMenu::Open(QPoint globalPosition) {
     m_exportAction->setEnabled(!Exporting());
+    // Both graphs' menus switch the same recorder, so each shows how it is now.
+    if (m_recordAction != nullptr) m_recordAction->setChecked(m_services.recordings->RecordRuns());
+    if (m_removeReferenceAction != nullptr)
+        m_removeReferenceAction->setEnabled(m_comparison->Shown());
     m_menu->popup(globalPosition);
 }
 

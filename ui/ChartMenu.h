@@ -18,6 +18,8 @@ class QProgressDialog;
 namespace pidterm {
 
 class GraphChart;
+class RecordingActions;
+class ReferenceCurve;
 
 /// The context menu of a graph chart, opened by a right click that does not drag: "Reset zoom"
 /// makes the view follow the points again; "Save image…" saves the chart at its size on the
@@ -26,6 +28,11 @@ class GraphChart;
 /// dialog whose Cancel stops it, while sampling goes on. Both dialogs propose the window's
 /// caption and today's date as the file name, and add the format's suffix to a name chosen
 /// without one. Failures are reported in a message box.
+///
+/// Given the recording actions it also offers "Open recording…", "Record runs" (checked while
+/// runs are recorded, where there is a recorder) and "Open recordings folder", and on a chart
+/// with a reference curve "Compare with recording…" and "Remove reference" (enabled while a
+/// reference is shown).
 class ChartMenu final : public QObject {
     Q_OBJECT
 
@@ -36,11 +43,15 @@ public:
         FileDialogService& files;
         MessageService& messages;
         SaveFolder& folder;
+        /// Null: no recording entries.
+        RecordingActions* recordings = nullptr;
     };
 
     /// Opens on `chart`'s right clicks. `csvTitles` name the chart's series in the CSV header,
-    /// in the order of GraphChart::Series(). `chart` must outlive the menu.
-    ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& services);
+    /// in the order of GraphChart::Series(). `chart` must outlive the menu, and so must
+    /// `comparison`, the chart's reference curve if it has one.
+    ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& services,
+              ReferenceCurve* comparison = nullptr);
     /// Cancels an export still running and waits for it; its file is not written.
     ~ChartMenu() override;
 
@@ -61,7 +72,11 @@ public:
     /// The running export's progress dialog; null when none runs.
     QProgressDialog* ExportProgress() const { return m_progress.get(); }
 
+    /// The entry of that text; null when the menu has none.
+    QAction* Action(const QString& text) const;
+
 private:
+    void AddRecordingEntries();
     void ExportFinished(CsvExportJob::Outcome outcome, const QString& error);
     /// The path a save dialog proposes: the window's caption and today's date, with `suffix`.
     QString SuggestedPath(const char* suffix) const;
@@ -72,6 +87,9 @@ private:
     Services m_services;
     QPointer<QMenu> m_menu;
     QAction* m_exportAction = nullptr;
+    ReferenceCurve* m_comparison = nullptr;
+    QAction* m_recordAction = nullptr;
+    QAction* m_removeReferenceAction = nullptr;
     QString m_exportPath;
     std::unique_ptr<CsvExportJob> m_job;
     std::unique_ptr<QProgressDialog> m_progress;

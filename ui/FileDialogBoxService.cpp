@@ -39,6 +39,11 @@ QString FileDialogBoxService::SaveFileName(QWidget* parent, const QString& capti
     return WithoutAppendedFilterSuffix(path, filters, chosen);
 }
 
+QString FileDialogBoxService::OpenFileName(QWidget* parent, const QString& caption,
+                                           const QString& folder, const QString& filters) {
+    return QFileDialog::getOpenFileName(parent, caption, folder, filters);
+}
+
 QString WithoutAppendedFilterSuffix(const QString& path, const QString& filters,
                                     const QString& selectedFilter) {
     const QStringList chosen = SuffixesOf(selectedFilter);

@@ -6,12 +6,14 @@
 
 namespace pidterm {
 
-/// The file choosers of the real program: QFileDialog's modal save dialog, the system's own where
-/// there is one.
+/// The file choosers of the real program: QFileDialog's modal save and open dialogs, the system's
+/// own where there is one.
 class FileDialogBoxService final : public FileDialogService {
 public:
     QString SaveFileName(QWidget* parent, const QString& caption, const QString& suggestedPath,
                          const QString& filters, QString* selectedFilter) override;
+    QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                         const QString& filters) override;
 };
 
 /// `path` as the operator typed it into a save dialog that appends the chosen filter's suffix to

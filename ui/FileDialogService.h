@@ -18,6 +18,11 @@ public:
     virtual QString SaveFileName(QWidget* parent, const QString& caption,
                                  const QString& suggestedPath, const QString& filters,
                                  QString* selectedFilter) = 0;
+
+    /// Asks for an existing file to open, over `parent`, starting in `folder`. `filters` are
+    /// QFileDialog's. Returns the path chosen, or an empty string when the operator cancelled.
+    virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filters) = 0;
 };
 
 }  // namespace pidterm

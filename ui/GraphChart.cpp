@@ -66,6 +66,24 @@ void GraphChart::SetReferenceSpan(std::optional<SeriesStore::Extremes> span) {
     PointsChanged();
 }
 
+void GraphChart::SetUnderlay(const SeriesStore* points) {
+    m_underlay = points;
+    PointsChanged();
+}
+
+// Only the underlay's points beside the series' own count, so a long run compared with a short
+// one does not flatten it; O(log N) whatever their number.
+void GraphChart::WidenForUnderlay(double xLower, double xUpper, double& yLower,
+                                  double& yUpper) const {
+    if (m_underlay == nullptr) return;
+    const std::size_t begin = m_underlay->LowerBound(xLower);
+    const std::size_t end = m_underlay->UpperBound(xUpper);
+    if (begin >= end) return;
+    const SeriesStore::Extremes y = m_underlay->RangeExtremes(begin, end);
+    yLower = std::min(yLower, y.min);
+    yUpper = std::max(yUpper, y.max);
+}
+
 void GraphChart::FitRanges() {
     bool any = false;
     double xLower = 0, xUpper = 0, yLower = 0, yUpper = 0;
@@ -81,7 +99,10 @@ void GraphChart::FitRanges() {
         yUpper = any ? std::max(yUpper, y.max) : y.max;
         any = true;
     }
-    if (any) xAxis->setRange(Spanning(xLower, xUpper, xAxis->range()));
+    if (any) {
+        WidenForUnderlay(xLower, xUpper, yLower, yUpper);
+        xAxis->setRange(Spanning(xLower, xUpper, xAxis->range()));
+    }
     if (m_referenceSpan) {
         yLower = any ? std::min(yLower, m_referenceSpan->min) : m_referenceSpan->min;
         yUpper = any ? std::max(yUpper, m_referenceSpan->max) : m_referenceSpan->max;

@@ -43,6 +43,11 @@ public:
     /// also before the first point; nothing for none. Redraws.
     void SetReferenceSpan(std::optional<SeriesStore::Extremes> span);
 
+    /// Points drawn under the series (a run to compare with) whose values within the X span of
+    /// the series' points widen the automatic Y range; null for none. It must outlive the
+    /// chart or be unset first. Redraws.
+    void SetUnderlay(const SeriesStore* points);
+
     const std::vector<StoreGraph*>& Series() const { return m_series; }
 
     /// What a right click that does not drag does, given the pointer's global position; an
@@ -62,11 +67,13 @@ protected:
 
 private:
     void FitRanges();
+    void WidenForUnderlay(double xLower, double xUpper, double& yLower, double& yUpper) const;
     bool FollowScreenDensity();
     void ScrollBy(QPoint pixels);
 
     std::vector<StoreGraph*> m_series;
     std::optional<SeriesStore::Extremes> m_referenceSpan;
+    const SeriesStore* m_underlay = nullptr;
     bool m_followPoints = true;
     bool m_rightPressed = false;
     bool m_rightDragged = false;

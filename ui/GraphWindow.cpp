@@ -39,7 +39,7 @@ QString GraphWindow::RecordingNotice() const {
 
 void GraphWindow::AttachChartMenu(const ChartMenu::Services& services) {
     if (m_menuChart == nullptr) return;
-    m_chartMenu = std::make_unique<ChartMenu>(*m_menuChart, m_exportTitles, services);
+    m_chartMenu = std::make_unique<ChartMenu>(*m_menuChart, m_exportTitles, services, m_comparison);
 }
 
 void GraphWindow::AbandonExport() {

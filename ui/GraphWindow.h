@@ -12,6 +12,7 @@ class QLabel;
 namespace pidterm {
 
 class GraphChart;
+class ReferenceCurve;
 
 /// What the two graph windows share: a title bar with the system menu and the close box only,
 /// closing that only hides the window (its points remain) after telling the control panel, and
@@ -41,6 +42,8 @@ protected:
 
     /// The chart that the context menu acts on, and the CSV column title of each of its series.
     void SetMenuTarget(GraphChart& chart, QStringList exportTitles);
+    /// The chart's reference curve, which the context menu offers to compare with a recording.
+    void SetComparisonTarget(ReferenceCurve& curve) { m_comparison = &curve; }
 
     void closeEvent(QCloseEvent* event) override;
 
@@ -50,6 +53,7 @@ private:
     std::function<void()> m_formClose;
     GraphChart* m_menuChart = nullptr;
     QStringList m_exportTitles;
+    ReferenceCurve* m_comparison = nullptr;
     std::unique_ptr<ChartMenu> m_chartMenu;
     QLabel* m_notice = nullptr;
 };

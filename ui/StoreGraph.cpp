@@ -16,12 +16,20 @@ StoreGraph::StoreGraph(GraphChart& chart, const QString& title, const QColor& co
     setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
 }
 
+void StoreGraph::ShowPoints(std::shared_ptr<const SeriesStore> points) {
+    m_shown = std::move(points);
+    m_envelopeCache = {};  // it describes the points shown before
+    m_chart.PointsChanged();
+}
+
 void StoreGraph::AddPoint(double x, double y) {
+    if (m_shown) return;
     m_store.Add(x, y);
     m_chart.PointsChanged();
 }
 
 void StoreGraph::Clear() {
+    if (m_shown) return;
     m_store.Clear();
     m_chart.PointsChanged();
 }
@@ -31,7 +39,7 @@ void StoreGraph::draw(QCPPainter* painter) {
     const QCPRange range = keyAxis()->range();
     const double pixels = keyAxis()->axisRect()->width() * mParentPlot->bufferDevicePixelRatio();
     const int columns = std::max(1, static_cast<int>(std::lround(pixels)));
-    LineEnvelope(m_store, range.lower, range.upper, columns, m_envelope, &m_envelopeCache);
+    LineEnvelope(Store(), range.lower, range.upper, columns, m_envelope, &m_envelopeCache);
     m_lineData.resize(static_cast<qsizetype>(m_envelope.size()));
     std::transform(m_envelope.begin(), m_envelope.end(), m_lineData.begin(),
                    [](SeriesStore::Point p) { return QCPGraphData(p.x, p.y); });

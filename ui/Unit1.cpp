@@ -63,7 +63,7 @@ TForm1::TForm1(const ControlPanel::Services& services, ExceptionDisplay& excepti
       m_exceptionDisplay(exceptionDisplay),
       m_fatalEnd(*this, services.processEnd),
       m_panel({services.channel, services.pause, m_fatalEnd, services.messages,
-               services.commPortsList, services.portOptions},
+               services.commPortsList, services.portOptions, services.recorder},
               *this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));

@@ -5,6 +5,7 @@
 #include "ChartReadout.h"
 #include "GraphChart.h"
 #include "GraphWindowStyle.h"
+#include "ReferenceCurve.h"
 #include "SetPointMarks.h"
 #include "StoreGraph.h"
 
@@ -21,8 +22,10 @@ TT_Form::TT_Form(QWidget* parent) : GraphWindow({867, 598}, {326, 276}, parent) 
     Chart1->setGeometry(24, 80, 809, 433);
     Series1 = Chart1->AddSeries(QStringLiteral("Series1"), kRed);
     m_setPoint = std::make_unique<SetPointMarks>(*Chart1);
+    m_comparison = std::make_unique<ReferenceCurve>(*Chart1);
     new ChartReadout(*Chart1, {{QStringLiteral("Temperature"), 2}});
     SetMenuTarget(*Chart1, {QStringLiteral("temperature")});
+    SetComparisonTarget(*m_comparison);
 }
 
 TT_Form::~TT_Form() = default;

@@ -38,8 +38,8 @@ protected:
         options.extraPorts = ports;
         regulator.AttachTo(channel);
         MessageService& boxes = messageService != nullptr ? *messageService : messages;
-        const ControlPanel::Services services{channel, pause,         processEnd,
-                                              boxes,   commPortsList, options};
+        const ControlPanel::Services services{channel,       pause,   processEnd, boxes,
+                                              commPortsList, options, recorder};
         auto form = std::make_unique<TForm1>(services, exceptionDisplay);
         tForm = form->T_Form;
         pidForm = form->PID_Form;
@@ -91,6 +91,8 @@ protected:
     RecordingMessageService messages{log};
     // Where the forms made from now on show their boxes instead of `messages`, when set.
     MessageService* messageService = nullptr;
+    // What the forms made from now on record their runs with, when set.
+    RunRecorder* recorder = nullptr;
     ExceptionDisplay exceptionDisplay{messages,
                                       ApplicationTitle(QCoreApplication::applicationFilePath())};
     CommPortsList commPortsList;

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "ChartGestures.h"
+#include "FakeRunRecorder.h"
 #include "Form1Fixture.h"
 #include "GraphChart.h"
 #include "GraphWindow.h"
@@ -287,6 +288,27 @@ TEST_F(GraphWindows, TimerTicksPlotLiveUntilStopped) {
     EXPECT_EQ(tForm->Series1->Store().At(0).x, 0);
     EXPECT_EQ(tForm->Series1->Store().At(0).y, 21.5);
     EXPECT_EQ(pidForm->Series2->Store().At(1).y, 2);
+}
+
+TEST_F(GraphWindows, ThePanelsRecorderTakesTheRunAndItsNoticeShowsOnBothGraphs) {
+    FakeRunRecorder runs(log);
+    recorder = &runs;
+    const auto form = MakeForm();
+    form->Connect_Button->click();
+    form->Start_Button->click();
+    form->Stop_Button->click();  // the timer's own ticks stop; the two below stand for them
+    form->Timer1Timer();
+    form->Clear_Button->click();
+    runs.notice = "Recording stopped: No space left on device";
+    form->Timer1Timer();
+    std::vector<std::string> recorded;
+    for (const std::string& event : log.events) {
+        if (event.starts_with("rec:")) recorded.push_back(event);
+    }
+    EXPECT_EQ(recorded, (std::vector<std::string>{"rec:CONNECTED", "rec:START", "rec:STOP",
+                                                  "rec:sample:0", "rec:CLEAR", "rec:sample:0"}));
+    EXPECT_EQ(tForm->RecordingNotice(), "Recording stopped: No space left on device");
+    EXPECT_EQ(pidForm->RecordingNotice(), "Recording stopped: No space left on device");
 }
 
 TEST_F(GraphWindows, TheViewFollowsThePointsUntilTheOperatorZoomsAndAgainAfterADoubleClick) {

@@ -9,8 +9,8 @@
 namespace pidterm::test {
 
 /// Answers each file chooser with the next scripted path and filter instead of asking, logs
-/// "save-dialog:CAPTION" and keeps the path each chooser proposed. An empty path is a cancelled
-/// chooser.
+/// "save-dialog:CAPTION" (or "open-dialog:CAPTION") and keeps the path each chooser proposed. An
+/// empty path is a cancelled chooser.
 class ScriptedFileDialogService final : public FileDialogService {
 public:
     struct Answer {
@@ -31,6 +31,16 @@ public:
         const Answer answer = answers.front();
         answers.pop_front();
         if (selectedFilter != nullptr) *selectedFilter = answer.filter;
+        return answer.path;
+    }
+
+    QString OpenFileName(QWidget*, const QString& caption, const QString& folder,
+                         const QString&) override {
+        m_log.Add("open-dialog:" + caption.toStdString());
+        proposed.push_back(folder);
+        if (answers.empty()) return {};
+        const Answer answer = answers.front();
+        answers.pop_front();
         return answer.path;
     }
 

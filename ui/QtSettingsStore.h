@@ -1,0 +1,15 @@
+#pragma once
+
+#include "SettingsStore.h"
+
+namespace pidterm {
+
+/// The settings of the real program, in QSettings' place for the application (on Linux
+/// ~/.config/pidterm/pidterm.conf, on Windows the registry under the user's key).
+class QtSettingsStore final : public SettingsStore {
+public:
+    bool Flag(const QString& key, bool fallback) const override;
+    void SetFlag(const QString& key, bool value) override;
+};
+
+}  // namespace pidterm

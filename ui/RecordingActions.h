@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "FileDialogService.h"
+#include "FolderOpener.h"
+#include "MessageService.h"
+#include "RecorderSwitch.h"
+#include "SaveFolder.h"
+#include "SettingsStore.h"
+
+class QWidget;
+
+namespace pidterm {
+
+class ReferenceCurve;
+class RecordingWindows;
+
+/// What the graphs' context menus do with recordings, one for all of the menus: "Record runs"
+/// turns the recorder on and off and is remembered; "Open recordings folder" shows the folder in
+/// the desktop's file manager; "Open recording…" opens a run in a pair of windows, kept until
+/// both are closed; "Compare with recording…" lays a run's temperature under a chart's series.
+/// Failures are said in a message box; nothing here throws for a bad file.
+class RecordingActions {
+public:
+    struct Services {
+        FileDialogService& files;
+        MessageService& messages;
+        SettingsStore& settings;
+        FolderOpener& folders;
+        /// Where the opened windows' own save dialogs start.
+        SaveFolder& saveFolder;
+        /// Null where nothing is recorded: "Record runs" is then not offered.
+        RecorderSwitch* recorder = nullptr;
+    };
+
+    /// The setting "Record runs" is kept under; on when never set.
+    static constexpr const char* kRecordRunsKey = "recording/recordRuns";
+
+    /// Recordings are in `folder`; the recorder is switched as the operator last chose. The
+    /// services must outlive this object. Opened windows are `owner`'s own windows, if given.
+    RecordingActions(QString folder, const Services& services, QWidget* owner = nullptr);
+    /// Closes every opened window.
+    ~RecordingActions();
+    RecordingActions(const RecordingActions&) = delete;
+    RecordingActions& operator=(const RecordingActions&) = delete;
+
+    /// Whether "Record runs" is offered.
+    bool CanSwitchRecording() const { return m_services.recorder != nullptr; }
+    /// Whether runs are recorded now.
+    bool RecordRuns() const;
+    /// Switches the recorder and remembers the choice for the next start.
+    void SetRecordRuns(bool on);
+
+    /// Makes the folder if it is missing and asks the desktop to show it.
+    void OpenRecordingsFolder();
+
+    /// Asks for a recording (over `parent`) and opens it in a pair of windows.
+    void OpenRecording(QWidget* parent);
+    /// Opens the recording at `path` in a pair of windows; false, after a message, when it
+    /// cannot be opened.
+    bool OpenFile(const QString& path);
+
+    /// Asks for a recording (over `parent`) and lays its temperature into `curve`.
+    void CompareWithRecording(ReferenceCurve& curve, QWidget* parent);
+
+    /// The pairs of windows open now, oldest first.
+    const std::vector<std::unique_ptr<RecordingWindows>>& Opened() const { return m_opened; }
+
+    const QString& Folder() const { return m_folder; }
+
+private:
+    QString AskForRecording(QWidget* parent, const QString& caption);
+    void Forget(const RecordingWindows* closed);
+
+    QString m_folder;
+    Services m_services;
+    QWidget* m_owner;
+    QObject m_context;  // for calls queued to this object
+    std::vector<std::unique_ptr<RecordingWindows>> m_opened;
+};
+
+}  // namespace pidterm

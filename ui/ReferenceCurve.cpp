@@ -1,0 +1,48 @@
+#include "ReferenceCurve.h"
+
+#include "GraphChart.h"
+#include "StoreGraph.h"
+
+namespace pidterm {
+
+namespace {
+
+// Under the series, above the set point band.
+const QString kLayer = QStringLiteral("comparison");
+const QColor kColour(175, 175, 175);
+
+}  // namespace
+
+ReferenceCurve::ReferenceCurve(GraphChart& chart) : m_chart(chart) {
+    chart.addLayer(kLayer, chart.layer(QStringLiteral("main")), QCustomPlot::limBelow);
+    m_graph = new StoreGraph(chart, QString(), kColour);
+    m_graph->setLayer(kLayer);
+    m_graph->setSelectable(QCP::stNone);
+    m_graph->removeFromLegend();
+    m_graph->setVisible(false);
+    // Shows nothing until Show, never the points AddPoint would give it.
+    m_graph->ShowPoints(std::make_shared<const SeriesStore>());
+}
+
+ReferenceCurve::~ReferenceCurve() {
+    m_chart.SetUnderlay(nullptr);
+}
+
+void ReferenceCurve::Show(std::shared_ptr<const SeriesStore> points, const QString& name) {
+    m_points = std::move(points);
+    m_name = name;
+    m_graph->setName(name);
+    m_graph->ShowPoints(m_points);
+    m_graph->setVisible(true);
+    m_chart.SetUnderlay(m_points.get());
+}
+
+void ReferenceCurve::Remove() {
+    m_graph->setVisible(false);
+    m_graph->ShowPoints(std::make_shared<const SeriesStore>());
+    m_chart.SetUnderlay(nullptr);
+    m_points.reset();
+    m_name.clear();
+}
+
+}  // namespace pidterm
