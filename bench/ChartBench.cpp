@@ -16,6 +16,7 @@
 #include <random>
 
 #include "GraphChart.h"
+#include "RunTimeline.h"
 #include "SetPointMarks.h"
 #include "StoreGraph.h"
 #include "Unit2.h"
@@ -80,7 +81,11 @@ void BM_SampleStepStore(benchmark::State& state) {
     state.counters["bytes_per_point"] =
         (ResidentBytes() - residentBefore) / (4.0 * static_cast<double>(points));
     // As after a connection: the set point line and band are drawn with the temperature.
-    tForm.References().Show(SetPointReference{60, 10});
+    SteadyRunClock clock;
+    RunTimeline timeline(clock);
+    timeline.AddEvent(RunEvent::Connected("bench", {"60", "", "", "", "", "", "", "10", "", ""}));
+    tForm.AttachTimeline(timeline);
+    pidForm.AttachTimeline(timeline);
     tForm.show();
     pidForm.show();
     QCoreApplication::processEvents();

@@ -16,7 +16,8 @@ class StoreGraph;
 /// X and Y of all points, kept as points arrive, so fitting them costs nothing however many
 /// there are. The mouse zooms (a rectangle dragged with the left button, or the wheel) and
 /// scrolls (a drag with the right button) in both directions; from then on new points leave the
-/// view alone until a double click makes it follow the points again. A hidden chart is not
+/// view alone, and a corner of the plot says so, until a double click makes it follow the points
+/// again. A hidden chart is not
 /// redrawn; showing it draws what it holds.
 class GraphChart final : public QCustomPlot {
     Q_OBJECT
@@ -39,9 +40,17 @@ public:
     /// Makes the axes follow the points again and redraws.
     void FollowPoints();
 
-    /// A Y span the axes cover besides the points while they follow them (the set point band),
-    /// also before the first point; nothing for none. Redraws.
-    void SetReferenceSpan(std::optional<SeriesStore::Extremes> span);
+    /// Where a Y span comes from that the axes cover besides the points while they follow them
+    /// (the set point bands), also before the first point, with a margin of at least a tenth of
+    /// the Y range shown above and below it, so that a band never fills the plot; nothing for
+    /// none. Asked at each fit of the axes, so it must be cheap. Redraws.
+    using SpanSource = std::function<std::optional<SeriesStore::Extremes>()>;
+    void SetReferenceSpanSource(SpanSource source);
+
+    /// The notice in the plot's top right corner while the axes do not follow the points.
+    static const QString kHeldNotice;
+    /// Whether that notice is shown.
+    bool ShowsHeldNotice() const;
 
     const std::vector<StoreGraph*>& Series() const { return m_series; }
 
@@ -62,12 +71,14 @@ protected:
 
 private:
     void FitRanges();
+    void SetFollowing(bool follow);
     bool FollowScreenDensity();
     void ScrollBy(QPoint pixels);
 
     std::vector<StoreGraph*> m_series;
-    std::optional<SeriesStore::Extremes> m_referenceSpan;
+    SpanSource m_referenceSpan;
     bool m_followPoints = true;
+    QCPItemText* m_heldNotice = nullptr;
     bool m_rightPressed = false;
     bool m_rightDragged = false;
     QPoint m_dragStart;

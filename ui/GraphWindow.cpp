@@ -3,9 +3,11 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "ChartReadout.h"
 #include "GraphChart.h"
 #include "GraphWindowStyle.h"
 #include "PanelFont.h"
+#include "TimelineMarks.h"
 
 namespace pidterm {
 
@@ -40,6 +42,18 @@ QString GraphWindow::RecordingNotice() const {
 void GraphWindow::AttachChartMenu(const ChartMenu::Services& services) {
     if (m_menuChart == nullptr) return;
     m_chartMenu = std::make_unique<ChartMenu>(*m_menuChart, m_exportTitles, services);
+}
+
+void GraphWindow::AttachTimeline(const RunTimeline& timeline) {
+    if (m_menuChart == nullptr || m_markers != nullptr) return;
+    m_markers = new TimelineMarks(*m_menuChart, timeline);
+    if (auto* readout = m_menuChart->findChild<ChartReadout*>()) {
+        readout->SetSampleTimes(&timeline.Times());
+    }
+}
+
+void GraphWindow::TimelineChanged() {
+    if (m_menuChart != nullptr) m_menuChart->PointsChanged();
 }
 
 void GraphWindow::AbandonExport() {

@@ -5,6 +5,7 @@
 #include "ChartReadout.h"
 #include "GraphChart.h"
 #include "GraphWindowStyle.h"
+#include "RunTimeline.h"
 #include "SetPointMarks.h"
 #include "StoreGraph.h"
 
@@ -20,11 +21,15 @@ TT_Form::TT_Form(QWidget* parent) : GraphWindow({867, 598}, {326, 276}, parent) 
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setGeometry(24, 80, 809, 433);
     Series1 = Chart1->AddSeries(QStringLiteral("Series1"), kRed);
-    m_setPoint = std::make_unique<SetPointMarks>(*Chart1);
     new ChartReadout(*Chart1, {{QStringLiteral("Temperature"), 2}});
     SetMenuTarget(*Chart1, {QStringLiteral("temperature")});
 }
 
-TT_Form::~TT_Form() = default;
+void TT_Form::AttachTimeline(const RunTimeline& timeline) {
+    if (m_setPoint != nullptr) return;
+    m_setPoint = new SetPointMarks(*Chart1, timeline.SetPoints());
+    Chart1->SetReferenceSpanSource([marks = m_setPoint] { return marks->Span(); });
+    GraphWindow::AttachTimeline(timeline);
+}
 
 }  // namespace pidterm

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "GraphWindow.h"
 
 class QLabel;
@@ -20,17 +18,21 @@ class TT_Form final : public GraphWindow {
 
 public:
     explicit TT_Form(QWidget* parent = nullptr);
-    ~TT_Form() override;
 
-    /// The set point line and the regulation range band on Chart1.
-    SetPointMarks& References() { return *m_setPoint; }
+    /// Also draws the set point and regulation range in force for each sample, from the
+    /// timeline's set point history.
+    void AttachTimeline(const RunTimeline& timeline) override;
+
+    /// The set point line and the regulation range band on Chart1; null until a timeline is
+    /// attached.
+    const SetPointMarks* References() const { return m_setPoint; }
 
     QLabel* Label1 = nullptr;
     GraphChart* Chart1 = nullptr;
     StoreGraph* Series1 = nullptr;  ///< the measured temperature
 
 private:
-    std::unique_ptr<SetPointMarks> m_setPoint;
+    SetPointMarks* m_setPoint = nullptr;  // owned by Chart1
 };
 
 }  // namespace pidterm
