@@ -9,6 +9,7 @@
 #include <QSvgGenerator>
 #endif
 
+#include "ChartCursors.h"
 #include "GraphChart.h"
 #include "StoreGraph.h"
 
@@ -52,6 +53,10 @@ ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& s
     m_menu->addAction(QStringLiteral("Save image…"), this, &ChartMenu::SaveImage);
     m_exportAction =
         m_menu->addAction(QStringLiteral("Export data…"), this, &ChartMenu::ExportData);
+    m_menu->addSeparator();
+    m_cursorsAction = m_menu->addAction(QStringLiteral("Cursors"));
+    m_cursorsAction->setCheckable(true);
+    connect(m_cursorsAction, &QAction::toggled, this, &ChartMenu::ShowCursors);
     chart.SetContextMenuHandler([this](QPoint at) { Open(at); });
 }
 
@@ -64,11 +69,17 @@ ChartMenu::~ChartMenu() {
 
 void ChartMenu::Open(QPoint globalPosition) {
     m_exportAction->setEnabled(!Exporting());
+    m_cursorsAction->setVisible(m_chart.Cursors() != nullptr);
     m_menu->popup(globalPosition);
 }
 
 void ChartMenu::ResetZoom() {
     m_chart.FollowPoints();
+}
+
+void ChartMenu::ShowCursors(bool shown) {
+    if (ChartCursors* cursors = m_chart.Cursors()) cursors->SetShown(shown);
+    if (m_cursorsAction->isChecked() != shown) m_cursorsAction->setChecked(shown);
 }
 
 void ChartMenu::SaveImage() {

@@ -25,7 +25,8 @@ class GraphChart;
 /// filter chosen; "Export data…" writes its points as CSV on a worker thread, with a progress
 /// dialog whose Cancel stops it, while sampling goes on. Both dialogs propose the window's
 /// caption and today's date as the file name, and add the format's suffix to a name chosen
-/// without one. Failures are reported in a message box.
+/// without one. Failures are reported in a message box. "Cursors", checked, shows the chart's
+/// cursors where it has them.
 class ChartMenu final : public QObject {
     Q_OBJECT
 
@@ -50,6 +51,8 @@ public:
     void ResetZoom();
     void SaveImage();
     void ExportData();
+    /// Shows or hides the chart's cursors A and B with the figures between them.
+    void ShowCursors(bool shown);
 
     /// Stops an export under way and waits for it, so that neither its file nor its temporary
     /// file is left; nothing is reported. For the program's fatal end, which runs no destructor.
@@ -72,6 +75,7 @@ private:
     Services m_services;
     QPointer<QMenu> m_menu;
     QAction* m_exportAction = nullptr;
+    QAction* m_cursorsAction = nullptr;
     QString m_exportPath;
     std::unique_ptr<CsvExportJob> m_job;
     std::unique_ptr<QProgressDialog> m_progress;

@@ -10,6 +10,7 @@
 
 namespace pidterm {
 
+class ChartCursors;
 class StoreGraph;
 
 /// A chart titled "TChart" on a white plot area whose axes follow its points: they span the
@@ -54,6 +55,11 @@ public:
 
     const std::vector<StoreGraph*>& Series() const { return m_series; }
 
+    /// The chart's cursors, which its menu shows and hides; null when it has none.
+    ChartCursors* Cursors() const { return m_cursors; }
+    /// Gives the chart its cursors, an item it owns.
+    void SetCursors(ChartCursors* cursors) { m_cursors = cursors; }
+
     /// What a right click that does not drag does, given the pointer's global position; an
     /// empty handler does nothing.
     void SetContextMenuHandler(std::function<void(QPoint)> handler) {
@@ -79,6 +85,7 @@ private:
     SpanSource m_referenceSpan;
     bool m_followPoints = true;
     QCPItemText* m_heldNotice = nullptr;
+    ChartCursors* m_cursors = nullptr;
     bool m_rightPressed = false;
     bool m_rightDragged = false;
     QPoint m_dragStart;

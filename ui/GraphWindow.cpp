@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "ChartCursors.h"
 #include "ChartReadout.h"
 #include "GraphChart.h"
 #include "GraphWindowStyle.h"
@@ -47,6 +48,7 @@ void GraphWindow::AttachChartMenu(const ChartMenu::Services& services) {
 void GraphWindow::AttachTimeline(const RunTimeline& timeline) {
     if (m_menuChart == nullptr || m_markers != nullptr) return;
     m_markers = new TimelineMarks(*m_menuChart, timeline);
+    m_menuChart->SetCursors(new ChartCursors(*m_menuChart, m_exportTitles, timeline.Times()));
     if (auto* readout = m_menuChart->findChild<ChartReadout*>()) {
         readout->SetSampleTimes(&timeline.Times());
     }

@@ -28,8 +28,8 @@ public:
     /// Null until attached.
     ChartMenu* ContextMenu() const { return m_chartMenu.get(); }
 
-    /// Draws the markers of `timeline` on the chart and gives its readout the real time of each
-    /// sample; `timeline` must outlive the window. Once only.
+    /// Draws the markers of `timeline` on the chart, gives its readout the real time of each
+    /// sample and the chart its cursors; `timeline` must outlive the window. Once only.
     virtual void AttachTimeline(const RunTimeline& timeline);
 
     /// Refits and redraws the chart after the timeline changed without a point coming or going.
