@@ -26,7 +26,7 @@ class GraphChart;
 /// dialog whose Cancel stops it, while sampling goes on. Both dialogs propose the window's
 /// caption and today's date as the file name, and add the format's suffix to a name chosen
 /// without one. Failures are reported in a message box. "Cursors", checked, shows the chart's
-/// cursors where it has them.
+/// cursors where it has them; "Export step report…" writes its step-response reports as text.
 class ChartMenu final : public QObject {
     Q_OBJECT
 
@@ -53,6 +53,8 @@ public:
     void ExportData();
     /// Shows or hides the chart's cursors A and B with the figures between them.
     void ShowCursors(bool shown);
+    /// Writes the chart's step-response reports as a text file, where the chart has them.
+    void ExportStepReport();
 
     /// Stops an export under way and waits for it, so that neither its file nor its temporary
     /// file is left; nothing is reported. For the program's fatal end, which runs no destructor.
@@ -76,6 +78,7 @@ private:
     QPointer<QMenu> m_menu;
     QAction* m_exportAction = nullptr;
     QAction* m_cursorsAction = nullptr;
+    QAction* m_reportAction = nullptr;
     QString m_exportPath;
     std::unique_ptr<CsvExportJob> m_job;
     std::unique_ptr<QProgressDialog> m_progress;

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "SeriesStore.h"
@@ -55,6 +56,12 @@ public:
 
     const std::vector<StoreGraph*>& Series() const { return m_series; }
 
+    /// The text its menu exports as the step report; empty when there is none yet.
+    using TextSource = std::function<std::string()>;
+    void SetStepReportSource(TextSource source) { m_stepReport = std::move(source); }
+    /// Null when the chart has no step reports.
+    const TextSource& StepReportSource() const { return m_stepReport; }
+
     /// The chart's cursors, which its menu shows and hides; null when it has none.
     ChartCursors* Cursors() const { return m_cursors; }
     /// Gives the chart its cursors, an item it owns.
@@ -86,6 +93,7 @@ private:
     bool m_followPoints = true;
     QCPItemText* m_heldNotice = nullptr;
     ChartCursors* m_cursors = nullptr;
+    TextSource m_stepReport;
     bool m_rightPressed = false;
     bool m_rightDragged = false;
     QPoint m_dragStart;

@@ -7,6 +7,7 @@
 #include "GraphWindowStyle.h"
 #include "RunTimeline.h"
 #include "SetPointMarks.h"
+#include "StepReportBoxes.h"
 #include "StoreGraph.h"
 
 namespace pidterm {
@@ -29,6 +30,13 @@ void TT_Form::AttachTimeline(const RunTimeline& timeline) {
     if (m_setPoint != nullptr) return;
     m_setPoint = new SetPointMarks(*Chart1, timeline.SetPoints());
     Chart1->SetReferenceSpanSource([marks = m_setPoint] { return marks->Span(); });
+    m_reports = new StepReportBoxes(*Chart1, timeline.Steps());
+    Chart1->SetStepReportSource([&steps = timeline.Steps()] {
+        std::string text;
+        for (const StepReport& report : steps.Reports())
+            text += (text.empty() ? "" : "\n") + StepReportText(report);
+        return text;
+    });
     GraphWindow::AttachTimeline(timeline);
 }
 

@@ -8,6 +8,7 @@ namespace pidterm {
 
 class GraphChart;
 class SetPointMarks;
+class StepReportBoxes;
 class StoreGraph;
 
 /// The temperature graph window T_Form: a title and a chart with one red line, no legend, the
@@ -26,6 +27,9 @@ public:
     /// The set point line and the regulation range band on Chart1; null until a timeline is
     /// attached.
     const SetPointMarks* References() const { return m_setPoint; }
+    /// The step-response reports beside the set point changes; null until a timeline is
+    /// attached.
+    StepReportBoxes* Reports() const { return m_reports; }
 
     QLabel* Label1 = nullptr;
     GraphChart* Chart1 = nullptr;
@@ -33,6 +37,7 @@ public:
 
 private:
     SetPointMarks* m_setPoint = nullptr;  // owned by Chart1
+    StepReportBoxes* m_reports = nullptr;  // owned by Chart1
 };
 
 }  // namespace pidterm

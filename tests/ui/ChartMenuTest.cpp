@@ -107,7 +107,8 @@ TEST_F(ChartMenuTest, ARightClickOpensTheMenuWhoseActionsEachDoTheirPart) {
     for (const QAction* action : menu.actions()) {
         if (!action->isSeparator()) texts << action->text();
     }
-    EXPECT_EQ(texts, QStringList({"Reset zoom", "Save image…", "Export data…", "Cursors"}));
+    EXPECT_EQ(texts, QStringList({"Reset zoom", "Save image…", "Export data…", "Cursors",
+                                    "Export step report…"}));
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.action);
