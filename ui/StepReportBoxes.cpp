@@ -39,7 +39,11 @@ QStringList StepReportBoxes::Lines(const StepReport& r, bool folded) {
                                folded ? QStringLiteral("▸") : QStringLiteral("▾"))};
     if (folded) return lines;
     if (!r.startValue) return lines << QStringLiteral("No samples yet");
-    lines << QStringLiteral("Rise 10–90 %: %1").arg(Seconds(r.riseTime, "not reached"));
+    QString rise = QStringLiteral("Rise 10–90 %: %1").arg(Seconds(r.riseTime, "not reached"));
+    // The same threshold as the exported text's note: more than a few ticks without samples.
+    if (r.riseTime && r.riseGap > 1.0)
+        rise += QStringLiteral(" (across %1 s unsampled)").arg(Text(FixedText(r.riseGap, 1)));
+    lines << rise;
     lines << QStringLiteral("Overshoot: %1").arg(Text(FixedText(r.overshoot, 2))) +
                  (r.overshootPercent
                       ? QStringLiteral(" (%1 %)").arg(Text(FixedText(*r.overshootPercent, 1)))
