@@ -36,12 +36,14 @@ QString Signed(double value, int decimals) {
 
 // The figures as a small table: a line on the range, then a row per series.
 QString BoxHtml(const CursorStats& stats) {
-    QString html = QStringLiteral("<b>A</b> %1 &nbsp; <b>B</b> %2 &nbsp; %3 samples, %4")
+    QString html = QStringLiteral("<b style=\"color:%5\">A</b> %1 &nbsp; "
+                                  "<b style=\"color:%6\">B</b> %2 &nbsp; %3 samples, %4")
                        .arg(stats.a)
                        .arg(stats.b)
                        .arg(stats.samples)
                        .arg(stats.seconds ? Number(*stats.seconds, 1) + QStringLiteral(" s")
-                                          : QStringLiteral("time unknown"));
+                                          : QStringLiteral("time unknown"),
+                            kColourA.name(), kColourB.name());
     html += QStringLiteral(
         "<table cellspacing=0 cellpadding=1><tr><th></th><th align=right>at A</th>"
         "<th align=right>at B</th><th align=right>B − A</th><th align=right>/min</th>"
@@ -203,8 +205,12 @@ void ChartCursors::draw(QCPPainter* painter) {
         const QColor colour = cursor == Cursor::A ? kColourA : kColourB;
         painter->setPen(QPen(colour, cursor == m_active ? 2 : 1));
         painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        // At the foot of the line, or above the box where that covers the foot.
+        QRectF letter(x + 3, plot.bottom() - 18, 16, 16);
+        if (m_box->isVisible() && letter.intersects(QRectF(m_box->geometry())))
+            letter.moveBottom(m_box->geometry().top() - 2);
         painter->setPen(colour);
-        painter->drawText(QRectF(x + 3, plot.bottom() - 18, 16, 16), Qt::AlignLeft | Qt::AlignBottom,
+        painter->drawText(letter, Qt::AlignLeft | Qt::AlignBottom,
                           cursor == Cursor::A ? QStringLiteral("A") : QStringLiteral("B"));
     }
 }
