@@ -77,13 +77,20 @@ ChartCursors::ChartCursors(GraphChart& chart, QStringList names, const SampleTim
 
     m_box = new QFrame(&chart);
     m_box->setObjectName(QStringLiteral("CursorBox"));
-    m_box->setStyleSheet(QStringLiteral(
-        "#CursorBox { background: rgba(255, 255, 255, 235); border: 1px solid #a0a0a0; }"));
+    // A palette, not a style sheet: the box is repainted with every sample, and a style sheet
+    // would make it and its button paint through the much slower style sheet style.
+    m_box->setFrameShape(QFrame::Box);
+    m_box->setAutoFillBackground(true);
+    QPalette palette = m_box->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 255, 235));
+    palette.setColor(QPalette::WindowText, QColor(160, 160, 160));
+    m_box->setPalette(palette);
     auto* layout = new QVBoxLayout(m_box);
     layout->setContentsMargins(4, 2, 4, 4);
     layout->setSpacing(2);
     m_text = new QLabel(m_box);
     m_text->setTextFormat(Qt::RichText);
+    m_text->setPalette(QApplication::palette(m_text));
     m_copy = new QPushButton(QStringLiteral("Copy"), m_box);
     m_copy->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_text);
@@ -176,9 +183,15 @@ QString ChartCursors::BoxText() const {
 void ChartCursors::UpdateBox() {
     if (!m_shown) return;
     const std::optional<CursorStats> stats = Measure();
-    m_text->setText(stats ? BoxHtml(*stats) : QStringLiteral("No samples between the cursors"));
-    m_copy->setEnabled(stats.has_value());
-    m_box->adjustSize();
+    const QString text =
+        stats ? BoxHtml(*stats) : QStringLiteral("No samples between the cursors");
+    // Laid out again only when the figures changed: mostly the cursors stay where they are
+    // while points arrive beyond them.
+    if (text != m_text->text()) {
+        m_text->setText(text);
+        m_copy->setEnabled(stats.has_value());
+        m_box->adjustSize();
+    }
     PlaceBox();
 }
 
