@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -63,6 +65,23 @@ QString BoxHtml(const CursorStats& stats) {
     return html + QStringLiteral("</table>");
 }
 
+// The box's text drawn once into a picture, which the box shows with every repaint: a rich
+// text label would lay out and draw its table anew each time, and the box is repainted with
+// every sample while the figures mostly stay the same.
+QPixmap Rendered(const QString& html, const QFont& font, qreal pixelRatio) {
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    document.setHtml(html);
+    const QSize size = document.size().toSize();
+    QPixmap picture(size * pixelRatio);
+    picture.setDevicePixelRatio(pixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    document.drawContents(&painter);
+    return picture;
+}
+
 }  // namespace
 
 ChartCursors::ChartCursors(GraphChart& chart, QStringList names, const SampleTimes& times)
@@ -89,7 +108,6 @@ ChartCursors::ChartCursors(GraphChart& chart, QStringList names, const SampleTim
     layout->setContentsMargins(4, 2, 4, 4);
     layout->setSpacing(2);
     m_text = new QLabel(m_box);
-    m_text->setTextFormat(Qt::RichText);
     m_text->setPalette(QApplication::palette(m_text));
     m_copy = new QPushButton(QStringLiteral("Copy"), m_box);
     m_copy->setFocusPolicy(Qt::NoFocus);
@@ -177,7 +195,7 @@ void ChartCursors::Copy() {
 }
 
 QString ChartCursors::BoxText() const {
-    return m_text->text();
+    return m_boxText;
 }
 
 void ChartCursors::UpdateBox() {
@@ -187,8 +205,9 @@ void ChartCursors::UpdateBox() {
         stats ? BoxHtml(*stats) : QStringLiteral("No samples between the cursors");
     // Laid out again only when the figures changed: mostly the cursors stay where they are
     // while points arrive beyond them.
-    if (text != m_text->text()) {
-        m_text->setText(text);
+    if (text != m_boxText) {
+        m_boxText = text;
+        m_text->setPixmap(Rendered(text, m_text->font(), m_chart.devicePixelRatioF()));
         m_copy->setEnabled(stats.has_value());
         m_box->adjustSize();
     }
@@ -223,8 +242,7 @@ void ChartCursors::draw(QCPPainter* painter) {
         if (m_box->isVisible() && letter.intersects(QRectF(m_box->geometry())))
             letter.moveBottom(m_box->geometry().top() - 2);
         painter->setPen(colour);
-        painter->drawText(letter, Qt::AlignLeft | Qt::AlignBottom,
-                          cursor == Cursor::A ? QStringLiteral("A") : QStringLiteral("B"));
+        painter->drawStaticText(letter.topLeft(), cursor == Cursor::A ? m_letterA : m_letterB);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcustomplot.h>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -57,7 +58,7 @@ public:
     /// Puts Text() on the clipboard.
     void Copy();
 
-    /// The box's text as shown, for tests.
+    /// The box's text as shown (html), for tests.
     QString BoxText() const;
 
     double selectTest(const QPointF& pos, bool onlySelectable,
@@ -87,6 +88,9 @@ private:
     bool m_shown = false;
     QFrame* m_box;
     QLabel* m_text;
+    QString m_boxText;  // as html
+    QStaticText m_letterA{QStringLiteral("A")};
+    QStaticText m_letterB{QStringLiteral("B")};
     QPushButton* m_copy;
 };
 

@@ -79,9 +79,9 @@ double StepReportBoxes::selectTest(const QPointF&, bool, QVariant*) const {
 QRectF StepReportBoxes::Place(double markerX, const QStringList& lines, const QRect& plot) const {
     const QFontMetricsF metrics(m_font);
     double width = 0;
-    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
-    width += 2 * kPadding;
-    const double height = lines.size() * metrics.height() + 2 * kPadding;
+    for (const QString& line : lines) width = std::max(width, LineText(line).size().width());
+    width = std::ceil(width + 2 * kPadding);
+    const double height = std::ceil(lines.size() * metrics.height() + 2);
     const double top = plot.top() + 2 + TimelineMarks::kRows * (metrics.height() + 4) + 4;
     double left = markerX + 4;
     if (left + width > plot.right()) left = std::max<double>(plot.left(), markerX - 4 - width);
@@ -97,25 +97,40 @@ void StepReportBoxes::draw(QCPPainter* painter) {
     const auto firstShown = std::lower_bound(
         reports.begin(), reports.end(), visible.lower + 0.5,
         [](const StepReport& r, double x) { return static_cast<double>(r.changeSample) < x; });
-    painter->setFont(m_font);
-    const QFontMetricsF metrics(m_font);
     for (auto r = firstShown; r != reports.end(); ++r) {
         const double markerX = static_cast<double>(r->changeSample) - 0.5;
         if (markerX > visible.upper) break;
         const auto index = static_cast<std::size_t>(r - reports.begin());
         const QStringList lines = Lines(*r, Folded(index));
         const QRectF box = Place(std::round(m_chart.xAxis->coordToPixel(markerX)), lines, plot);
-        painter->setPen(QPen(TimelineMarks::kSaveColour, 1));
-        painter->setBrush(QColor(255, 255, 255, 235));
-        painter->drawRect(box);
-        painter->setPen(QColor(30, 30, 30));
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QRectF line(box.left() + kPadding, box.top() + kPadding + i * metrics.height(),
-                              box.width() - 2 * kPadding, metrics.height());
-            painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
-        }
+        DrawBox(painter, box, lines);
         m_drawn.push_back({index, lines, box});
     }
+}
+
+// Line by line from laid-out texts kept by their text: while a response goes on, mostly one line
+// of its box changes from one sample to the next.
+void StepReportBoxes::DrawBox(QCPPainter* painter, const QRectF& box, const QStringList& lines) {
+    painter->setPen(QPen(TimelineMarks::kSaveColour, 1));
+    painter->setBrush(QColor(255, 255, 255, 230));
+    painter->drawRect(box);
+    painter->setPen(QColor(35, 35, 35));
+    painter->setFont(m_font);
+    const double height = QFontMetricsF(m_font).height();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        painter->drawStaticText(QPointF(box.left() + kPadding, box.top() + 1 + i * height),
+                                LineText(lines[i]));
+    }
+}
+
+const QStaticText& StepReportBoxes::LineText(const QString& line) const {
+    auto found = m_lines.find(line);
+    if (found != m_lines.end()) return *found;
+    if (m_lines.size() > 256) m_lines.clear();
+    found = m_lines.insert(line, QStaticText(line));
+    found->setTextFormat(Qt::PlainText);
+    found->prepare(QTransform(), m_font);
+    return *found;
 }
 
 // A click on a box folds or opens it instead of starting a zoom rectangle.

@@ -2,7 +2,9 @@
 
 #include <qcustomplot.h>
 #include <QFont>
+#include <QHash>
 #include <QRectF>
+#include <QStaticText>
 #include <QStringList>
 #include <vector>
 
@@ -52,10 +54,14 @@ protected:
 
 private:
     QRectF Place(double markerX, const QStringList& lines, const QRect& plot) const;
+    void DrawBox(QCPPainter* painter, const QRectF& box, const QStringList& lines);
+    const QStaticText& LineText(const QString& line) const;
 
     GraphChart& m_chart;
     const StepResponse& m_steps;
     QFont m_font;
+    // Laid-out lines kept by their text; filled while drawing.
+    mutable QHash<QString, QStaticText> m_lines;
     // Per report: whether the operator toggled it from how it starts.
     std::vector<bool> m_toggled;
     std::vector<DrawnBox> m_drawn;

@@ -62,31 +62,37 @@ void TimelineMarks::DrawLabels(QCPPainter* painter, std::span<const TimelineMark
     const QFontMetricsF metrics(m_font);
     const QRect plot = clipRect();
     m_labels.clear();
-    for (std::size_t i = 0; i < markers.size(); ++i) {
-        const QString text = QString::fromStdString(markers[i].label);
-        m_labels.push_back({xs[i] + 1, metrics.horizontalAdvance(text) + 2 * kPadding});
-    }
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        m_labels.push_back({xs[i] + 1, WidthOf(markers[i].label)});
     const MarkerLabelSpace space{plot.left() + 1.0, plot.right() - 1.0, kRows, 4,
                                  metrics.horizontalAdvance(QStringLiteral("M…")) + 2 * kPadding};
     const std::vector<PlacedMarkerLabel> placed = LayOutMarkerLabels(m_labels, space);
 
-    painter->setFont(m_font);
     const double rowHeight = metrics.height() + 2;
+    const qreal ratio = parentPlot()->bufferDevicePixelRatio();
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const PlacedMarkerLabel& p = placed[i];
         if (!p.shown) continue;
-        const QRectF box(p.left, plot.top() + 2 + p.row * (rowHeight + 2), p.width, rowHeight);
+        const QRectF box(std::round(p.left), plot.top() + 2 + p.row * (rowHeight + 2),
+                         std::floor(p.width), rowHeight);
         const QString whole = QString::fromStdString(markers[i].label);
         const QString text =
             p.elided ? metrics.elidedText(whole, Qt::ElideRight, p.width - 2 * kPadding) : whole;
-        painter->setPen(QPen(ColourOf(markers[i].kind), 1));
-        painter->setBrush(QColor(255, 255, 255, 225));
-        painter->drawRect(box);
-        painter->setPen(QColor(40, 40, 40));
-        painter->drawText(box.adjusted(kPadding, 0, -kPadding, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          text);
+        const TextBoxCache::Style style{m_font, ColourOf(markers[i].kind), kPadding};
+        painter->drawPixmap(box.topLeft(), m_boxes.Box({text}, box.size(), style, ratio));
         m_drawn.push_back({text, box});
     }
+}
+
+// Kept by text: measuring shapes the text, which a redraw with every sample would repeat.
+double TimelineMarks::WidthOf(const std::string& label) {
+    const auto found = m_widths.constFind(label);
+    if (found != m_widths.constEnd()) return *found;
+    if (m_widths.size() > 1024) m_widths.clear();
+    const double width =
+        QFontMetricsF(m_font).horizontalAdvance(QString::fromStdString(label)) + 2 * kPadding;
+    m_widths.insert(label, width);
+    return width;
 }
 
 }  // namespace pidterm

@@ -2,11 +2,13 @@
 
 #include <qcustomplot.h>
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <vector>
 
 #include "MarkerLabelLayout.h"
 #include "RunTimeline.h"
+#include "TextBoxCache.h"
 
 namespace pidterm {
 
@@ -51,8 +53,12 @@ private:
     void DrawLabels(QCPPainter* painter, std::span<const TimelineMarker> markers,
                     const std::vector<double>& xs);
 
+    double WidthOf(const std::string& label);
+
     const RunTimeline& m_timeline;
     QFont m_font;
+    TextBoxCache m_boxes;
+    QHash<std::string, double> m_widths;
     std::vector<MarkerLabel> m_labels;
     std::vector<DrawnLabel> m_drawn;
 };
