@@ -132,6 +132,7 @@ void ChartCursors::SetShown(bool shown) {
     m_chart.setFocusPolicy(shown ? Qt::ClickFocus : Qt::NoFocus);
     if (shown) m_chart.setFocus();
     m_box->setVisible(shown);
+    if (shown) m_box->raise();  // over the readout and the notices made before it
     UpdateBox();
     m_chart.replot(QCustomPlot::rpQueuedReplot);
 }
@@ -217,9 +218,9 @@ void ChartCursors::UpdateBox() {
 // In the plot's bottom right corner, clear of the axes.
 void ChartCursors::PlaceBox() {
     const QRect plot = m_chart.axisRect()->rect();
-    m_box->move(std::max(plot.left(), plot.right() - m_box->width() - 4),
-                std::max(plot.top(), plot.bottom() - m_box->height() - 4));
-    m_box->raise();
+    const QPoint at(std::max(plot.left(), plot.right() - m_box->width() - 4),
+                    std::max(plot.top(), plot.bottom() - m_box->height() - 4));
+    if (m_box->pos() != at) m_box->move(at);
 }
 
 double ChartCursors::selectTest(const QPointF&, bool, QVariant*) const {
