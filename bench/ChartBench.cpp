@@ -160,10 +160,7 @@ BENCHMARK(BM_SampleStepStore)
 void BM_SampleStepStoreTuning(benchmark::State& state) {
     SampleStep(state, true);
 }
-BENCHMARK(BM_SampleStepStoreTuning)
-    ->Arg(10000)
-    ->Arg(10000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleStepStoreTuning)->Arg(10000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<QCustomPlot> PlainChart(QSize size, int graphs, long points, SampledOven oven) {
     auto chart = std::make_unique<QCustomPlot>();

@@ -38,7 +38,8 @@ void ControlPanel::Save() {
     m_view.SetSaveBusy(true);
     // What the link is about to send: it reads the same fields in the same order.
     ParamsSent sent;
-    for (std::size_t i = 0; i < kSaveOrder.size(); ++i) sent[i] = GetField(kSaveOrder[i].field);
+    for (std::size_t i = 0; i < kSaveOrder.size(); ++i)
+        sent[i] = GetField(kSaveOrder[i].field);
     m_protocol.SaveParams();
     m_view.SetSaveBusy(false);
     m_saving = false;

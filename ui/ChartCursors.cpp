@@ -38,8 +38,9 @@ QString Signed(double value, int decimals) {
 
 // The figures as a small table: a line on the range, then a row per series.
 QString BoxHtml(const CursorStats& stats) {
-    QString html = QStringLiteral("<b style=\"color:%5\">A</b> %1 &nbsp; "
-                                  "<b style=\"color:%6\">B</b> %2 &nbsp; %3 samples, %4")
+    QString html = QStringLiteral(
+                       "<b style=\"color:%5\">A</b> %1 &nbsp; "
+                       "<b style=\"color:%6\">B</b> %2 &nbsp; %3 samples, %4")
                        .arg(stats.a)
                        .arg(stats.b)
                        .arg(stats.samples)
@@ -51,15 +52,18 @@ QString BoxHtml(const CursorStats& stats) {
         "<th align=right>at B</th><th align=right>B − A</th><th align=right>/min</th>"
         "<th align=right>min</th><th align=right>max</th><th align=right>mean</th></tr>");
     for (const CursorStats::Series& s : stats.series) {
-        html += QStringLiteral("<tr><td>%1&nbsp;</td>").arg(QString::fromStdString(s.name).toHtmlEscaped());
-        const QString cells[] = {Number(s.atA, 2),
-                                 Number(s.atB, 2),
-                                 Signed(s.difference, 2),
-                                 s.slopePerMinute ? Signed(*s.slopePerMinute, 2) : QStringLiteral("–"),
-                                 Number(s.min, 2),
-                                 Number(s.max, 2),
-                                 Number(s.mean, 2)};
-        for (const QString& cell : cells) html += QStringLiteral("<td align=right>&nbsp;%1</td>").arg(cell);
+        html += QStringLiteral("<tr><td>%1&nbsp;</td>")
+                    .arg(QString::fromStdString(s.name).toHtmlEscaped());
+        const QString cells[] = {
+            Number(s.atA, 2),
+            Number(s.atB, 2),
+            Signed(s.difference, 2),
+            s.slopePerMinute ? Signed(*s.slopePerMinute, 2) : QStringLiteral("–"),
+            Number(s.min, 2),
+            Number(s.max, 2),
+            Number(s.mean, 2)};
+        for (const QString& cell : cells)
+            html += QStringLiteral("<td align=right>&nbsp;%1</td>").arg(cell);
         html += QStringLiteral("</tr>");
     }
     return html + QStringLiteral("</table>");
@@ -175,7 +179,8 @@ std::optional<CursorStats> ChartCursors::Measure() {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < series.size(); ++i) {
         const auto index = static_cast<qsizetype>(i);
-        names.push_back((index < m_names.size() ? m_names[index] : series[i]->name()).toStdString());
+        names.push_back(
+            (index < m_names.size() ? m_names[index] : series[i]->name()).toStdString());
     }
     std::vector<CursorSeries> measured;
     for (std::size_t i = 0; i < series.size(); ++i) {
@@ -202,8 +207,7 @@ QString ChartCursors::BoxText() const {
 void ChartCursors::UpdateBox() {
     if (!m_shown) return;
     const std::optional<CursorStats> stats = Measure();
-    const QString text =
-        stats ? BoxHtml(*stats) : QStringLiteral("No samples between the cursors");
+    const QString text = stats ? BoxHtml(*stats) : QStringLiteral("No samples between the cursors");
     // Laid out again only when the figures changed: mostly the cursors stay where they are
     // while points arrive beyond them.
     if (text != m_boxText) {
@@ -252,7 +256,8 @@ std::optional<ChartCursors::Cursor> ChartCursors::CursorNear(QPoint pixel) const
     std::optional<Cursor> nearest;
     double best = kGrip;
     for (const Cursor cursor : {Cursor::B, Cursor::A}) {
-        const double x = m_chart.xAxis->coordToPixel(m_chart.Series().front()->Store().XAt(At(cursor)));
+        const double x =
+            m_chart.xAxis->coordToPixel(m_chart.Series().front()->Store().XAt(At(cursor)));
         const double distance = std::abs(x - pixel.x());
         if (distance <= best) {
             best = distance;

@@ -104,11 +104,10 @@ void ChartMenu::ExportStepReport() {
                              static_cast<qint64>(text.size()) &&
                          file.commit();
     if (written) return;
-    m_services.messages.ShowMessage(
-        QStringLiteral("Could not export the step report to %1: %2")
-            .arg(path, file.errorString())
-            .toStdString(),
-        "Export step report");
+    m_services.messages.ShowMessage(QStringLiteral("Could not export the step report to %1: %2")
+                                        .arg(path, file.errorString())
+                                        .toStdString(),
+                                    "Export step report");
 }
 
 void ChartMenu::SaveImage() {

@@ -79,7 +79,8 @@ double StepReportBoxes::selectTest(const QPointF&, bool, QVariant*) const {
 QRectF StepReportBoxes::Place(double markerX, const QStringList& lines, const QRect& plot) const {
     const QFontMetricsF metrics(m_font);
     double width = 0;
-    for (const QString& line : lines) width = std::max(width, LineText(line).size().width());
+    for (const QString& line : lines)
+        width = std::max(width, LineText(line).size().width());
     width = std::ceil(width + 2 * kPadding);
     const double height = std::ceil(lines.size() * metrics.height() + 2);
     const double top = plot.top() + 2 + TimelineMarks::kRows * (metrics.height() + 4) + 4;

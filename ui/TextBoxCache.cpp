@@ -15,9 +15,9 @@ constexpr qsizetype kKept = 256;
 QSizeF TextBoxCache::NaturalSize(const QStringList& lines, const Style& style) {
     const QFontMetricsF metrics(style.font);
     double width = 0;
-    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
-    return {std::ceil(width + 2 * style.padding),
-            std::ceil(lines.size() * metrics.height() + 2)};
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    return {std::ceil(width + 2 * style.padding), std::ceil(lines.size() * metrics.height() + 2)};
 }
 
 const QPixmap& TextBoxCache::Box(const QStringList& lines, QSizeF size, const Style& style,

@@ -25,8 +25,7 @@ public:
 
     /// The box of `lines`, `size` large (the lines left aligned and cut at its width), drawn for
     /// `pixelRatio` device pixels per pixel. Keeps at most a few hundred pictures.
-    const QPixmap& Box(const QStringList& lines, QSizeF size, const Style& style,
-                       qreal pixelRatio);
+    const QPixmap& Box(const QStringList& lines, QSizeF size, const Style& style, qreal pixelRatio);
 
 private:
     QHash<QString, QPixmap> m_boxes;

@@ -41,8 +41,8 @@ void TimelineMarks::draw(QCPPainter* painter) {
     // A marker at position p lies at p - 0.5.
     const double from = std::clamp(std::ceil(visible.lower + 0.5), 0.0, 1e18);
     const double to = std::clamp(std::floor(visible.upper + 0.5) + 1, 0.0, 1e18);
-    const auto markers = m_timeline.MarkersBetween(static_cast<std::size_t>(from),
-                                                   static_cast<std::size_t>(to));
+    const auto markers =
+        m_timeline.MarkersBetween(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
     if (markers.empty()) return;
 
     std::vector<double> xs;

@@ -36,7 +36,7 @@ public:
     StoreGraph* Series1 = nullptr;  ///< the measured temperature
 
 private:
-    SetPointMarks* m_setPoint = nullptr;  // owned by Chart1
+    SetPointMarks* m_setPoint = nullptr;   // owned by Chart1
     StepReportBoxes* m_reports = nullptr;  // owned by Chart1
 };
 

@@ -32,8 +32,8 @@ protected:
         options.sysRoot = testing::TempDir() + "pidterm-no-such-sys";
         options.devRoot = testing::TempDir() + "pidterm-no-such-dev";
         options.extraPorts = "COM1";
-        panel.emplace(ControlPanel::Services{channel, pause, end, messages, ports, options,
-                                             nullptr, &timeline},
+        panel.emplace(ControlPanel::Services{channel, pause, end, messages, ports, options, nullptr,
+                                             &timeline},
                       view);
         panel->Start();
         panel->Connect();
@@ -89,11 +89,10 @@ TEST_F(Timeline, APauseAndASaveAreMarkedBetweenTheSamplesTheyParted) {
     sampling->Start();
     Ticks(3);
 
-    EXPECT_EQ(timeline.Markers(),
-              (std::vector<TimelineMarker>{
-                  {TimelineMarker::Kind::Save, 10, "SET_T 60 \u2192 80"},
-                  {TimelineMarker::Kind::Pause, 10, "paused 2 min 14 s"},
-              }));
+    EXPECT_EQ(timeline.Markers(), (std::vector<TimelineMarker>{
+                                      {TimelineMarker::Kind::Save, 10, "SET_T 60 \u2192 80"},
+                                      {TimelineMarker::Kind::Pause, 10, "paused 2 min 14 s"},
+                                  }));
     EXPECT_EQ(timeline.MarkersBetween(0, 10).size(), 0u);
     EXPECT_EQ(timeline.MarkersBetween(10, 11).size(), 2u);
     EXPECT_EQ(timeline.MarkersBetween(11, 20).size(), 0u);
@@ -205,8 +204,7 @@ TEST_F(Timeline, ClearForgetsTheRunButKeepsTheSetPointInForce) {
     EXPECT_EQ(timeline.Size(), 2u);
     EXPECT_TRUE(timeline.Markers().empty());
     EXPECT_TRUE(timeline.Steps().Reports().empty());
-    EXPECT_EQ(timeline.SetPoints().Steps(),
-              (std::vector<SetPointStep>{{0, Reference(80, 17)}}));
+    EXPECT_EQ(timeline.SetPoints().Steps(), (std::vector<SetPointStep>{{0, Reference(80, 17)}}));
 }
 
 TEST_F(Timeline, AStartWhileSamplingRunsMarksNoPause) {

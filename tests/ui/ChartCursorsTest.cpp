@@ -29,7 +29,8 @@ protected:
         form->Connect_Button->click();
         tForm->AttachChartMenu({files, messages, saveFolder});
         form->T_CheckBox->setChecked(true);
-        for (int i = 0; i < 10; ++i) form->Timer1Timer();
+        for (int i = 0; i < 10; ++i)
+            form->Timer1Timer();
         chart().replot();
     }
 
@@ -92,7 +93,8 @@ TEST_F(Cursors, TheArrowKeysMoveTheCursorTakenLastBySampleWithinTheSamples) {
     EXPECT_EQ(cursors().At(Cursor::B), 9u);  // the last sample
 
     cursors().PlaceAt(Cursor::A, 1);
-    for (int i = 0; i < 3; ++i) QTest::keyClick(&chart(), Qt::Key_Left);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&chart(), Qt::Key_Left);
     EXPECT_EQ(cursors().At(Cursor::A), 0u);
     EXPECT_EQ(cursors().At(Cursor::B), 9u);
 }

@@ -135,7 +135,8 @@ TEST_F(Readout, KeepsToThePointUnderThePointerAsTheViewMoves) {
     const QPoint at = PixelAt(chart, 8);
     MoveTo(chart, at);
     ASSERT_TRUE(Label(chart).text().startsWith("Sample 8\n"));
-    for (int i = 0; i < 10; ++i) form->Timer1Timer();
+    for (int i = 0; i < 10; ++i)
+        form->Timer1Timer();
     chart.replot();
     const long under = std::lround(chart.xAxis->pixelToCoord(at.x()));
     EXPECT_GT(under, 8);

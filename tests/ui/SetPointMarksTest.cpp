@@ -121,7 +121,8 @@ TEST_F(SetPointOnTheGraph, IsDrawnAsAGreyBandWithADashedLineBehindTheSeries) {
     EXPECT_TRUE(LineAlong(picture, 0.55, 0.95, 60));
     // Dashed: the band shows between the dashes.
     int gaps = 0;
-    for (double x = 0.55; x < 0.95; x += 0.002) gaps += IsBand(PixelAt(picture, x, 60)) ? 1 : 0;
+    for (double x = 0.55; x < 0.95; x += 0.002)
+        gaps += IsBand(PixelAt(picture, x, 60)) ? 1 : 0;
     EXPECT_GT(gaps, 0);
 }
 
@@ -135,12 +136,14 @@ TEST_F(SetPointOnTheGraph, EarlierSamplesKeepTheSetPointTheyWereTakenUnder) {
     form->Connect_Button->click();
     form->T_CheckBox->setChecked(true);
     form->Start_Button->click();
-    for (int i = 0; i < 10; ++i) form->Timer1Timer();
+    for (int i = 0; i < 10; ++i)
+        form->Timer1Timer();
     form->Stop_Button->click();
     form->T_Edit->setText("80");
     form->Save_Button->click();
     form->Start_Button->click();
-    for (int i = 0; i < 10; ++i) form->Timer1Timer();
+    for (int i = 0; i < 10; ++i)
+        form->Timer1Timer();
     form->Stop_Button->click();
 
     const QImage picture = Picture();

@@ -37,7 +37,8 @@ protected:
 
     void Run(int samples) {
         form->Start_Button->click();
-        for (int i = 0; i < samples; ++i) form->Timer1Timer();
+        for (int i = 0; i < samples; ++i)
+            form->Timer1Timer();
         form->Stop_Button->click();
     }
 

@@ -27,7 +27,8 @@ protected:
 
     void Run(int samples) {
         form->Start_Button->click();
-        for (int i = 0; i < samples; ++i) form->Timer1Timer();
+        for (int i = 0; i < samples; ++i)
+            form->Timer1Timer();
         form->Stop_Button->click();
     }
 
@@ -47,12 +48,14 @@ TEST_F(Markers, APauseAndASaveAreMarkedWhereTheyHappenedOnBothGraphs) {
     clock.now += 34;
     Run(10);
 
-    for (GraphWindow* window : {static_cast<GraphWindow*>(tForm), static_cast<GraphWindow*>(pidForm)}) {
+    for (GraphWindow* window :
+         {static_cast<GraphWindow*>(tForm), static_cast<GraphWindow*>(pidForm)}) {
         SCOPED_TRACE(window->objectName().toStdString());
         GraphChart& chart = *window->findChild<GraphChart*>();
         const QImage picture = Picture(chart);
         std::vector<QString> texts;
-        for (const auto& label : window->Markers()->DrawnLabels()) texts.push_back(label.text);
+        for (const auto& label : window->Markers()->DrawnLabels())
+            texts.push_back(label.text);
         // STOP and START read the fake clock too, 200 ms each.
         EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("SET_T 60 → 80"),
                                                QStringLiteral("paused 2 min 14 s")}));
