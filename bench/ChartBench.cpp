@@ -15,7 +15,9 @@
 #include <memory>
 #include <random>
 
+#include "ChartCursors.h"
 #include "GraphChart.h"
+#include "RunTimeline.h"
 #include "SetPointMarks.h"
 #include "StoreGraph.h"
 #include "Unit2.h"
@@ -62,46 +64,103 @@ void Render(QWidget& chart) {
     benchmark::DoNotOptimize(chart.grab());
 }
 
-void BM_SampleStepStore(benchmark::State& state) {
-    const auto points = static_cast<long>(state.range(0));
+// The bench's own clock: a sample every 200 ms, and whatever time the events take.
+class BenchClock final : public RunClock {
+public:
+    double now = 0;
+    double Seconds() override { return now; }
+};
+
+// The run behind the graphs, as the panel feeds it: the connection with a set point of 60 and a
+// range of 10, and every sample; with `tuning`, ten pauses and, near the end, a SAVE of 65 whose
+// step report is on screen, and the cursors shown on both charts.
+struct BenchRun {
+    BenchClock clock;
+    RunTimeline timeline{clock};
     TT_Form tForm;
     TPID_Form pidForm;
-    PlotSeries* series[] = {tForm.Series1, pidForm.Series1, pidForm.Series2, pidForm.Series3};
     SampledOven oven;
+    long x = 0;
+
+    BenchRun() {
+        timeline.AddEvent(RunEvent::Connected("bench", Read("60")));
+        tForm.AttachTimeline(timeline);
+        pidForm.AttachTimeline(timeline);
+    }
+
+    static ParamsRead Read(const char* setPoint) {
+        return {setPoint, "50", "2", "20", "1000", "600", "100", "10", "1000", "4"};
+    }
+
+    void Step() {
+        const SampledOven::Values v = oven.Next();
+        const double ys[] = {v.temperature, v.p, v.i, v.d};
+        PlotSeries* series[] = {tForm.Series1, pidForm.Series1, pidForm.Series2, pidForm.Series3};
+        for (int s = 0; s < 4; ++s)
+            series[s]->AddPoint(static_cast<double>(x), ys[s]);
+        clock.now += 0.2;
+        timeline.AddSample(v.temperature);
+        ++x;
+    }
+
+    void Pause(const char* saved) {
+        timeline.AddEvent(RunEvent::Plain(RunEventKind::Stop));
+        clock.now += 95;
+        if (saved != nullptr) timeline.AddEvent(RunEvent::Save({}, Read(saved)));
+        clock.now += 40;
+        timeline.AddEvent(RunEvent::Plain(RunEventKind::Start));
+    }
+
+    void Fill(long points, bool tuning) {
+        for (long i = 0; i < points; ++i) {
+            if (tuning && i > 0 && i % (points / 10) == 0) Pause(nullptr);
+            if (tuning && i == points - 2000) Pause("65");
+            Step();
+        }
+    }
+};
+
+void SampleStep(benchmark::State& state, bool tuning) {
+    const auto points = static_cast<long>(state.range(0));
+    BenchRun run;
     // What an earlier run freed would otherwise be reused without showing as resident growth.
     malloc_trim(0);
     const double residentBefore = ResidentBytes();
-    for (long x = 0; x < points; ++x) {
-        const SampledOven::Values v = oven.Next();
-        const double ys[] = {v.temperature, v.p, v.i, v.d};
-        for (int s = 0; s < 4; ++s)
-            series[s]->AddPoint(static_cast<double>(x), ys[s]);
-    }
+    run.Fill(points, tuning);
     state.counters["bytes_per_point"] =
         (ResidentBytes() - residentBefore) / (4.0 * static_cast<double>(points));
-    // As after a connection: the set point line and band are drawn with the temperature.
-    tForm.References().Show(SetPointReference{60, 10});
-    tForm.show();
-    pidForm.show();
+    run.tForm.show();
+    run.pidForm.show();
+    if (tuning) {
+        run.tForm.Chart1->Cursors()->SetShown(true);
+        run.pidForm.Chart1->Cursors()->SetShown(true);
+    }
     QCoreApplication::processEvents();
 
-    long x = points;
     for (auto _ : state) {
-        const SampledOven::Values v = oven.Next();
-        const double ys[] = {v.temperature, v.p, v.i, v.d};
-        for (int s = 0; s < 4; ++s)
-            series[s]->AddPoint(static_cast<double>(x), ys[s]);
-        ++x;
+        run.Step();
         QCoreApplication::processEvents();  // the queued replots, as the window's loop runs them
-        Render(*tForm.Chart1);
-        Render(*pidForm.Chart1);
+        Render(*run.tForm.Chart1);
+        Render(*run.pidForm.Chart1);
     }
+}
+
+// As after a connection: the set point line and band are drawn with the temperature.
+void BM_SampleStepStore(benchmark::State& state) {
+    SampleStep(state, false);
 }
 BENCHMARK(BM_SampleStepStore)
     ->Arg(10000)
     ->Arg(1000000)
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond);
+
+// The same with the tuning aids on screen: eleven markers, both charts' cursors and their boxes,
+// and the report of the set point change, which every step updates.
+void BM_SampleStepStoreTuning(benchmark::State& state) {
+    SampleStep(state, true);
+}
+BENCHMARK(BM_SampleStepStoreTuning)->Arg(10000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<QCustomPlot> PlainChart(QSize size, int graphs, long points, SampledOven oven) {
     auto chart = std::make_unique<QCustomPlot>();

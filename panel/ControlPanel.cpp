@@ -27,8 +27,9 @@ void ControlPanel::Connect() {
     }
     SetConnected(true);
     m_view.SetGroupEnabled(ControlGroup::Connection, false);
-    PublishReference();
+    // The timeline first, so that the graphs redrawn for the new reference show its step.
     Report(RunEvent::Connected(portName, LastRead()));
+    PublishReference();
 }
 
 void ControlPanel::Save() {
@@ -42,8 +43,8 @@ void ControlPanel::Save() {
     m_protocol.SaveParams();
     m_view.SetSaveBusy(false);
     m_saving = false;
-    PublishReference();
     Report(RunEvent::Save(std::move(sent), LastRead()));
+    PublishReference();
 }
 
 void ControlPanel::RefreshPorts() {
@@ -80,12 +81,14 @@ std::optional<ControlPanel::Reading> ControlPanel::TakeSample() {
 }
 
 void ControlPanel::Record(const RecordedSample& sample) {
+    if (m_services.timeline != nullptr) m_services.timeline->AddSample(sample.temperature);
     if (m_services.recorder == nullptr) return;
     m_services.recorder->AddSample(sample);
     PublishNotice();
 }
 
 void ControlPanel::Report(const RunEvent& event) {
+    if (m_services.timeline != nullptr) m_services.timeline->AddEvent(event);
     if (m_services.recorder == nullptr) return;
     m_services.recorder->AddEvent(event);
     PublishNotice();

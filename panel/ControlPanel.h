@@ -9,6 +9,7 @@
 #include "PortDiscovery.h"
 #include "RegulatorProtocol.h"
 #include "RunRecorder.h"
+#include "RunTimeline.h"
 
 namespace pidterm {
 
@@ -28,6 +29,8 @@ public:
         PortDiscoveryOptions portOptions;
         /// Takes the samples and events of each run; none, and nothing is recorded.
         RunRecorder* recorder = nullptr;
+        /// Takes the samples and events too, for the graphs; none, and nothing is kept.
+        RunTimeline* timeline = nullptr;
     };
 
     ControlPanel(const Services& services, ControlPanelView& view);
@@ -73,10 +76,12 @@ public:
     /// whose answer cannot be read ends the process.
     std::optional<Reading> TakeSample();
 
-    /// Hands a sample to the recorder, and shows the recording notice when it changed.
+    /// Hands a sample to the timeline and the recorder, and shows the recording notice when it
+    /// changed.
     void Record(const RecordedSample& sample);
 
-    /// Hands an event to the recorder, and shows the recording notice when it changed. The panel
+    /// Hands an event to the timeline and the recorder, and shows the recording notice when it
+    /// changed. The panel
     /// reports the connection, saves, refusals and the lost link itself; sampling and the
     /// program's end are reported by their owners.
     void Report(const RunEvent& event);

@@ -4,11 +4,13 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QSaveFile>
 #include <vector>
 #if PIDTERM_SVG_EXPORT
 #include <QSvgGenerator>
 #endif
 
+#include "ChartCursors.h"
 #include "GraphChart.h"
 #include "RecordingActions.h"
 #include "ReferenceCurve.h"
@@ -58,6 +60,12 @@ ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& s
     m_menu->addAction(QStringLiteral("Save image…"), this, &ChartMenu::SaveImage);
     m_exportAction =
         m_menu->addAction(QStringLiteral("Export data…"), this, &ChartMenu::ExportData);
+    m_menu->addSeparator();
+    m_cursorsAction = m_menu->addAction(QStringLiteral("Cursors"));
+    m_cursorsAction->setCheckable(true);
+    connect(m_cursorsAction, &QAction::toggled, this, &ChartMenu::ShowCursors);
+    m_reportAction = m_menu->addAction(QStringLiteral("Export step report…"), this,
+                                       &ChartMenu::ExportStepReport);
     if (m_services.recordings != nullptr) AddRecordingEntries();
     chart.SetContextMenuHandler([this](QPoint at) { Open(at); });
 }
@@ -101,6 +109,10 @@ QAction* ChartMenu::Action(const QString& text) const {
 
 void ChartMenu::Open(QPoint globalPosition) {
     m_exportAction->setEnabled(!Exporting());
+    m_cursorsAction->setVisible(m_chart.Cursors() != nullptr);
+    const GraphChart::TextSource& report = m_chart.StepReportSource();
+    m_reportAction->setVisible(report != nullptr);
+    m_reportAction->setEnabled(report && !report().empty());
     // Both graphs' menus switch the same recorder, so each shows how it is now.
     if (m_recordAction != nullptr) m_recordAction->setChecked(m_services.recordings->RecordRuns());
     if (m_removeReferenceAction != nullptr)
@@ -110,6 +122,33 @@ void ChartMenu::Open(QPoint globalPosition) {
 
 void ChartMenu::ResetZoom() {
     m_chart.FollowPoints();
+}
+
+void ChartMenu::ShowCursors(bool shown) {
+    if (ChartCursors* cursors = m_chart.Cursors()) cursors->SetShown(shown);
+    if (m_cursorsAction->isChecked() != shown) m_cursorsAction->setChecked(shown);
+}
+
+void ChartMenu::ExportStepReport() {
+    const GraphChart::TextSource& source = m_chart.StepReportSource();
+    if (!source) return;
+    QString path = m_services.files.SaveFileName(
+        m_chart.window(), QStringLiteral("Export step report"), SuggestedPath("txt"),
+        QStringLiteral("Text file (*.txt)"), nullptr);
+    if (path.isEmpty()) return;
+    m_services.folder.Remember(path);
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
+    const std::string text = source();
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.write(text.data(), static_cast<qint64>(text.size())) ==
+                             static_cast<qint64>(text.size()) &&
+                         file.commit();
+    if (written) return;
+    m_services.messages.ShowMessage(QStringLiteral("Could not export the step report to %1: %2")
+                                        .arg(path, file.errorString())
+                                        .toStdString(),
+                                    "Export step report");
 }
 
 void ChartMenu::SaveImage() {

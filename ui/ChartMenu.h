@@ -27,7 +27,8 @@ class ReferenceCurve;
 /// filter chosen; "Export data…" writes its points as CSV on a worker thread, with a progress
 /// dialog whose Cancel stops it, while sampling goes on. Both dialogs propose the window's
 /// caption and today's date as the file name, and add the format's suffix to a name chosen
-/// without one. Failures are reported in a message box.
+/// without one. Failures are reported in a message box. "Cursors", checked, shows the chart's
+/// cursors where it has them; "Export step report…" writes its step-response reports as text.
 ///
 /// Given the recording actions it also offers "Open recording…", "Record runs" (checked while
 /// runs are recorded, where there is a recorder) and "Open recordings folder", and on a chart
@@ -61,6 +62,10 @@ public:
     void ResetZoom();
     void SaveImage();
     void ExportData();
+    /// Shows or hides the chart's cursors A and B with the figures between them.
+    void ShowCursors(bool shown);
+    /// Writes the chart's step-response reports as a text file, where the chart has them.
+    void ExportStepReport();
 
     /// Stops an export under way and waits for it, so that neither its file nor its temporary
     /// file is left; nothing is reported. For the program's fatal end, which runs no destructor.
@@ -90,6 +95,8 @@ private:
     ReferenceCurve* m_comparison = nullptr;
     QAction* m_recordAction = nullptr;
     QAction* m_removeReferenceAction = nullptr;
+    QAction* m_cursorsAction = nullptr;
+    QAction* m_reportAction = nullptr;
     QString m_exportPath;
     std::unique_ptr<CsvExportJob> m_job;
     std::unique_ptr<QProgressDialog> m_progress;

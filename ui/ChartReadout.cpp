@@ -38,6 +38,13 @@ ChartReadout::ChartReadout(GraphChart& chart, std::vector<Line> lines)
     m_label->hide();
     chart.setMouseTracking(true);  // moves without a pressed button reach the chart
     chart.installEventFilter(this);
+    connect(&chart, &QCustomPlot::afterReplot, this, &ChartReadout::FollowAgain);
+}
+
+// The view may have scrolled under a pointer that stood still: new points came in while the
+// view follows them, or a wheel turn zoomed.
+void ChartReadout::FollowAgain() {
+    if (m_label->isVisible()) Follow(m_pointer);
 }
 
 bool ChartReadout::eventFilter(QObject* watched, QEvent* event) {
@@ -64,6 +71,7 @@ bool ChartReadout::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ChartReadout::Follow(QPoint pointer) {
+    m_pointer = pointer;
     const QString text = m_chart.axisRect()->rect().contains(pointer)
                              ? TextAt(m_chart.xAxis->pixelToCoord(pointer.x()))
                              : QString();
@@ -91,7 +99,7 @@ QString ChartReadout::TextAt(double x) const {
     if (!sample) return {};
 
     QStringList rows{QStringLiteral("Sample %1").arg(QString::number(*sample, 'f', 0)),
-                     QStringLiteral("%1 s").arg(*sample * kPeriodMs / 1000, 0, 'f', 1)};
+                     TimeText(*sample)};
     const auto& series = m_chart.Series();
     for (std::size_t i = 0; i < series.size() && i < m_lines.size(); ++i) {
         const std::optional<double> y = YAtX(series[i]->Store(), *sample);
@@ -99,6 +107,15 @@ QString ChartReadout::TextAt(double x) const {
             m_lines[i].name, y ? Value(*y, m_lines[i].decimals) : QStringLiteral("–"));
     }
     return rows.join(QLatin1Char('\n'));
+}
+
+// Since the run's first sample.
+QString ChartReadout::TimeText(double sample) const {
+    double seconds = sample * kPeriodMs / 1000;
+    if (m_times != nullptr && sample >= 0 && sample < static_cast<double>(m_times->Size())) {
+        seconds = m_times->TimeAt(static_cast<std::size_t>(sample)) - m_times->TimeAt(0);
+    }
+    return QStringLiteral("%1 s").arg(seconds, 0, 'f', 1);
 }
 
 // Below and right of the pointer, or on the other side where the chart's edge would cut it.

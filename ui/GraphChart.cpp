@@ -15,7 +15,17 @@ QCPRange Spanning(double lower, double upper, const QCPRange& current) {
     return {lower - half, lower + half};
 }
 
+// [lower, upper] widened where `reference` comes closer to one of its ends than a tenth of the
+// widened range. A margin of an eighth of the unwidened range does it: widened at both ends, the
+// range grows by a quarter, and a tenth of that is the eighth.
+QCPRange WithMarginAround(double lower, double upper, SeriesStore::Extremes reference) {
+    const double margin = (upper - lower) / 8;
+    return {std::min(lower, reference.min - margin), std::max(upper, reference.max + margin)};
+}
+
 }  // namespace
+
+const QString GraphChart::kHeldNotice = QStringLiteral("View held: double-click to follow");
 
 GraphChart::GraphChart(QWidget* parent) : QCustomPlot(parent) {
     setBackground(palette().brush(QPalette::Window));
@@ -27,7 +37,34 @@ GraphChart::GraphChart(QWidget* parent) : QCustomPlot(parent) {
 
     setInteractions(QCP::iRangeZoom);
     setSelectionRectMode(QCP::srmZoom);
-    connect(selectionRect(), &QCPSelectionRect::accepted, this, [this] { m_followPoints = false; });
+    connect(selectionRect(), &QCPSelectionRect::accepted, this, [this] { SetFollowing(false); });
+
+    // On the legend's layer, above everything plotted.
+    m_heldNotice = new QCPItemText(this);
+    m_heldNotice->setLayer(QStringLiteral("legend"));
+    m_heldNotice->setClipToAxisRect(false);
+    m_heldNotice->position->setType(QCPItemPosition::ptAxisRectRatio);
+    m_heldNotice->position->setCoords(1, 0);
+    m_heldNotice->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_heldNotice->setPadding(QMargins(4, 2, 4, 2));
+    m_heldNotice->setText(kHeldNotice);
+    m_heldNotice->setColor(QColor(60, 60, 60));
+    m_heldNotice->setBrush(QColor(255, 255, 225, 235));
+    m_heldNotice->setPen(QPen(QColor(160, 160, 160)));
+    m_heldNotice->setSelectable(false);
+    m_heldNotice->setVisible(false);
+}
+
+bool GraphChart::ShowsHeldNotice() const {
+    return m_heldNotice->visible();
+}
+
+// A zoom by the wheel has replotted already when it gets here: the notice needs one more.
+void GraphChart::SetFollowing(bool follow) {
+    if (follow == m_followPoints) return;
+    m_followPoints = follow;
+    m_heldNotice->setVisible(!follow);
+    replot(rpQueuedReplot);
 }
 
 StoreGraph* GraphChart::AddSeries(const QString& title, const QColor& colour) {
@@ -56,13 +93,13 @@ void GraphChart::PointsChanged() {
 }
 
 void GraphChart::FollowPoints() {
-    m_followPoints = true;
+    SetFollowing(true);
     FitRanges();
     replot(rpQueuedReplot);
 }
 
-void GraphChart::SetReferenceSpan(std::optional<SeriesStore::Extremes> span) {
-    m_referenceSpan = span;
+void GraphChart::SetReferenceSpanSource(SpanSource source) {
+    m_referenceSpan = std::move(source);
     PointsChanged();
 }
 
@@ -103,13 +140,16 @@ void GraphChart::FitRanges() {
         WidenForUnderlay(xLower, xUpper, yLower, yUpper);
         xAxis->setRange(Spanning(xLower, xUpper, xAxis->range()));
     }
-    if (m_referenceSpan) {
-        yLower = any ? std::min(yLower, m_referenceSpan->min) : m_referenceSpan->min;
-        yUpper = any ? std::max(yUpper, m_referenceSpan->max) : m_referenceSpan->max;
-    } else if (!any) {
+    const std::optional<SeriesStore::Extremes> reference =
+        m_referenceSpan ? m_referenceSpan() : std::nullopt;
+    if (!reference) {
+        if (any) yAxis->setRange(Spanning(yLower, yUpper, yAxis->range()));
         return;
     }
-    yAxis->setRange(Spanning(yLower, yUpper, yAxis->range()));
+    yLower = any ? std::min(yLower, reference->min) : reference->min;
+    yUpper = any ? std::max(yUpper, reference->max) : reference->max;
+    const QCPRange y = Spanning(yLower, yUpper, yAxis->range());
+    yAxis->setRange(WithMarginAround(y.lower, y.upper, *reference));
 }
 
 void GraphChart::showEvent(QShowEvent* event) {
@@ -173,12 +213,12 @@ void GraphChart::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void GraphChart::wheelEvent(QWheelEvent* event) {
     QCustomPlot::wheelEvent(event);
-    if (axisRect()->rect().contains(event->position().toPoint())) m_followPoints = false;
+    if (axisRect()->rect().contains(event->position().toPoint())) SetFollowing(false);
 }
 
 // The plot moves with the pointer: what was under it at the press stays under it.
 void GraphChart::ScrollBy(QPoint pixels) {
-    m_followPoints = false;
+    SetFollowing(false);
     const QRect plot = axisRect()->rect();
     const double dx = -pixels.x() * m_dragStartX.size() / std::max(1, plot.width());
     const double dy = pixels.y() * m_dragStartY.size() / std::max(1, plot.height());

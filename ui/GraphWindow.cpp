@@ -3,9 +3,12 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "ChartCursors.h"
+#include "ChartReadout.h"
 #include "GraphChart.h"
 #include "GraphWindowStyle.h"
 #include "PanelFont.h"
+#include "TimelineMarks.h"
 
 namespace pidterm {
 
@@ -40,6 +43,19 @@ QString GraphWindow::RecordingNotice() const {
 void GraphWindow::AttachChartMenu(const ChartMenu::Services& services) {
     if (m_menuChart == nullptr) return;
     m_chartMenu = std::make_unique<ChartMenu>(*m_menuChart, m_exportTitles, services, m_comparison);
+}
+
+void GraphWindow::AttachTimeline(const RunTimeline& timeline) {
+    if (m_menuChart == nullptr || m_markers != nullptr) return;
+    m_markers = new TimelineMarks(*m_menuChart, timeline);
+    m_menuChart->SetCursors(new ChartCursors(*m_menuChart, m_exportTitles, timeline.Times()));
+    if (auto* readout = m_menuChart->findChild<ChartReadout*>()) {
+        readout->SetSampleTimes(&timeline.Times());
+    }
+}
+
+void GraphWindow::TimelineChanged() {
+    if (m_menuChart != nullptr) m_menuChart->PointsChanged();
 }
 
 void GraphWindow::AbandonExport() {

@@ -13,6 +13,8 @@ namespace pidterm {
 
 class GraphChart;
 class ReferenceCurve;
+class RunTimeline;
+class TimelineMarks;
 
 /// What the two graph windows share: a title bar with the system menu and the close box only,
 /// closing that only hides the window (its points remain) after telling the control panel, and
@@ -27,6 +29,13 @@ public:
     /// Null until attached.
     ChartMenu* ContextMenu() const { return m_chartMenu.get(); }
 
+    /// Draws the markers of `timeline` on the chart, gives its readout the real time of each
+    /// sample and the chart its cursors; `timeline` must outlive the window. Once only.
+    virtual void AttachTimeline(const RunTimeline& timeline);
+
+    /// Refits and redraws the chart after the timeline changed without a point coming or going.
+    void TimelineChanged();
+
     /// Gives up the chart's export under way, if any, leaving no file (ChartMenu::AbandonExport).
     void AbandonExport();
 
@@ -35,12 +44,16 @@ public:
     /// The notice shown, empty when none.
     QString RecordingNotice() const;
 
+    /// The chart's markers; null until a timeline is attached.
+    const TimelineMarks* Markers() const { return m_markers; }
+
 protected:
     /// Placed at `position`, drawn for `outerSize` with its frame.
     GraphWindow(QSize outerSize, QPoint position, QWidget* parent);
     ~GraphWindow() override;
 
-    /// The chart that the context menu acts on, and the CSV column title of each of its series.
+    /// The chart that the context menu and the timeline act on, and the CSV column title of each
+    /// of its series.
     void SetMenuTarget(GraphChart& chart, QStringList exportTitles);
     /// The chart's reference curve, which the context menu offers to compare with a recording.
     void SetComparisonTarget(ReferenceCurve& curve) { m_comparison = &curve; }
@@ -52,6 +65,7 @@ private:
 
     std::function<void()> m_formClose;
     GraphChart* m_menuChart = nullptr;
+    TimelineMarks* m_markers = nullptr;
     QStringList m_exportTitles;
     ReferenceCurve* m_comparison = nullptr;
     std::unique_ptr<ChartMenu> m_chartMenu;

@@ -104,7 +104,7 @@ void RecordingMarks::Draw(const Recording& recording, GraphChart& chart) {
     const double last = recording.Size() > 0 ? static_cast<double>(recording.Size() - 1) : 0;
     for (const EventMark& mark : EventMarks(recording))
         DrawEvent(chart, mark, last);
-    chart.SetReferenceSpan(span);
+    chart.SetReferenceSpanSource([span] { return span; });
 }
 
 }  // namespace pidterm

@@ -1,5 +1,8 @@
 #include "SetPointMarks.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "GraphChart.h"
 
 namespace pidterm {
@@ -8,48 +11,91 @@ namespace {
 
 const QString kLayer = QStringLiteral("references");
 
-// Light enough that the grid shows through the band.
-const QColor kBandColour(128, 128, 128, 48);
-const QColor kLineColour(110, 110, 110);
+// Where sample `first`'s stretch begins: half way from the sample before.
+double StepStart(std::size_t first) {
+    return static_cast<double>(first) - 0.5;
+}
 
 }  // namespace
 
-SetPointMarks::SetPointMarks(GraphChart& chart) : m_chart(chart) {
-    chart.addLayer(kLayer, chart.layer(QStringLiteral("main")), QCustomPlot::limBelow);
+// Light enough that the grid shows through the band.
+const QColor SetPointMarks::kBandColour(128, 128, 128, 48);
+const QColor SetPointMarks::kLineColour(110, 110, 110);
 
-    m_band = new QCPItemRect(&chart);
-    m_band->setLayer(kLayer);
-    m_band->setPen(Qt::NoPen);
-    m_band->setBrush(kBandColour);
-    // Across the whole plot whatever the X range: X in fractions of the plot's width.
-    for (QCPItemPosition* corner : {m_band->topLeft, m_band->bottomRight}) {
-        corner->setTypeX(QCPItemPosition::ptAxisRectRatio);
-        corner->setTypeY(QCPItemPosition::ptPlotCoords);
-    }
-
-    m_line = new QCPItemStraightLine(&chart);
-    m_line->setLayer(kLayer);
-    m_line->setPen(QPen(kLineColour, 1, Qt::DashLine));
-
-    QCPAbstractItem* const items[] = {m_band, m_line};
-    for (QCPAbstractItem* item : items) {
-        item->setSelectable(false);
-        item->setVisible(false);
-    }
+SetPointMarks::SetPointMarks(GraphChart& chart, const SetPointHistory& history)
+    : QCPAbstractItem(&chart), m_history(history) {
+    if (!chart.layer(kLayer))
+        chart.addLayer(kLayer, chart.layer(QStringLiteral("main")), QCustomPlot::limBelow);
+    setLayer(kLayer);
+    setSelectable(false);
 }
 
-void SetPointMarks::Show(const std::optional<SetPointReference>& reference) {
-    m_band->setVisible(reference.has_value());
-    m_line->setVisible(reference.has_value());
-    if (!reference) {
-        m_chart.SetReferenceSpan(std::nullopt);
-        return;
+std::optional<SeriesStore::Extremes> SetPointMarks::Span() const {
+    std::optional<SeriesStore::Extremes> span;
+    for (const SetPointStep& step : m_history.Steps()) {
+        if (!step.reference) continue;
+        const double lower = step.reference->Lower();
+        const double upper = step.reference->Upper();
+        span = span ? SeriesStore::Extremes{std::min(span->min, lower), std::max(span->max, upper)}
+                    : SeriesStore::Extremes{lower, upper};
     }
-    m_band->topLeft->setCoords(0, reference->Upper());
-    m_band->bottomRight->setCoords(1, reference->Lower());
-    m_line->point1->setCoords(0, reference->setPoint);
-    m_line->point2->setCoords(1, reference->setPoint);
-    m_chart.SetReferenceSpan(SeriesStore::Extremes{reference->Lower(), reference->Upper()});
+    return span;
+}
+
+std::optional<SetPointReference> SetPointMarks::At(double x) const {
+    if (m_history.Steps().empty()) return std::nullopt;
+    // Before the first sample the first step holds, as it is drawn.
+    const double sample = std::max(0.0, std::floor(x + 0.5));
+    return m_history.At(static_cast<std::size_t>(std::min(sample, 1e18)));
+}
+
+double SetPointMarks::selectTest(const QPointF&, bool, QVariant*) const {
+    return -1;  // never selected: the operator picks points, not the reference
+}
+
+void SetPointMarks::draw(QCPPainter* painter) {
+    const QCPAxis* x = parentPlot()->xAxis;
+    const QCPAxis* y = parentPlot()->yAxis;
+    const QRect plot = clipRect();
+    const QCPRange visible = x->range();
+    const double from = std::clamp(std::ceil(visible.lower + 0.5), 0.0, 1e18);
+    const double to = std::clamp(std::floor(visible.upper + 0.5) + 1, 0.0, 1e18);
+    const auto steps =
+        m_history.StepsOver(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+    if (steps.empty()) return;
+
+    QPolygonF line;
+    const auto flushLine = [&] {
+        if (line.size() > 1) painter->drawPolyline(line);
+        line.clear();
+    };
+    painter->setAntialiasing(false);  // a crisp one-pixel line and whole-pixel bands
+    painter->setPen(QPen(kLineColour, 1, Qt::DashLine));
+    const std::span<const SetPointStep> all = m_history.Steps();
+    for (const SetPointStep& step : steps) {
+        const bool first = &step == &all.front();
+        const bool last = &step == &all.back();
+        const double left = first ? plot.left() - 1 : x->coordToPixel(StepStart(step.first));
+        const double right =
+            last ? plot.right() + 1 : x->coordToPixel(StepStart((&step + 1)->first));
+        if (!step.reference) {
+            flushLine();
+            continue;
+        }
+        const SetPointReference& r = *step.reference;
+        // Whole pixels, each column in one band only: neighbouring bands must not overlap and
+        // darken the column where they meet.
+        const int top = static_cast<int>(std::lround(y->coordToPixel(r.Upper())));
+        const int bottom = static_cast<int>(std::lround(y->coordToPixel(r.Lower())));
+        const int columnsFrom = static_cast<int>(std::lround(left));
+        const int columnsTo = static_cast<int>(std::lround(right));
+        painter->fillRect(QRect(columnsFrom, top, columnsTo - columnsFrom, bottom - top + 1),
+                          kBandColour);
+        // The riser from the step before is part of the line: a change reads as a step.
+        const double at = y->coordToPixel(r.setPoint);
+        line << QPointF(left, at) << QPointF(right, at);
+    }
+    flushLine();
 }
 
 }  // namespace pidterm

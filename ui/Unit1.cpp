@@ -58,12 +58,13 @@ struct ButtonRow {
 }  // namespace
 
 TForm1::TForm1(const ControlPanel::Services& services, ExceptionDisplay& exceptionDisplay,
-               QWidget* parent)
+               QWidget* parent, RunClock* clock)
     : OuterSizedWindow(kOuterSize, kPosition, parent),
       m_exceptionDisplay(exceptionDisplay),
       m_fatalEnd(*this, services.processEnd),
+      m_timeline(clock != nullptr ? *clock : m_steadyClock),
       m_panel({services.channel, services.pause, m_fatalEnd, services.messages,
-               services.commPortsList, services.portOptions, services.recorder},
+               services.commPortsList, services.portOptions, services.recorder, &m_timeline},
               *this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -217,6 +218,8 @@ void TForm1::CreateGraphWindows() {
         m_panel, view,
         SamplingController::Series{*T_Form->Series1, *PID_Form->Series1, *PID_Form->Series2,
                                    *PID_Form->Series3});
+    T_Form->AttachTimeline(m_timeline);
+    PID_Form->AttachTimeline(m_timeline);
     T_Form->SetFormCloseHandler([this] { T_CheckBox->setChecked(false); });
     PID_Form->SetFormCloseHandler([this] { P_CheckBox->setChecked(false); });
 }
@@ -266,7 +269,11 @@ void TForm1::Stop_ButtonClick() {
 }
 
 void TForm1::Clear_ButtonClick() {
-    Guarded([this] { m_sampling->Clear(); });
+    Guarded([this] {
+        m_sampling->Clear();
+        // The series refitted the axes as they emptied, before the timeline dropped its steps.
+        T_Form->TimelineChanged();
+    });
 }
 
 void TForm1::Timer1Timer() {
@@ -396,8 +403,11 @@ void TForm1::StopSamplingTimer() {
     Timer1->stop();
 }
 
-void TForm1::ShowSetPointReference(const std::optional<SetPointReference>& reference) {
-    T_Form->References().Show(reference);
+// The timeline has taken the new reference already (the panel reports to it first) and draws
+// it from the next sample on; the axes make room for its band.
+void TForm1::ShowSetPointReference(const std::optional<SetPointReference>&) {
+    T_Form->TimelineChanged();
+    PID_Form->TimelineChanged();
 }
 
 void TForm1::ShowRecordingNotice(const std::string& notice) {

@@ -9,6 +9,7 @@
 #include "OuterSizedWindow.h"
 #include "PortComboBox.h"
 #include "ProcessEnd.h"
+#include "RunTimeline.h"
 #include "SamplingController.h"
 
 class QCheckBox;
@@ -36,9 +37,10 @@ class TForm1 final : public OuterSizedWindow, private ControlPanelView {
 
 public:
     /// Builds the window and its two graph windows (none shown) and runs FormCreate.
-    /// `exceptionDisplay` must outlive it.
+    /// `exceptionDisplay` must outlive it, and so must `clock`, which times the samples and
+    /// events the graphs show (the machine's steady clock when null).
     TForm1(const ControlPanel::Services& services, ExceptionDisplay& exceptionDisplay,
-           QWidget* parent = nullptr);
+           QWidget* parent = nullptr, RunClock* clock = nullptr);
 
     /// Fills the port list and the port box and disables everything that needs a connection.
     void FormCreate();
@@ -59,6 +61,7 @@ public:
 
     ControlPanel& Panel() { return m_panel; }
     SamplingController& Sampling() { return *m_sampling; }
+    const RunTimeline& Timeline() const { return m_timeline; }
 
     /// The temperature graph window; closing it unticks T_CheckBox.
     TT_Form* T_Form = nullptr;
@@ -143,6 +146,9 @@ private:
 
     ExceptionDisplay& m_exceptionDisplay;
     FatalEnd m_fatalEnd;
+    SteadyRunClock m_steadyClock;
+    // What the graphs draw besides their points; fed by the panel.
+    RunTimeline m_timeline;
     ControlPanel m_panel;
     // Made with the graph windows, whose series it feeds; never null once built.
     std::unique_ptr<SamplingController> m_sampling;

@@ -11,6 +11,7 @@ namespace pidterm {
 class GraphChart;
 class ReferenceCurve;
 class SetPointMarks;
+class StepReportBoxes;
 class StoreGraph;
 
 /// The temperature graph window T_Form: a title and a chart with one red line, no legend, the
@@ -24,8 +25,16 @@ public:
     explicit TT_Form(QWidget* parent = nullptr);
     ~TT_Form() override;
 
-    /// The set point line and the regulation range band on Chart1.
-    SetPointMarks& References() { return *m_setPoint; }
+    /// Also draws the set point and regulation range in force for each sample, from the
+    /// timeline's set point history.
+    void AttachTimeline(const RunTimeline& timeline) override;
+
+    /// The set point line and the regulation range band on Chart1; null until a timeline is
+    /// attached.
+    const SetPointMarks* References() const { return m_setPoint; }
+    /// The step-response reports beside the set point changes; null until a timeline is
+    /// attached.
+    StepReportBoxes* Reports() const { return m_reports; }
     /// A recorded run's temperature under Series1, to compare with.
     ReferenceCurve& Comparison() { return *m_comparison; }
 
@@ -34,7 +43,8 @@ public:
     StoreGraph* Series1 = nullptr;  ///< the measured temperature
 
 private:
-    std::unique_ptr<SetPointMarks> m_setPoint;
+    SetPointMarks* m_setPoint = nullptr;   // owned by Chart1
+    StepReportBoxes* m_reports = nullptr;  // owned by Chart1
     std::unique_ptr<ReferenceCurve> m_comparison;
 };
 

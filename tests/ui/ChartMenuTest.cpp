@@ -104,9 +104,11 @@ TEST_F(ChartMenuTest, ARightClickOpensTheMenuWhoseActionsEachDoTheirPart) {
                 {"Save image…", "save-dialog:Save image"},
                 {"Export data…", "save-dialog:Export data"}};
     QStringList texts;
-    for (const QAction* action : menu.actions())
-        texts << action->text();
-    EXPECT_EQ(texts, QStringList({"Reset zoom", "Save image…", "Export data…"}));
+    for (const QAction* action : menu.actions()) {
+        if (!action->isSeparator()) texts << action->text();
+    }
+    EXPECT_EQ(texts, QStringList({"Reset zoom", "Save image…", "Export data…", "Cursors",
+                                  "Export step report…"}));
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.action);

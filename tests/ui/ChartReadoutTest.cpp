@@ -115,5 +115,34 @@ TEST_F(Readout, HasNothingToShowAfterClear) {
     EXPECT_FALSE(Label(chart).isVisible());
 }
 
+// The time is real seconds from the timeline: a minute's pause between samples 9 and 10 counts.
+TEST_F(Readout, CountsAPauseInTheTime) {
+    form->Stop_Button->click();
+    clock.now += 60;
+    form->Start_Button->click();
+    form->Timer1Timer();
+    GraphChart& chart = *tForm->Chart1;
+    chart.replot();
+    MoveTo(chart, PixelAt(chart, 9.9));  // the plot's right edge is sample 10's
+    // Samples every 200 ms from 0 s; STOP and START read the clock too, each 200 ms on.
+    EXPECT_EQ(Label(chart).text(), "Sample 10\n62.4 s\nTemperature: 29.56");
+}
+
+// The pointer stands still while new points squeeze the view that follows them: the readout
+// moves on to the sample now under the pointer.
+TEST_F(Readout, KeepsToThePointUnderThePointerAsTheViewMoves) {
+    GraphChart& chart = *tForm->Chart1;
+    const QPoint at = PixelAt(chart, 8);
+    MoveTo(chart, at);
+    ASSERT_TRUE(Label(chart).text().startsWith("Sample 8\n"));
+    for (int i = 0; i < 10; ++i)
+        form->Timer1Timer();
+    chart.replot();
+    const long under = std::lround(chart.xAxis->pixelToCoord(at.x()));
+    EXPECT_GT(under, 8);
+    EXPECT_TRUE(Label(chart).text().startsWith(QStringLiteral("Sample %1\n").arg(under)))
+        << Label(chart).text().toStdString();
+}
+
 }  // namespace
 }  // namespace pidterm::test

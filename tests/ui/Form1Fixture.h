@@ -16,6 +16,7 @@
 #include "ExceptionDisplay.h"
 #include "FakeOperator.h"
 #include "FakeRegulator.h"
+#include "FakeRunClock.h"
 #include "FakeSerialChannel.h"
 #include "PortDiscovery.h"
 #include "RecordingMessageService.h"
@@ -40,7 +41,7 @@ protected:
         MessageService& boxes = messageService != nullptr ? *messageService : messages;
         const ControlPanel::Services services{channel,       pause,   processEnd, boxes,
                                               commPortsList, options, recorder};
-        auto form = std::make_unique<TForm1>(services, exceptionDisplay);
+        auto form = std::make_unique<TForm1>(services, exceptionDisplay, nullptr, &clock);
         tForm = form->T_Form;
         pidForm = form->PID_Form;
         return form;
@@ -97,6 +98,8 @@ protected:
                                       ApplicationTitle(QCoreApplication::applicationFilePath())};
     CommPortsList commPortsList;
     FakeRegulator regulator;
+    /// Each sample 200 ms after the one before, as Timer1 takes them.
+    FakeRunClock clock{0.2};
     // The graph windows of the last form made, which owns them.
     TT_Form* tForm = nullptr;
     TPID_Form* pidForm = nullptr;

@@ -344,7 +344,8 @@ TEST_F(GraphWindows, ARightDragScrollsBothAxes) {
     form->Timer1Timer();
     GraphChart& chart = *tForm->Chart1;
     const QCPRange x = chart.xAxis->range(), y = chart.yAxis->range();
-    EXPECT_EQ(y, QCPRange(20, 250 + 17));  // the points and the set point band
+    // The points and the set point band, with an eighth of their span above the band.
+    EXPECT_EQ(y, QCPRange(20, 250 + 17 + (250 + 17 - 20) / 8.0));
     RightDrag(chart, QPoint(-40, 30));
     EXPECT_FALSE(chart.FollowsPoints());
     EXPECT_GT(chart.xAxis->range().lower, x.lower);  // dragged left: later X comes into view

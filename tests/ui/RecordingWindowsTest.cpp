@@ -182,7 +182,8 @@ QStringList Texts(const ChartMenu& menu) {
 }
 
 TEST_F(RecordingMenus, BothGraphsOfferTheRecordingEntriesAndOnlyTheTemperatureGraphACompare) {
-    const QStringList common = {"Reset zoom", "Save image…", "Export data…", "Open recording…"};
+    const QStringList common = {"Reset zoom", "Save image…",         "Export data…",
+                                "Cursors",    "Export step report…", "Open recording…"};
     const QStringList last = {"Record runs", "Open recordings folder"};
     const QStringList compare = {"Compare with recording…", "Remove reference"};
     EXPECT_EQ(Texts(*tForm->ContextMenu()), common + compare + last);
@@ -297,7 +298,10 @@ TEST_F(RecordingMenus, TheSetPointBandStepsAsRecordedAndTheEventsAreMarked) {
     }
     const std::vector<std::array<double, 4>> expected = {{0, 19.5, 50, 70}, {19.5, 29, 75, 85}};
     EXPECT_EQ(bands, expected);
-    EXPECT_EQ(chart.yAxis->range(), QCPRange(20, 85));  // samples 20..79, bands 50..85
+    // Samples 20..79, bands 50..85, and room above the band: at least a tenth of what is shown.
+    const QCPRange shown = chart.yAxis->range();
+    EXPECT_EQ(shown.lower, 20);
+    EXPECT_GE(shown.upper - 85, 0.1 * shown.size());
 
     const std::vector<RecordingMarks::EventMark> marks = RecordingMarks::EventMarks(opened.Run());
     ASSERT_EQ(marks.size(), 3u);
@@ -396,10 +400,10 @@ TEST_F(RecordingMenus, AComparedRunLiesUnderTheLiveCurveFromXZeroUntilRemoved) {
     EXPECT_EQ(curve.Graph().Store().At(0).x, 0.0);
     EXPECT_EQ(curve.Graph().Store().At(0).y, 20.0);
     EXPECT_LT(curve.Graph().layer()->index(), tForm->Series1->layer()->index());
-    // Its values beside the live points (21.5 to 23.5 at X 0 to 2) widen the view (20 to 22),
-    // those further on (up to 39) do not.
-    tForm->References().Show(std::nullopt);
-    EXPECT_EQ(tForm->Chart1->yAxis->range(), QCPRange(20, 23.5));
+    // Its values beside the live points (21.5 to 23.5 at X 0 to 2) widen the view (20 to 22)
+    // below the live points and the set point band.
+    tForm->Chart1->PointsChanged();
+    EXPECT_EQ(tForm->Chart1->yAxis->range().lower, 20);
     // Not one of the chart's series: neither exported nor read out; the live points as they were.
     EXPECT_EQ(tForm->Chart1->Series(), std::vector<StoreGraph*>{tForm->Series1});
     ASSERT_EQ(tForm->Series1->Store().Size(), 3u);

@@ -1,0 +1,101 @@
+#include "RunTimeline.h"
+
+#include <algorithm>
+
+namespace pidterm {
+
+namespace {
+
+ParamTexts ByField(const ParamsRead& read) {
+    ParamTexts texts;
+    for (std::size_t i = 0; i < kReadOrder.size(); ++i) {
+        texts[static_cast<std::size_t>(kReadOrder[i])] = read[i];
+    }
+    return texts;
+}
+
+}  // namespace
+
+RunTimeline::RunTimeline(RunClock& clock, const StepResponseSettings& settings)
+    : m_clock(clock), m_steps(settings) {}
+
+void RunTimeline::AddSample(double temperature) {
+    const std::size_t sample = m_times.Size();
+    const double now = m_clock.Seconds();
+    m_times.Append(now);
+    // SampleTimes keeps time from going back; the report takes the time as kept.
+    m_steps.Add(sample, m_times.TimeAt(sample), temperature);
+}
+
+void RunTimeline::AddEvent(const RunEvent& event) {
+    switch (event.kind) {
+        case RunEventKind::Connected:
+            Reported(event.read, false);
+            break;
+        case RunEventKind::Save:
+            Reported(event.read, true);
+            break;
+        case RunEventKind::Stop:
+            if (!m_stoppedAt) m_stoppedAt = m_clock.Seconds();
+            break;
+        case RunEventKind::Start:
+            Started();
+            break;
+        case RunEventKind::Clear:
+            Cleared();
+            break;
+        case RunEventKind::Refused:
+        case RunEventKind::LinkLost:
+        case RunEventKind::End:
+            break;
+    }
+}
+
+std::span<const TimelineMarker> RunTimeline::MarkersBetween(std::size_t begin,
+                                                            std::size_t end) const {
+    const auto byPosition = [](const TimelineMarker& m, std::size_t p) { return m.position < p; };
+    const auto first = std::lower_bound(m_markers.begin(), m_markers.end(), begin, byPosition);
+    const auto last = std::lower_bound(first, m_markers.end(), std::max(begin, end), byPosition);
+    return {first, last};
+}
+
+// A set point change counts from the next sample on; the report's clock starts at the save,
+// which is when the regulator took the new value.
+void RunTimeline::Reported(const ParamsRead& read, bool saved) {
+    const ParamTexts texts = ByField(read);
+    const std::optional<SetPointReference> reference =
+        SetPointReference::Parse(read[kReadSetPoint], read[kReadRange]);
+    const std::size_t next = m_times.Size();
+    if (saved && m_texts) Mark(TimelineMarker::Kind::Save, SaveLabel(*m_texts, texts));
+    if (saved && m_reference && reference) {
+        m_steps.Change(next, m_clock.Seconds(), m_reference->setPoint, reference->setPoint);
+    }
+    m_setPoints.Set(next, reference);
+    m_texts = texts;
+    m_reference = reference;
+}
+
+void RunTimeline::Started() {
+    if (!m_stoppedAt) return;  // the first START, or one while sampling runs
+    const double paused = m_clock.Seconds() - *m_stoppedAt;
+    m_stoppedAt.reset();
+    Mark(TimelineMarker::Kind::Pause, PauseLabel(paused));
+}
+
+// The values in force stay in force: they hold for the samples to come.
+void RunTimeline::Cleared() {
+    m_times.Clear();
+    m_setPoints.Clear();
+    m_setPoints.Set(0, m_reference);
+    m_steps.Clear();
+    m_markers.clear();
+}
+
+// Only between two samples: before the first there is nothing for a line to part.
+void RunTimeline::Mark(TimelineMarker::Kind kind, std::string label) {
+    const std::size_t position = m_times.Size();
+    if (position == 0) return;
+    m_markers.push_back({kind, position, std::move(label)});
+}
+
+}  // namespace pidterm

@@ -1,0 +1,124 @@
+// Cursors A and B on the graphs: shown from the chart's menu, dragged with the mouse and moved by
+// the arrow keys one sample at a time, with the figures between them in a box and as text.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include "ChartCursors.h"
+#include "Form1Fixture.h"
+#include "GraphChart.h"
+#include "SaveFolder.h"
+#include "ScriptedFileDialogService.h"
+
+namespace pidterm::test {
+namespace {
+
+using Cursor = ChartCursors::Cursor;
+
+class Cursors : public Form1Fixture {
+protected:
+    // Ten samples at 20, 21, ... 29 degrees, 200 ms apart.
+    void SetUp() override {
+        for (int i = 0; i < 10; ++i)
+            regulator.samples.push_back(std::to_string(20 + i) + " 0 0 0 0 ");
+        form = MakeForm();
+        form->Connect_Button->click();
+        tForm->AttachChartMenu({files, messages, saveFolder});
+        form->T_CheckBox->setChecked(true);
+        for (int i = 0; i < 10; ++i)
+            form->Timer1Timer();
+        chart().replot();
+    }
+
+    GraphChart& chart() const { return *tForm->Chart1; }
+    ChartCursors& cursors() const { return *chart().Cursors(); }
+
+    QPoint PixelAt(double x) const {
+        return {int(std::lround(chart().xAxis->coordToPixel(x))), chart().axisRect()->center().y()};
+    }
+
+    ScriptedFileDialogService files{log};
+    SaveFolder saveFolder{QDir::tempPath()};
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Cursors, TheMenuShowsAndHidesThemAtAThirdAndTwoThirdsOfTheView) {
+    QAction* action = nullptr;
+    for (QAction* a : tForm->ContextMenu()->Menu()->actions())
+        if (a->text() == QStringLiteral("Cursors")) action = a;
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->isCheckable());
+    EXPECT_FALSE(cursors().Shown());
+
+    action->trigger();
+    EXPECT_TRUE(cursors().Shown());
+    EXPECT_EQ(cursors().At(Cursor::A), 3u);  // 0..9 shown
+    EXPECT_EQ(cursors().At(Cursor::B), 6u);
+    EXPECT_TRUE(chart().findChild<QWidget*>(QStringLiteral("CursorBox"))->isVisible());
+
+    action->trigger();
+    EXPECT_FALSE(cursors().Shown());
+    EXPECT_FALSE(chart().findChild<QWidget*>(QStringLiteral("CursorBox"))->isVisible());
+}
+
+TEST_F(Cursors, TheFiguresBetweenThemGoToTheBoxAndTheClipboard) {
+    cursors().SetShown(true);
+    cursors().PlaceAt(Cursor::A, 2);
+    cursors().PlaceAt(Cursor::B, 7.2);
+    const QString expected = QStringLiteral(
+        "A: sample 2, B: sample 7, 6 samples, 1.0 s\n"
+        "series\tat A\tat B\tB - A\tper minute\tmin\tmax\tmean\n"
+        "temperature\t22.00\t27.00\t+5.00\t+300.000\t22.00\t27.00\t24.500\n");
+    EXPECT_EQ(cursors().Text(), expected);
+
+    chart().replot();
+    const QString box = cursors().BoxText();
+    for (const char* shown : {"6 samples, 1.0 s", "temperature", "+300.00", "24.50"})
+        EXPECT_TRUE(box.contains(QString::fromUtf8(shown))) << shown;
+
+    chart().findChild<QPushButton*>()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+}
+
+TEST_F(Cursors, TheArrowKeysMoveTheCursorTakenLastBySampleWithinTheSamples) {
+    cursors().SetShown(true);
+    cursors().PlaceAt(Cursor::B, 8);
+    QTest::keyClick(&chart(), Qt::Key_Right);
+    EXPECT_EQ(cursors().At(Cursor::B), 9u);
+    QTest::keyClick(&chart(), Qt::Key_Right);
+    EXPECT_EQ(cursors().At(Cursor::B), 9u);  // the last sample
+
+    cursors().PlaceAt(Cursor::A, 1);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&chart(), Qt::Key_Left);
+    EXPECT_EQ(cursors().At(Cursor::A), 0u);
+    EXPECT_EQ(cursors().At(Cursor::B), 9u);
+}
+
+TEST_F(Cursors, ADragOnACursorMovesItInsteadOfZooming) {
+    cursors().SetShown(true);
+    const QCPRange before = chart().xAxis->range();
+    QTest::mousePress(&chart(), Qt::LeftButton, {}, PixelAt(3));
+    QMouseEvent move(QEvent::MouseMove, PixelAt(5.1), chart().mapToGlobal(PixelAt(5.1)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&chart(), &move);
+    QTest::mouseRelease(&chart(), Qt::LeftButton, {}, PixelAt(5.1));
+    EXPECT_EQ(cursors().At(Cursor::A), 5u);
+    EXPECT_EQ(chart().xAxis->range(), before);
+    EXPECT_TRUE(chart().FollowsPoints());
+}
+
+TEST_F(Cursors, AfterClearTheBoxSaysThereIsNothingToMeasure) {
+    cursors().SetShown(true);
+    form->Clear_Button->click();
+    chart().replot();
+    EXPECT_EQ(cursors().Text(), QString());
+    EXPECT_EQ(cursors().BoxText(), QStringLiteral("No samples between the cursors"));
+}
+
+}  // namespace
+}  // namespace pidterm::test

@@ -1,0 +1,98 @@
+// The step-response report beside a set point change's marker on the temperature graph: live
+// while the response goes on, folded and opened by a click, exported as text from the menu.
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ChartMenu.h"
+#include "Form1Fixture.h"
+#include "GraphChart.h"
+#include "SaveFolder.h"
+#include "ScriptedFileDialogService.h"
+#include "StepReport.h"
+#include "StepReportBoxes.h"
+
+namespace pidterm::test {
+namespace {
+
+class StepReports : public Form1Fixture {
+protected:
+    // Five samples at 60, a SAVE of 80, then a rise of 5 degrees a sample to 80.
+    void SetUp() override {
+        regulator.params[ParamField::T] = "60";
+        regulator.params[ParamField::RR] = "5";
+        for (const char* t : {"60", "60", "60", "60", "60", "65", "70", "75", "80", "80"})
+            regulator.samples.push_back(std::string(t) + " 0 0 0 0 ");
+        form = MakeForm();
+        form->Connect_Button->click();
+        tForm->AttachChartMenu({files, messages, saveFolder});
+        form->T_CheckBox->setChecked(true);
+        Run(5);
+        form->T_Edit->setText("80");
+        form->Save_Button->click();
+    }
+
+    void Run(int samples) {
+        form->Start_Button->click();
+        for (int i = 0; i < samples; ++i)
+            form->Timer1Timer();
+        form->Stop_Button->click();
+    }
+
+    const std::vector<StepReportBoxes::DrawnBox>& Drawn() const {
+        tForm->Chart1->replot();
+        return tForm->Reports()->DrawnBoxes();
+    }
+
+    QTemporaryDir folder;
+    ScriptedFileDialogService files{log};
+    SaveFolder saveFolder{folder.path()};
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(StepReports, ABoxBesideTheChangeFollowsTheResponseAsItGoesOn) {
+    Run(2);
+    ASSERT_EQ(Drawn().size(), 1u);
+    EXPECT_EQ(Drawn()[0].lines.value(0), QStringLiteral("Step 60.0 → 80.0 ▾"));
+    EXPECT_EQ(Drawn()[0].lines.value(1), QStringLiteral("Rise 10–90 %: not reached"));
+    // Right of the marker between samples 4 and 5.
+    const GraphChart& chart = *tForm->Chart1;
+    EXPECT_GT(Drawn()[0].box.left(), chart.xAxis->coordToPixel(4.5));
+
+    // 10 % (62) passed 0.16 s after the save, 90 % (78) 1.32 s after: STOP and START take
+    // 200 ms of the fake clock each.
+    Run(3);
+    EXPECT_EQ(Drawn()[0].lines.value(1), QStringLiteral("Rise 10–90 %: 1.2 s"));
+}
+
+TEST_F(StepReports, AClickFoldsTheBoxToItsFirstLineAndAnotherOpensIt) {
+    Run(5);
+    const QRectF box = Drawn().at(0).box;
+    QTest::mouseClick(tForm->Chart1, Qt::LeftButton, {}, box.center().toPoint());
+    ASSERT_EQ(Drawn().size(), 1u);
+    EXPECT_EQ(Drawn()[0].lines, QStringList{QStringLiteral("Step 60.0 → 80.0 ▸")});
+    EXPECT_TRUE(tForm->Chart1->FollowsPoints());  // no zoom started
+
+    QTest::mouseClick(tForm->Chart1, Qt::LeftButton, {}, Drawn()[0].box.center().toPoint());
+    EXPECT_GT(Drawn()[0].lines.size(), 1);
+}
+
+TEST_F(StepReports, TheMenuExportsEveryReportAsText) {
+    Run(5);
+    const QString path = folder.filePath(QStringLiteral("report"));
+    files.answers.push_back({path, {}});
+    tForm->ContextMenu()->ExportStepReport();
+
+    QFile file(path + QStringLiteral(".txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    ASSERT_EQ(form->Timeline().Steps().Reports().size(), 1u);
+    EXPECT_EQ(text, StepReportText(form->Timeline().Steps().Reports()[0]));
+    EXPECT_NE(text.find("Set point change at sample 5: 60.00 -> 80.00"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace pidterm::test

@@ -1,0 +1,303 @@
+#include "ChartCursors.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "GraphChart.h"
+#include "NearestPoint.h"
+#include "StoreGraph.h"
+
+namespace pidterm {
+
+namespace {
+
+const QColor kColourA(150, 0, 150);
+const QColor kColourB(0, 120, 140);
+
+// How near a press must come to a cursor's line to take it (pixels).
+constexpr double kGrip = 5;
+
+QString Number(double value, int decimals) {
+    return QString::number(value, 'f', decimals);
+}
+
+QString Signed(double value, int decimals) {
+    return (value > 0 ? QStringLiteral("+") : QString()) + Number(value, decimals);
+}
+
+// The figures as a small table: a line on the range, then a row per series.
+QString BoxHtml(const CursorStats& stats) {
+    QString html = QStringLiteral(
+                       "<b style=\"color:%5\">A</b> %1 &nbsp; "
+                       "<b style=\"color:%6\">B</b> %2 &nbsp; %3 samples, %4")
+                       .arg(stats.a)
+                       .arg(stats.b)
+                       .arg(stats.samples)
+                       .arg(stats.seconds ? Number(*stats.seconds, 1) + QStringLiteral(" s")
+                                          : QStringLiteral("time unknown"),
+                            kColourA.name(), kColourB.name());
+    html += QStringLiteral(
+        "<table cellspacing=0 cellpadding=1><tr><th></th><th align=right>at A</th>"
+        "<th align=right>at B</th><th align=right>B − A</th><th align=right>/min</th>"
+        "<th align=right>min</th><th align=right>max</th><th align=right>mean</th></tr>");
+    for (const CursorStats::Series& s : stats.series) {
+        html += QStringLiteral("<tr><td>%1&nbsp;</td>")
+                    .arg(QString::fromStdString(s.name).toHtmlEscaped());
+        const QString cells[] = {
+            Number(s.atA, 2),
+            Number(s.atB, 2),
+            Signed(s.difference, 2),
+            s.slopePerMinute ? Signed(*s.slopePerMinute, 2) : QStringLiteral("–"),
+            Number(s.min, 2),
+            Number(s.max, 2),
+            Number(s.mean, 2)};
+        for (const QString& cell : cells)
+            html += QStringLiteral("<td align=right>&nbsp;%1</td>").arg(cell);
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+// The box's text drawn once into a picture, which the box shows with every repaint: a rich
+// text label would lay out and draw its table anew each time, and the box is repainted with
+// every sample while the figures mostly stay the same.
+QPixmap Rendered(const QString& html, const QFont& font, qreal pixelRatio) {
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    document.setHtml(html);
+    const QSize size = document.size().toSize();
+    QPixmap picture(size * pixelRatio);
+    picture.setDevicePixelRatio(pixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    document.drawContents(&painter);
+    return picture;
+}
+
+}  // namespace
+
+ChartCursors::ChartCursors(GraphChart& chart, QStringList names, const SampleTimes& times)
+    : QCPAbstractItem(&chart),
+      m_chart(chart),
+      m_names(std::move(names)),
+      m_times(times),
+      m_sums(chart.Series().size()) {
+    setLayer(QStringLiteral("overlay"));
+    setSelectable(false);
+    setVisible(false);
+
+    m_box = new QFrame(&chart);
+    m_box->setObjectName(QStringLiteral("CursorBox"));
+    // A palette, not a style sheet: the box is repainted with every sample, and a style sheet
+    // would make it and its button paint through the much slower style sheet style.
+    m_box->setFrameShape(QFrame::Box);
+    m_box->setAutoFillBackground(true);
+    QPalette palette = m_box->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 255, 235));
+    palette.setColor(QPalette::WindowText, QColor(160, 160, 160));
+    m_box->setPalette(palette);
+    auto* layout = new QVBoxLayout(m_box);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setSpacing(2);
+    m_text = new QLabel(m_box);
+    m_text->setPalette(QApplication::palette(m_text));
+    m_copy = new QPushButton(QStringLiteral("Copy"), m_box);
+    m_copy->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_text);
+    layout->addWidget(m_copy, 0, Qt::AlignRight);
+    m_box->hide();
+    connect(m_copy, &QPushButton::clicked, this, &ChartCursors::Copy);
+    connect(&chart, &QCustomPlot::afterReplot, this, &ChartCursors::UpdateBox);
+    chart.installEventFilter(this);
+}
+
+void ChartCursors::SetShown(bool shown) {
+    if (shown && !m_shown) {
+        const QCPRange visible = m_chart.xAxis->range();
+        m_a = NearestSample(visible.lower + visible.size() / 3);
+        m_b = NearestSample(visible.lower + visible.size() * 2 / 3);
+        m_active = Cursor::A;
+    }
+    m_shown = shown;
+    setVisible(shown);
+    // Keys reach the chart once it is clicked: the arrows move a cursor.
+    m_chart.setFocusPolicy(shown ? Qt::ClickFocus : Qt::NoFocus);
+    if (shown) m_chart.setFocus();
+    m_box->setVisible(shown);
+    if (shown) m_box->raise();  // over the readout and the notices made before it
+    UpdateBox();
+    m_chart.replot(QCustomPlot::rpQueuedReplot);
+}
+
+std::size_t ChartCursors::SampleCount() const {
+    const auto& series = m_chart.Series();
+    return series.empty() ? 0 : series.front()->Store().Size();
+}
+
+std::size_t ChartCursors::At(Cursor cursor) const {
+    const std::size_t count = SampleCount();
+    const std::size_t at = cursor == Cursor::A ? m_a : m_b;
+    return count == 0 ? 0 : std::min(at, count - 1);
+}
+
+std::size_t ChartCursors::NearestSample(double x) const {
+    const auto& series = m_chart.Series();
+    if (series.empty()) return 0;
+    return NearestPoint(series.front()->Store(), x).value_or(0);
+}
+
+void ChartCursors::PlaceAt(Cursor cursor, double x) {
+    (cursor == Cursor::A ? m_a : m_b) = NearestSample(x);
+    m_active = cursor;
+    m_chart.replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartCursors::Step(long samples) {
+    const std::size_t count = SampleCount();
+    if (count == 0) return;
+    std::size_t& at = m_active == Cursor::A ? m_a : m_b;
+    const long moved = static_cast<long>(std::min(at, count - 1)) + samples;
+    at = static_cast<std::size_t>(std::clamp(moved, 0L, static_cast<long>(count - 1)));
+    m_chart.replot(QCustomPlot::rpQueuedReplot);
+}
+
+std::optional<CursorStats> ChartCursors::Measure() {
+    if (SampleCount() == 0) return std::nullopt;
+    const auto& series = m_chart.Series();
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const auto index = static_cast<qsizetype>(i);
+        names.push_back(
+            (index < m_names.size() ? m_names[index] : series[i]->name()).toStdString());
+    }
+    std::vector<CursorSeries> measured;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        m_sums[i].Follow(series[i]->Store());
+        measured.push_back({names[i], &series[i]->Store(), &m_sums[i]});
+    }
+    return MeasureBetweenCursors(At(Cursor::A), At(Cursor::B), m_times, measured);
+}
+
+QString ChartCursors::Text() {
+    const std::optional<CursorStats> stats = Measure();
+    return stats ? QString::fromStdString(CursorStatsText(*stats)) : QString();
+}
+
+void ChartCursors::Copy() {
+    const QString text = Text();
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+QString ChartCursors::BoxText() const {
+    return m_boxText;
+}
+
+void ChartCursors::UpdateBox() {
+    if (!m_shown) return;
+    const std::optional<CursorStats> stats = Measure();
+    const QString text = stats ? BoxHtml(*stats) : QStringLiteral("No samples between the cursors");
+    // Laid out again only when the figures changed: mostly the cursors stay where they are
+    // while points arrive beyond them.
+    if (text != m_boxText) {
+        m_boxText = text;
+        m_text->setPixmap(Rendered(text, m_text->font(), m_chart.devicePixelRatioF()));
+        m_copy->setEnabled(stats.has_value());
+        m_box->adjustSize();
+    }
+    PlaceBox();
+}
+
+// In the plot's bottom right corner, clear of the axes.
+void ChartCursors::PlaceBox() {
+    const QRect plot = m_chart.axisRect()->rect();
+    const QPoint at(std::max(plot.left(), plot.right() - m_box->width() - 4),
+                    std::max(plot.top(), plot.bottom() - m_box->height() - 4));
+    if (m_box->pos() != at) m_box->move(at);
+}
+
+double ChartCursors::selectTest(const QPointF&, bool, QVariant*) const {
+    return -1;
+}
+
+void ChartCursors::draw(QCPPainter* painter) {
+    if (SampleCount() == 0) return;
+    const QRect plot = clipRect();
+    painter->setAntialiasing(false);
+    for (const Cursor cursor : {Cursor::A, Cursor::B}) {
+        const auto sample = static_cast<double>(At(cursor));
+        const double x = std::round(m_chart.xAxis->coordToPixel(
+            m_chart.Series().front()->Store().XAt(static_cast<std::size_t>(sample))));
+        const QColor colour = cursor == Cursor::A ? kColourA : kColourB;
+        painter->setPen(QPen(colour, cursor == m_active ? 2 : 1));
+        painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        // At the foot of the line, or above the box where that covers the foot.
+        QRectF letter(x + 3, plot.bottom() - 18, 16, 16);
+        if (m_box->isVisible() && letter.intersects(QRectF(m_box->geometry())))
+            letter.moveBottom(m_box->geometry().top() - 2);
+        painter->setPen(colour);
+        painter->drawStaticText(letter.topLeft(), cursor == Cursor::A ? m_letterA : m_letterB);
+    }
+}
+
+std::optional<ChartCursors::Cursor> ChartCursors::CursorNear(QPoint pixel) const {
+    if (SampleCount() == 0 || !m_chart.axisRect()->rect().contains(pixel)) return std::nullopt;
+    std::optional<Cursor> nearest;
+    double best = kGrip;
+    for (const Cursor cursor : {Cursor::B, Cursor::A}) {
+        const double x =
+            m_chart.xAxis->coordToPixel(m_chart.Series().front()->Store().XAt(At(cursor)));
+        const double distance = std::abs(x - pixel.x());
+        if (distance <= best) {
+            best = distance;
+            nearest = cursor;
+        }
+    }
+    return nearest;
+}
+
+bool ChartCursors::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &m_chart || !m_shown) return false;
+    return MouseEvent(event) || KeyEvent(event);
+}
+
+// A press on a cursor's line takes it instead of starting a zoom rectangle.
+bool ChartCursors::MouseEvent(QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton) return false;
+        m_dragged = CursorNear(at);
+        if (m_dragged) m_active = *m_dragged;
+        return m_dragged.has_value();
+    }
+    if (!m_dragged) return false;
+    PlaceAt(*m_dragged, m_chart.xAxis->pixelToCoord(at.x()));
+    if (type == QEvent::MouseButtonRelease) m_dragged.reset();
+    return true;
+}
+
+bool ChartCursors::KeyEvent(QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
+    Step(key == Qt::Key_Left ? -1 : 1);
+    return true;
+}
+
+}  // namespace pidterm

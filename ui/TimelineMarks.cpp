@@ -1,0 +1,98 @@
+#include "TimelineMarks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "GraphChart.h"
+
+namespace pidterm {
+
+namespace {
+
+// Room between a label's text and its box.
+constexpr double kPadding = 3;
+
+QColor ColourOf(TimelineMarker::Kind kind) {
+    return kind == TimelineMarker::Kind::Save ? TimelineMarks::kSaveColour
+                                              : TimelineMarks::kPauseColour;
+}
+
+}  // namespace
+
+const QColor TimelineMarks::kPauseColour(90, 110, 170);
+const QColor TimelineMarks::kSaveColour(200, 110, 20);
+
+TimelineMarks::TimelineMarks(GraphChart& chart, const RunTimeline& timeline)
+    : QCPAbstractItem(&chart), m_timeline(timeline), m_font(chart.font()) {
+    setLayer(QStringLiteral("overlay"));
+    setSelectable(false);
+    m_font.setPointSizeF(std::max(6.0, m_font.pointSizeF() * 0.85));
+}
+
+double TimelineMarks::selectTest(const QPointF&, bool, QVariant*) const {
+    return -1;
+}
+
+void TimelineMarks::draw(QCPPainter* painter) {
+    m_drawn.clear();
+    const QCPAxis* x = parentPlot()->xAxis;
+    const QRect plot = clipRect();
+    const QCPRange visible = x->range();
+    // A marker at position p lies at p - 0.5.
+    const double from = std::clamp(std::ceil(visible.lower + 0.5), 0.0, 1e18);
+    const double to = std::clamp(std::floor(visible.upper + 0.5) + 1, 0.0, 1e18);
+    const auto markers =
+        m_timeline.MarkersBetween(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+    if (markers.empty()) return;
+
+    std::vector<double> xs;
+    xs.reserve(markers.size());
+    painter->setAntialiasing(false);
+    for (const TimelineMarker& marker : markers) {
+        const double at = std::round(x->coordToPixel(static_cast<double>(marker.position) - 0.5));
+        xs.push_back(at);
+        painter->setPen(QPen(ColourOf(marker.kind), 1));
+        painter->drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
+    }
+    DrawLabels(painter, markers, xs);
+}
+
+void TimelineMarks::DrawLabels(QCPPainter* painter, std::span<const TimelineMarker> markers,
+                               const std::vector<double>& xs) {
+    const QFontMetricsF metrics(m_font);
+    const QRect plot = clipRect();
+    m_labels.clear();
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        m_labels.push_back({xs[i] + 1, WidthOf(markers[i].label)});
+    const MarkerLabelSpace space{plot.left() + 1.0, plot.right() - 1.0, kRows, 4,
+                                 metrics.horizontalAdvance(QStringLiteral("M…")) + 2 * kPadding};
+    const std::vector<PlacedMarkerLabel> placed = LayOutMarkerLabels(m_labels, space);
+
+    const double rowHeight = metrics.height() + 2;
+    const qreal ratio = parentPlot()->bufferDevicePixelRatio();
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const PlacedMarkerLabel& p = placed[i];
+        if (!p.shown) continue;
+        const QRectF box(std::round(p.left), plot.top() + 2 + p.row * (rowHeight + 2),
+                         std::floor(p.width), rowHeight);
+        const QString whole = QString::fromStdString(markers[i].label);
+        const QString text =
+            p.elided ? metrics.elidedText(whole, Qt::ElideRight, p.width - 2 * kPadding) : whole;
+        const TextBoxCache::Style style{m_font, ColourOf(markers[i].kind), kPadding};
+        painter->drawPixmap(box.topLeft(), m_boxes.Box({text}, box.size(), style, ratio));
+        m_drawn.push_back({text, box});
+    }
+}
+
+// Kept by text: measuring shapes the text, which a redraw with every sample would repeat.
+double TimelineMarks::WidthOf(const std::string& label) {
+    const auto found = m_widths.constFind(label);
+    if (found != m_widths.constEnd()) return *found;
+    if (m_widths.size() > 1024) m_widths.clear();
+    const double width =
+        QFontMetricsF(m_font).horizontalAdvance(QString::fromStdString(label)) + 2 * kPadding;
+    m_widths.insert(label, width);
+    return width;
+}
+
+}  // namespace pidterm
