@@ -58,6 +58,8 @@ public:
     /// the series' points widen the automatic Y range; null for none. It must outlive the
     /// chart or be unset first. Redraws.
     void SetUnderlay(const SeriesStore* points);
+    /// Lets go of the underlay without fitting or drawing anything again.
+    void ForgetUnderlay() { m_underlay = nullptr; }
 
     const std::vector<StoreGraph*>& Series() const { return m_series; }
 

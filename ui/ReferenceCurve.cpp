@@ -24,8 +24,10 @@ ReferenceCurve::ReferenceCurve(GraphChart& chart) : m_chart(chart) {
     m_graph->ShowPoints(std::make_shared<const SeriesStore>());
 }
 
+// Not a refit: the window is going, and what its chart's other sources read (the run's
+// timeline) may be gone already.
 ReferenceCurve::~ReferenceCurve() {
-    m_chart.SetUnderlay(nullptr);
+    m_chart.ForgetUnderlay();
 }
 
 void ReferenceCurve::Show(std::shared_ptr<const SeriesStore> points, const QString& name) {
