@@ -38,8 +38,10 @@ void TT_Form::AttachTimeline(const RunTimeline& timeline) {
     m_reports = new StepReportBoxes(*Chart1, timeline.Steps());
     Chart1->SetStepReportSource([&steps = timeline.Steps()] {
         std::string text;
-        for (const StepReport& report : steps.Reports())
-            text += (text.empty() ? "" : "\n") + StepReportText(report);
+        for (const StepReport& report : steps.Reports()) {
+            if (!text.empty()) text += '\n';
+            text += StepReportText(report);
+        }
         return text;
     });
     GraphWindow::AttachTimeline(timeline);
