@@ -9,6 +9,7 @@
 #include "Form1Fixture.h"
 #include "GraphChart.h"
 #include "SetPointMarks.h"
+#include "StepReportBoxes.h"
 #include "StoreGraph.h"
 
 namespace pidterm::test {
@@ -145,6 +146,9 @@ TEST_F(SetPointOnTheGraph, EarlierSamplesKeepTheSetPointTheyWereTakenUnder) {
     for (int i = 0; i < 10; ++i)
         form->Timer1Timer();
     form->Stop_Button->click();
+    // The step's report box lies over the band where the font makes it wide; the band is what
+    // is looked at here.
+    tForm->Reports()->setVisible(false);
 
     const QImage picture = Picture();
     EXPECT_TRUE(IsBand(PixelAt(picture, 4, 61)));

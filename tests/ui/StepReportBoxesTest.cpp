@@ -58,9 +58,12 @@ TEST_F(StepReports, ABoxBesideTheChangeFollowsTheResponseAsItGoesOn) {
     ASSERT_EQ(Drawn().size(), 1u);
     EXPECT_EQ(Drawn()[0].lines.value(0), QStringLiteral("Step 60.0 → 80.0 ▾"));
     EXPECT_EQ(Drawn()[0].lines.value(1), QStringLiteral("Rise 10–90 %: not reached"));
-    // Right of the marker between samples 4 and 5.
+    // Beside the marker between samples 4 and 5: right of it where the box fits, else left (the
+    // box's width follows the font, which differs from system to system).
     const GraphChart& chart = *tForm->Chart1;
-    EXPECT_GT(Drawn()[0].box.left(), chart.xAxis->coordToPixel(4.5));
+    const double marker = chart.xAxis->coordToPixel(4.5);
+    EXPECT_TRUE(Drawn()[0].box.left() > marker || Drawn()[0].box.right() < marker)
+        << Drawn()[0].box.left() << " to " << Drawn()[0].box.right() << ", marker " << marker;
 
     // 10 % (62) passed 0.16 s after the save, 90 % (78) 1.32 s after: STOP and START take
     // 200 ms of the fake clock each.
