@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GraphChart.h"
+#include "ShownPositions.h"
 
 namespace pidterm {
 
@@ -57,11 +58,8 @@ void SetPointMarks::draw(QCPPainter* painter) {
     const QCPAxis* x = parentPlot()->xAxis;
     const QCPAxis* y = parentPlot()->yAxis;
     const QRect plot = clipRect();
-    const QCPRange visible = x->range();
-    const double from = std::clamp(std::ceil(visible.lower + 0.5), 0.0, 1e18);
-    const double to = std::clamp(std::floor(visible.upper + 0.5) + 1, 0.0, 1e18);
-    const auto steps =
-        m_history.StepsOver(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+    const auto [from, to] = ShownPositions(x->range());
+    const auto steps = m_history.StepsOver(from, to);
     if (steps.empty()) return;
 
     QPolygonF line;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GraphChart.h"
+#include "ShownPositions.h"
 
 namespace pidterm {
 
@@ -37,12 +38,8 @@ void TimelineMarks::draw(QCPPainter* painter) {
     m_drawn.clear();
     const QCPAxis* x = parentPlot()->xAxis;
     const QRect plot = clipRect();
-    const QCPRange visible = x->range();
-    // A marker at position p lies at p - 0.5.
-    const double from = std::clamp(std::ceil(visible.lower + 0.5), 0.0, 1e18);
-    const double to = std::clamp(std::floor(visible.upper + 0.5) + 1, 0.0, 1e18);
-    const auto markers =
-        m_timeline.MarkersBetween(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+    const auto [from, to] = ShownPositions(x->range());
+    const auto markers = m_timeline.MarkersBetween(from, to);
     if (markers.empty()) return;
 
     std::vector<double> xs;
