@@ -120,6 +120,15 @@ struct BenchRun {
     }
 };
 
+// One sample from the oven to the pictures of both charts; apart, so that a profiler can take it
+// alone (valgrind --tool=callgrind --toggle-collect='*TakeSample*').
+[[gnu::noinline]] void TakeSample(BenchRun& run) {
+    run.Step();
+    QCoreApplication::processEvents();  // the queued replots, as the window's loop runs them
+    Render(*run.tForm.Chart1);
+    Render(*run.pidForm.Chart1);
+}
+
 void SampleStep(benchmark::State& state, bool tuning) {
     const auto points = static_cast<long>(state.range(0));
     BenchRun run;
@@ -137,12 +146,8 @@ void SampleStep(benchmark::State& state, bool tuning) {
     }
     QCoreApplication::processEvents();
 
-    for (auto _ : state) {
-        run.Step();
-        QCoreApplication::processEvents();  // the queued replots, as the window's loop runs them
-        Render(*run.tForm.Chart1);
-        Render(*run.pidForm.Chart1);
-    }
+    for (auto _ : state)
+        TakeSample(run);
 }
 
 // As after a connection: the set point line and band are drawn with the temperature.

@@ -2,14 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFrame>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextDocument>
-#include <QVBoxLayout>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -69,9 +68,7 @@ QString BoxHtml(const CursorStats& stats) {
     return html + QStringLiteral("</table>");
 }
 
-// The box's text drawn once into a picture, which the box shows with every repaint: a rich
-// text label would lay out and draw its table anew each time, and the box is repainted with
-// every sample while the figures mostly stay the same.
+// The figures' table laid out and drawn into a picture.
 QPixmap Rendered(const QString& html, const QFont& font, qreal pixelRatio) {
     QTextDocument document;
     document.setDefaultFont(font);
@@ -86,6 +83,12 @@ QPixmap Rendered(const QString& html, const QFont& font, qreal pixelRatio) {
     return picture;
 }
 
+// Room inside the box's frame, and between its table and button.
+constexpr int kMarginSide = 5;
+constexpr int kMarginTop = 3;
+constexpr int kMarginBottom = 5;
+constexpr int kSpacing = 2;
+
 }  // namespace
 
 ChartCursors::ChartCursors(GraphChart& chart, QStringList names, const SampleTimes& times)
@@ -94,32 +97,12 @@ ChartCursors::ChartCursors(GraphChart& chart, QStringList names, const SampleTim
       m_names(std::move(names)),
       m_times(times),
       m_sums(chart.Series().size()) {
-    setLayer(QStringLiteral("overlay"));
+    // Above everything plotted, in the same picture: a layer of its own (the overlay) would be
+    // another chart-sized picture blended onto the window with every repaint.
+    setLayer(QStringLiteral("legend"));
     setSelectable(false);
     setVisible(false);
 
-    m_box = new QFrame(&chart);
-    m_box->setObjectName(QStringLiteral("CursorBox"));
-    // A palette, not a style sheet: the box is repainted with every sample, and a style sheet
-    // would make it and its button paint through the much slower style sheet style.
-    m_box->setFrameShape(QFrame::Box);
-    m_box->setAutoFillBackground(true);
-    QPalette palette = m_box->palette();
-    palette.setColor(QPalette::Window, QColor(255, 255, 255, 235));
-    palette.setColor(QPalette::WindowText, QColor(160, 160, 160));
-    m_box->setPalette(palette);
-    auto* layout = new QVBoxLayout(m_box);
-    layout->setContentsMargins(4, 2, 4, 4);
-    layout->setSpacing(2);
-    m_text = new QLabel(m_box);
-    m_text->setPalette(QApplication::palette(m_text));
-    m_copy = new QPushButton(QStringLiteral("Copy"), m_box);
-    m_copy->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(m_text);
-    layout->addWidget(m_copy, 0, Qt::AlignRight);
-    m_box->hide();
-    connect(m_copy, &QPushButton::clicked, this, &ChartCursors::Copy);
-    connect(&chart, &QCustomPlot::afterReplot, this, &ChartCursors::UpdateBox);
     chart.installEventFilter(this);
 }
 
@@ -135,9 +118,7 @@ void ChartCursors::SetShown(bool shown) {
     // Keys reach the chart once it is clicked: the arrows move a cursor.
     m_chart.setFocusPolicy(shown ? Qt::ClickFocus : Qt::NoFocus);
     if (shown) m_chart.setFocus();
-    m_box->setVisible(shown);
-    if (shown) m_box->raise();  // over the readout and the notices made before it
-    UpdateBox();
+    if (!shown) m_boxRect = QRectF();
     m_chart.replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -204,27 +185,61 @@ QString ChartCursors::BoxText() const {
     return m_boxText;
 }
 
-void ChartCursors::UpdateBox() {
-    if (!m_shown) return;
+// Drawn again only when the figures changed: mostly the cursors stay where they are while points
+// arrive beyond them, and the box is drawn with every sample. One picture rather than a frame,
+// label and button on the chart: those would repaint themselves whenever the chart does.
+void ChartCursors::UpdateBox(qreal pixelRatio) {
     const std::optional<CursorStats> stats = Measure();
     const QString text = stats ? BoxHtml(*stats) : QStringLiteral("No samples between the cursors");
-    // Laid out again only when the figures changed: mostly the cursors stay where they are
-    // while points arrive beyond them.
-    if (text != m_boxText) {
-        m_boxText = text;
-        m_text->setPixmap(Rendered(text, m_text->font(), m_chart.devicePixelRatioF()));
-        m_copy->setEnabled(stats.has_value());
-        m_box->adjustSize();
-    }
-    PlaceBox();
+    if (text == m_boxText && pixelRatio == m_boxPicture.devicePixelRatio()) return;
+    m_boxText = text;
+    m_copyEnabled = stats.has_value();
+
+    const QPixmap table = Rendered(text, m_chart.font(), pixelRatio);
+    const QSizeF tableSize = table.deviceIndependentSize();
+    QStyleOptionButton button;
+    button.initFrom(&m_chart);
+    button.text = QStringLiteral("Copy");
+    button.state = (m_copyEnabled ? QStyle::State_Enabled : QStyle::State_None) | QStyle::State_Raised;
+    button.state.setFlag(QStyle::State_Active, m_chart.isActiveWindow());
+    QStyle* style = m_chart.style();
+    const QSize buttonSize = style->sizeFromContents(
+        QStyle::CT_PushButton, &button,
+        button.fontMetrics.size(Qt::TextShowMnemonic, button.text), &m_chart);
+
+    const int width = std::max(qCeil(tableSize.width()), buttonSize.width()) + 2 * kMarginSide;
+    const int height = kMarginTop + qCeil(tableSize.height()) + kSpacing + buttonSize.height() +
+                       kMarginBottom;
+    m_copyRect = QRectF(QPointF(width - kMarginSide - buttonSize.width(),
+                                height - kMarginBottom - buttonSize.height()),
+                        buttonSize);
+    button.rect = m_copyRect.toRect();
+
+    m_boxPicture = QPixmap(QSize(width, height) * pixelRatio);
+    m_boxPicture.setDevicePixelRatio(pixelRatio);
+    m_boxPicture.fill(Qt::transparent);
+    QPainter painter(&m_boxPicture);
+    painter.setPen(QColor(160, 160, 160));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(0.5, 0.5, width - 1, height - 1));
+    painter.drawPixmap(QPointF(kMarginSide, kMarginTop), table);
+    style->drawControl(QStyle::CE_PushButton, &button, &painter, &m_chart);
+}
+
+QRectF ChartCursors::BoxRect() const {
+    return m_boxRect;
+}
+
+QRectF ChartCursors::CopyButtonRect() const {
+    return m_boxRect.isEmpty() ? QRectF() : m_copyRect.translated(m_boxRect.topLeft());
 }
 
 // In the plot's bottom right corner, clear of the axes.
-void ChartCursors::PlaceBox() {
-    const QRect plot = m_chart.axisRect()->rect();
-    const QPoint at(std::max(plot.left(), plot.right() - m_box->width() - 4),
-                    std::max(plot.top(), plot.bottom() - m_box->height() - 4));
-    if (m_box->pos() != at) m_box->move(at);
+QRectF ChartCursors::PlaceBox(const QRect& plot) const {
+    const QSizeF size = m_boxPicture.deviceIndependentSize();
+    const QPointF at(std::max<double>(plot.left(), plot.right() - size.width() - 4),
+                     std::max<double>(plot.top(), plot.bottom() - size.height() - 4));
+    return {at, size};
 }
 
 double ChartCursors::selectTest(const QPointF&, bool, QVariant*) const {
@@ -232,20 +247,28 @@ double ChartCursors::selectTest(const QPointF&, bool, QVariant*) const {
 }
 
 void ChartCursors::draw(QCPPainter* painter) {
-    if (SampleCount() == 0) return;
     const QRect plot = clipRect();
+    UpdateBox(parentPlot()->bufferDevicePixelRatio());
+    m_boxRect = PlaceBox(plot);
+    if (SampleCount() > 0) DrawCursors(painter, plot);
+    painter->drawPixmap(m_boxRect.topLeft(), m_boxPicture);
+}
+
+void ChartCursors::DrawCursors(QCPPainter* painter, const QRect& plot) {
     painter->setAntialiasing(false);
     for (const Cursor cursor : {Cursor::A, Cursor::B}) {
         const auto sample = static_cast<double>(At(cursor));
         const double x = std::round(m_chart.xAxis->coordToPixel(
             m_chart.Series().front()->Store().XAt(static_cast<std::size_t>(sample))));
         const QColor colour = cursor == Cursor::A ? kColourA : kColourB;
-        painter->setPen(QPen(colour, cursor == m_active ? 2 : 1));
-        painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        // A filled rectangle rather than a line: the raster engine fills it row by row, where
+        // it would blend a vertical line pixel by pixel.
+        const double width = cursor == m_active ? 2 : 1;
+        painter->fillRect(QRectF(x - std::floor(width / 2), plot.top(), width, plot.height()),
+                          colour);
         // At the foot of the line, or above the box where that covers the foot.
         QRectF letter(x + 3, plot.bottom() - 18, 16, 16);
-        if (m_box->isVisible() && letter.intersects(QRectF(m_box->geometry())))
-            letter.moveBottom(m_box->geometry().top() - 2);
+        if (letter.intersects(m_boxRect)) letter.moveBottom(m_boxRect.top() - 2);
         painter->setPen(colour);
         painter->drawStaticText(letter.topLeft(), cursor == Cursor::A ? m_letterA : m_letterB);
     }
@@ -269,7 +292,20 @@ std::optional<ChartCursors::Cursor> ChartCursors::CursorNear(QPoint pixel) const
 
 bool ChartCursors::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &m_chart || !m_shown) return false;
-    return MouseEvent(event) || KeyEvent(event);
+    return BoxEvent(event) || MouseEvent(event) || KeyEvent(event);
+}
+
+// A press on the box stays there: on its button it copies the figures, elsewhere it neither
+// takes a cursor nor starts a zoom rectangle under the box.
+bool ChartCursors::BoxEvent(QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!m_boxRect.contains(mouse->position())) return false;
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
+        m_copyEnabled && CopyButtonRect().contains(mouse->position()))
+        Copy();
+    return true;
 }
 
 // A press on a cursor's line takes it instead of starting a zoom rectangle.
@@ -294,7 +330,12 @@ bool ChartCursors::MouseEvent(QEvent* event) {
 
 bool ChartCursors::KeyEvent(QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto* press = static_cast<QKeyEvent*>(event);
+    if (press->matches(QKeySequence::Copy)) {
+        Copy();
+        return true;
+    }
+    const int key = press->key();
     if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
     Step(key == Qt::Key_Left ? -1 : 1);
     return true;

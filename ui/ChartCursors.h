@@ -12,10 +12,6 @@
 #include "SampleTimes.h"
 #include "SeriesSums.h"
 
-class QFrame;
-class QLabel;
-class QPushButton;
-
 namespace pidterm {
 
 class GraphChart;
@@ -23,8 +19,8 @@ class GraphChart;
 /// Two vertical cursors, A and B, on a chart, each on a sample, and a box in the plot's bottom
 /// right corner with what lies between them: the number of samples, the real time from A to B
 /// (a pause included), and per series the values at A and B, their difference, the slope per
-/// minute, the least, greatest and mean value. Its "Copy" button puts the same as text on the
-/// clipboard.
+/// minute, the least, greatest and mean value. Its "Copy" button, or Ctrl+C on the chart, puts
+/// the same as text on the clipboard.
 ///
 /// A cursor is dragged with the left button (pressed within a few pixels of its line) and moved
 /// by one sample with the left and right arrow keys (the one dragged last, A at first). The
@@ -60,6 +56,10 @@ public:
 
     /// The box's text as shown (html), for tests.
     QString BoxText() const;
+    /// Where the box and its "Copy" button were drawn last, in the chart's pixels; empty while
+    /// the cursors are hidden.
+    QRectF BoxRect() const;
+    QRectF CopyButtonRect() const;
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
@@ -74,8 +74,10 @@ private:
     std::optional<Cursor> CursorNear(QPoint pixel) const;
     bool MouseEvent(QEvent* event);
     bool KeyEvent(QEvent* event);
-    void UpdateBox();
-    void PlaceBox();
+    bool BoxEvent(QEvent* event);
+    void UpdateBox(qreal pixelRatio);
+    QRectF PlaceBox(const QRect& plot) const;
+    void DrawCursors(QCPPainter* painter, const QRect& plot);
 
     GraphChart& m_chart;
     QStringList m_names;
@@ -86,12 +88,13 @@ private:
     Cursor m_active = Cursor::A;
     std::optional<Cursor> m_dragged;
     bool m_shown = false;
-    QFrame* m_box;
-    QLabel* m_text;
     QString m_boxText;  // as html
+    QPixmap m_boxPicture;
+    QRectF m_boxRect;
+    QRectF m_copyRect;  // within the box
+    bool m_copyEnabled = false;
     QStaticText m_letterA{QStringLiteral("A")};
     QStaticText m_letterB{QStringLiteral("B")};
-    QPushButton* m_copy;
 };
 
 }  // namespace pidterm

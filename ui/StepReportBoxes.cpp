@@ -27,7 +27,9 @@ QString Seconds(const std::optional<double>& seconds, const char* otherwise) {
 
 StepReportBoxes::StepReportBoxes(GraphChart& chart, const StepResponse& steps)
     : QCPAbstractItem(&chart), m_chart(chart), m_steps(steps), m_font(chart.font()) {
-    setLayer(QStringLiteral("overlay"));
+    // Above everything plotted, in the same picture: a layer of its own (the overlay) would be
+    // another chart-sized picture blended onto the window with every repaint.
+    setLayer(QStringLiteral("legend"));
     setSelectable(false);
     m_font.setPointSizeF(std::max(6.0, m_font.pointSizeF() * 0.85));
     chart.installEventFilter(this);
@@ -113,7 +115,7 @@ void StepReportBoxes::draw(QCPPainter* painter) {
 // of its box changes from one sample to the next.
 void StepReportBoxes::DrawBox(QCPPainter* painter, const QRectF& box, const QStringList& lines) {
     painter->setPen(QPen(TimelineMarks::kSaveColour, 1));
-    painter->setBrush(QColor(255, 255, 255, 230));
+    painter->setBrush(Qt::white);
     painter->drawRect(box);
     painter->setPen(QColor(35, 35, 35));
     painter->setFont(m_font);

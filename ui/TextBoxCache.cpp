@@ -12,6 +12,10 @@ constexpr qsizetype kKept = 256;
 
 }  // namespace
 
+size_t qHash(const TextBoxCache::Key& key, size_t seed) noexcept {
+    return qHashMulti(seed, key.text, key.width, key.height, key.frame);
+}
+
 QSizeF TextBoxCache::NaturalSize(const QStringList& lines, const Style& style) {
     const QFontMetricsF metrics(style.font);
     double width = 0;
@@ -22,12 +26,13 @@ QSizeF TextBoxCache::NaturalSize(const QStringList& lines, const Style& style) {
 
 const QPixmap& TextBoxCache::Box(const QStringList& lines, QSizeF size, const Style& style,
                                  qreal pixelRatio) {
-    const QString key = QStringLiteral("%1x%2@%3 %4 %5\n")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(pixelRatio)
-                            .arg(style.frame.name(QColor::HexArgb), style.font.key()) +
-                        lines.join(QLatin1Char('\n'));
+    Key key{lines.size() == 1 ? lines.front() : lines.join(QLatin1Char('\n')),
+            size.width(),
+            size.height(),
+            pixelRatio,
+            style.frame.rgba(),
+            style.font,
+            style.padding};
     const auto found = m_boxes.constFind(key);
     if (found != m_boxes.constEnd()) return *found;
     if (m_boxes.size() >= kKept) m_boxes.clear();  // old labels of a view long gone
@@ -38,7 +43,7 @@ const QPixmap& TextBoxCache::Box(const QStringList& lines, QSizeF size, const St
     QPainter painter(&picture);
     const QRectF box(QPointF(0.5, 0.5), size - QSizeF(1, 1));
     painter.setPen(QPen(style.frame, 1));
-    painter.setBrush(QColor(255, 255, 255, 230));
+    painter.setBrush(Qt::white);
     painter.drawRect(box);
     painter.setFont(style.font);
     painter.setPen(QColor(35, 35, 35));

@@ -9,7 +9,7 @@
 
 namespace pidterm {
 
-/// Small boxes of text (a frame, a pale background, lines of text) drawn once into pictures and
+/// Small boxes of text (a frame, a white background, lines of text) drawn once into pictures and
 /// kept by what they show, so that a chart redrawn with every sample only copies them: shaping
 /// and drawing text anew each time costs more than the rest of the chart.
 class TextBoxCache {
@@ -28,7 +28,19 @@ public:
     const QPixmap& Box(const QStringList& lines, QSizeF size, const Style& style, qreal pixelRatio);
 
 private:
-    QHash<QString, QPixmap> m_boxes;
+    // Compared field by field: a key formatted into one string took longer to make than the
+    // picture takes to draw.
+    struct Key {
+        QString text;
+        double width, height, pixelRatio;
+        QRgb frame;
+        QFont font;
+        double padding;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) noexcept;
+
+    QHash<Key, QPixmap> m_boxes;
 };
 
 }  // namespace pidterm

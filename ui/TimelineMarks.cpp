@@ -25,9 +25,14 @@ const QColor TimelineMarks::kSaveColour(200, 110, 20);
 
 TimelineMarks::TimelineMarks(GraphChart& chart, const RunTimeline& timeline)
     : QCPAbstractItem(&chart), m_timeline(timeline), m_font(chart.font()) {
-    setLayer(QStringLiteral("overlay"));
+    // Above everything plotted, in the same picture: a layer of its own (the overlay) would be
+    // another chart-sized picture blended onto the window with every repaint.
+    setLayer(QStringLiteral("legend"));
     setSelectable(false);
     m_font.setPointSizeF(std::max(6.0, m_font.pointSizeF() * 0.85));
+    const QFontMetricsF metrics(m_font);
+    m_rowHeight = metrics.height() + 2;
+    m_shortestLabel = metrics.horizontalAdvance(QStringLiteral("M…")) + 2 * kPadding;
 }
 
 double TimelineMarks::selectTest(const QPointF&, bool, QVariant*) const {
@@ -48,24 +53,23 @@ void TimelineMarks::draw(QCPPainter* painter) {
     for (const TimelineMarker& marker : markers) {
         const double at = std::round(x->coordToPixel(static_cast<double>(marker.position) - 0.5));
         xs.push_back(at);
-        painter->setPen(QPen(ColourOf(marker.kind), 1));
-        painter->drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
+        // A filled rectangle rather than a line: the raster engine fills it row by row, where
+        // it would blend a vertical line pixel by pixel.
+        painter->fillRect(QRectF(at, plot.top(), 1, plot.height()), ColourOf(marker.kind));
     }
     DrawLabels(painter, markers, xs);
 }
 
 void TimelineMarks::DrawLabels(QCPPainter* painter, std::span<const TimelineMarker> markers,
                                const std::vector<double>& xs) {
-    const QFontMetricsF metrics(m_font);
     const QRect plot = clipRect();
     m_labels.clear();
     for (std::size_t i = 0; i < markers.size(); ++i)
         m_labels.push_back({xs[i] + 1, WidthOf(markers[i].label)});
-    const MarkerLabelSpace space{plot.left() + 1.0, plot.right() - 1.0, kRows, 4,
-                                 metrics.horizontalAdvance(QStringLiteral("M…")) + 2 * kPadding};
+    const MarkerLabelSpace space{plot.left() + 1.0, plot.right() - 1.0, kRows, 4, m_shortestLabel};
     const std::vector<PlacedMarkerLabel> placed = LayOutMarkerLabels(m_labels, space);
 
-    const double rowHeight = metrics.height() + 2;
+    const double rowHeight = m_rowHeight;
     const qreal ratio = parentPlot()->bufferDevicePixelRatio();
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const PlacedMarkerLabel& p = placed[i];
@@ -73,8 +77,9 @@ void TimelineMarks::DrawLabels(QCPPainter* painter, std::span<const TimelineMark
         const QRectF box(std::round(p.left), plot.top() + 2 + p.row * (rowHeight + 2),
                          std::floor(p.width), rowHeight);
         const QString whole = QString::fromStdString(markers[i].label);
-        const QString text =
-            p.elided ? metrics.elidedText(whole, Qt::ElideRight, p.width - 2 * kPadding) : whole;
+        const QString text = p.elided ? QFontMetricsF(m_font).elidedText(whole, Qt::ElideRight,
+                                                                         p.width - 2 * kPadding)
+                                      : whole;
         const TextBoxCache::Style style{m_font, ColourOf(markers[i].kind), kPadding};
         painter->drawPixmap(box.topLeft(), m_boxes.Box({text}, box.size(), style, ratio));
         m_drawn.push_back({text, box});

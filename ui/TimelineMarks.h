@@ -57,6 +57,8 @@ private:
 
     const RunTimeline& m_timeline;
     QFont m_font;
+    double m_rowHeight;
+    double m_shortestLabel;  // "M…" in its box
     TextBoxCache m_boxes;
     QHash<std::string, double> m_widths;
     std::vector<MarkerLabel> m_labels;

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QTest>
 
 #include "ChartCursors.h"
@@ -58,11 +57,14 @@ TEST_F(Cursors, TheMenuShowsAndHidesThemAtAThirdAndTwoThirdsOfTheView) {
     EXPECT_TRUE(cursors().Shown());
     EXPECT_EQ(cursors().At(Cursor::A), 3u);  // 0..9 shown
     EXPECT_EQ(cursors().At(Cursor::B), 6u);
-    EXPECT_TRUE(chart().findChild<QWidget*>(QStringLiteral("CursorBox"))->isVisible());
+    chart().replot();
+    const QRectF box = cursors().BoxRect();
+    EXPECT_FALSE(box.isEmpty());
+    EXPECT_TRUE(chart().axisRect()->rect().contains(box.toRect()));
 
     action->trigger();
     EXPECT_FALSE(cursors().Shown());
-    EXPECT_FALSE(chart().findChild<QWidget*>(QStringLiteral("CursorBox"))->isVisible());
+    EXPECT_TRUE(cursors().BoxRect().isEmpty());
 }
 
 TEST_F(Cursors, TheFiguresBetweenThemGoToTheBoxAndTheClipboard) {
@@ -80,8 +82,30 @@ TEST_F(Cursors, TheFiguresBetweenThemGoToTheBoxAndTheClipboard) {
     for (const char* shown : {"6 samples, 1.0 s", "temperature", "+300.00", "24.50"})
         EXPECT_TRUE(box.contains(QString::fromUtf8(shown))) << shown;
 
-    chart().findChild<QPushButton*>()->click();
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(&chart(), Qt::LeftButton, {}, cursors().CopyButtonRect().center().toPoint());
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&chart(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+}
+
+TEST_F(Cursors, APressOnTheBoxNeitherTakesACursorNorZooms) {
+    cursors().SetShown(true);
+    cursors().PlaceAt(Cursor::A, 9);  // under the box, in the bottom right corner
+    chart().replot();
+    const QRectF box = cursors().BoxRect();
+    const QPoint inside(int(box.left()) + 3, int(box.top()) + 3);
+    const QCPRange before = chart().xAxis->range();
+    const QPoint left = inside - QPoint(60, 40);
+    QTest::mousePress(&chart(), Qt::LeftButton, {}, inside);
+    QMouseEvent move(QEvent::MouseMove, left, chart().mapToGlobal(left), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&chart(), &move);
+    QTest::mouseRelease(&chart(), Qt::LeftButton, {}, left);
+    EXPECT_EQ(cursors().At(Cursor::A), 9u);
+    EXPECT_EQ(chart().xAxis->range(), before);
 }
 
 TEST_F(Cursors, TheArrowKeysMoveTheCursorTakenLastBySampleWithinTheSamples) {
