@@ -200,16 +200,17 @@ void ChartCursors::UpdateBox(qreal pixelRatio) {
     QStyleOptionButton button;
     button.initFrom(&m_chart);
     button.text = QStringLiteral("Copy");
-    button.state = (m_copyEnabled ? QStyle::State_Enabled : QStyle::State_None) | QStyle::State_Raised;
+    button.state =
+        (m_copyEnabled ? QStyle::State_Enabled : QStyle::State_None) | QStyle::State_Raised;
     button.state.setFlag(QStyle::State_Active, m_chart.isActiveWindow());
     QStyle* style = m_chart.style();
     const QSize buttonSize = style->sizeFromContents(
-        QStyle::CT_PushButton, &button,
-        button.fontMetrics.size(Qt::TextShowMnemonic, button.text), &m_chart);
+        QStyle::CT_PushButton, &button, button.fontMetrics.size(Qt::TextShowMnemonic, button.text),
+        &m_chart);
 
     const int width = std::max(qCeil(tableSize.width()), buttonSize.width()) + 2 * kMarginSide;
-    const int height = kMarginTop + qCeil(tableSize.height()) + kSpacing + buttonSize.height() +
-                       kMarginBottom;
+    const int height =
+        kMarginTop + qCeil(tableSize.height()) + kSpacing + buttonSize.height() + kMarginBottom;
     m_copyRect = QRectF(QPointF(width - kMarginSide - buttonSize.width(),
                                 height - kMarginBottom - buttonSize.height()),
                         buttonSize);
