@@ -8,6 +8,7 @@
 #include "GraphChart.h"
 #include "GraphWindowStyle.h"
 #include "PanelFont.h"
+#include "ReferenceCurve.h"
 #include "TimelineMarks.h"
 
 namespace pidterm {
@@ -48,6 +49,7 @@ void GraphWindow::AttachChartMenu(const ChartMenu::Services& services) {
 void GraphWindow::AttachTimeline(const RunTimeline& timeline) {
     if (m_menuChart == nullptr || m_markers != nullptr) return;
     m_markers = new TimelineMarks(*m_menuChart, timeline);
+    if (m_comparison != nullptr) m_comparison->SetStartMarks(m_markers);
     m_menuChart->SetCursors(new ChartCursors(*m_menuChart, m_exportTitles, timeline.Times()));
     if (auto* readout = m_menuChart->findChild<ChartReadout*>()) {
         readout->SetSampleTimes(&timeline.Times());

@@ -2,6 +2,7 @@
 
 #include "GraphChart.h"
 #include "StoreGraph.h"
+#include "TimelineMarks.h"
 
 namespace pidterm {
 
@@ -37,6 +38,7 @@ void ReferenceCurve::Show(std::shared_ptr<const SeriesStore> points, const QStri
     m_graph->ShowPoints(m_points);
     m_graph->setVisible(true);
     m_chart.SetUnderlay(m_points.get());
+    SetStartMarks(m_marks);
 }
 
 void ReferenceCurve::Remove() {
@@ -45,6 +47,13 @@ void ReferenceCurve::Remove() {
     m_chart.SetUnderlay(nullptr);
     m_points.reset();
     m_name.clear();
+    SetStartMarks(m_marks);
+}
+
+void ReferenceCurve::SetStartMarks(TimelineMarks* marks) {
+    m_marks = marks;
+    if (m_marks != nullptr)
+        m_marks->SetReferenceStart(Shown() ? QStringLiteral("reference: ") + m_name : QString());
 }
 
 }  // namespace pidterm

@@ -9,6 +9,7 @@ namespace pidterm {
 
 class GraphChart;
 class StoreGraph;
+class TimelineMarks;
 
 /// A run to compare with, drawn under a chart's series as a light grey line: its first point at
 /// X = 0, as the chart's own run starts, so a new run is drawn against it from its start. It is
@@ -27,6 +28,8 @@ public:
     void Show(std::shared_ptr<const SeriesStore> points, const QString& name);
     /// Takes the line away and lets its points go.
     void Remove();
+    /// Where the line starts is marked on `marks` (owned by the chart) while it is shown.
+    void SetStartMarks(TimelineMarks* marks);
 
     bool Shown() const { return m_points != nullptr; }
     /// What Show named it; empty when none is shown.
@@ -38,6 +41,7 @@ private:
     StoreGraph* m_graph;
     std::shared_ptr<const SeriesStore> m_points;
     QString m_name;
+    TimelineMarks* m_marks = nullptr;
 };
 
 }  // namespace pidterm

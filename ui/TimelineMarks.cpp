@@ -14,14 +14,22 @@ namespace {
 constexpr double kPadding = 3;
 
 QColor ColourOf(TimelineMarker::Kind kind) {
-    return kind == TimelineMarker::Kind::Save ? TimelineMarks::kSaveColour
-                                              : TimelineMarks::kPauseColour;
+    switch (kind) {
+        case TimelineMarker::Kind::Save:
+            return TimelineMarks::kSaveColour;
+        case TimelineMarker::Kind::Reference:
+            return TimelineMarks::kReferenceColour;
+        case TimelineMarker::Kind::Pause:
+            break;
+    }
+    return TimelineMarks::kPauseColour;
 }
 
 }  // namespace
 
 const QColor TimelineMarks::kPauseColour(90, 110, 170);
 const QColor TimelineMarks::kSaveColour(200, 110, 20);
+const QColor TimelineMarks::kReferenceColour(120, 120, 120);
 
 TimelineMarks::TimelineMarks(GraphChart& chart, const RunTimeline& timeline)
     : QCPAbstractItem(&chart), m_timeline(timeline), m_font(chart.font()) {
@@ -43,21 +51,43 @@ void TimelineMarks::draw(QCPPainter* painter) {
     m_drawn.clear();
     const QCPAxis* x = parentPlot()->xAxis;
     const QRect plot = clipRect();
-    const auto [from, to] = ShownPositions(x->range());
-    const auto markers = m_timeline.MarkersBetween(from, to);
+    const auto markers = Shown(x->range());
     if (markers.empty()) return;
 
     std::vector<double> xs;
     xs.reserve(markers.size());
     painter->setAntialiasing(false);
     for (const TimelineMarker& marker : markers) {
-        const double at = std::round(x->coordToPixel(static_cast<double>(marker.position) - 0.5));
+        const double at = std::round(x->coordToPixel(XOf(marker)));
         xs.push_back(at);
         // A filled rectangle rather than a line: the raster engine fills it row by row, where
         // it would blend a vertical line pixel by pixel.
         painter->fillRect(QRectF(at, plot.top(), 1, plot.height()), ColourOf(marker.kind));
     }
     DrawLabels(painter, markers, xs);
+}
+
+void TimelineMarks::SetReferenceStart(const QString& label) {
+    if (label.isEmpty())
+        m_reference.reset();
+    else
+        m_reference = TimelineMarker{TimelineMarker::Kind::Reference, 0, label.toStdString()};
+}
+
+// Between the samples it lies between; a compared run's start on its first point.
+double TimelineMarks::XOf(const TimelineMarker& marker) {
+    if (marker.kind == TimelineMarker::Kind::Reference) return 0;
+    return static_cast<double>(marker.position) - 0.5;
+}
+
+// The run's markers in view, after the reference's start where that is in view.
+std::span<const TimelineMarker> TimelineMarks::Shown(const QCPRange& visible) {
+    const auto [from, to] = ShownPositions(visible);
+    const auto markers = m_timeline.MarkersBetween(from, to);
+    if (!m_reference || !visible.contains(0)) return markers;
+    m_withReference.assign(1, *m_reference);
+    m_withReference.insert(m_withReference.end(), markers.begin(), markers.end());
+    return m_withReference;
 }
 
 void TimelineMarks::DrawLabels(QCPPainter* painter, std::span<const TimelineMarker> markers,

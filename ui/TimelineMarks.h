@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QHash>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "MarkerLabelLayout.h"
@@ -28,6 +29,7 @@ class TimelineMarks final : public QCPAbstractItem {
 public:
     static const QColor kPauseColour;
     static const QColor kSaveColour;
+    static const QColor kReferenceColour;
     /// Rows of labels at the top of the plot.
     static constexpr int kRows = 3;
 
@@ -39,6 +41,10 @@ public:
 
     /// Adds the markers of `timeline` to `chart`, which owns them; `timeline` must outlive them.
     TimelineMarks(GraphChart& chart, const RunTimeline& timeline);
+
+    /// Marks the start of a run compared with, at X = 0 where its first point is drawn, with
+    /// `label`; an empty label takes the marker away.
+    void SetReferenceStart(const QString& label);
 
     /// The labels of the last redraw, in the order of their markers.
     const std::vector<DrawnLabel>& DrawnLabels() const { return m_drawn; }
@@ -54,6 +60,8 @@ private:
                     const std::vector<double>& xs);
 
     double WidthOf(const std::string& label);
+    std::span<const TimelineMarker> Shown(const QCPRange& visible);
+    static double XOf(const TimelineMarker& marker);
 
     const RunTimeline& m_timeline;
     QFont m_font;
@@ -61,6 +69,8 @@ private:
     double m_shortestLabel;  // "M…" in its box
     TextBoxCache m_boxes;
     QHash<std::string, double> m_widths;
+    std::optional<TimelineMarker> m_reference;
+    std::vector<TimelineMarker> m_withReference;
     std::vector<MarkerLabel> m_labels;
     std::vector<DrawnLabel> m_drawn;
 };

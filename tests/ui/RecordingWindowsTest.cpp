@@ -23,6 +23,7 @@
 #include "RecordingText.h"
 #include "RecordingWindows.h"
 #include "ReferenceCurve.h"
+#include "TimelineMarks.h"
 #include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
 #include "SetPointMarks.h"
@@ -152,6 +153,15 @@ protected:
     void OpenThroughMenu(const QString& path) {
         files.answers.push_back({path, {}});
         Choose(*tForm->ContextMenu(), "Open recording…");
+    }
+
+    // The marker labels T_Form's chart draws.
+    QStringList MarkerLabels() const {
+        tForm->Chart1->replot();
+        QStringList labels;
+        for (const TimelineMarks::DrawnLabel& label : tForm->Markers()->DrawnLabels())
+            labels << label.text;
+        return labels;
     }
 
     std::vector<std::string> Boxes() const {
@@ -400,6 +410,7 @@ TEST_F(RecordingMenus, AComparedRunLiesUnderTheLiveCurveFromXZeroUntilRemoved) {
     EXPECT_EQ(curve.Graph().Store().At(0).x, 0.0);
     EXPECT_EQ(curve.Graph().Store().At(0).y, 20.0);
     EXPECT_LT(curve.Graph().layer()->index(), tForm->Series1->layer()->index());
+    EXPECT_EQ(MarkerLabels(), QStringList{"reference: before.csv"});  // where its X = 0 is
     // Its values beside the live points (21.5 to 23.5 at X 0 to 2) widen the view (20 to 22)
     // below the live points and the set point band.
     tForm->Chart1->PointsChanged();
@@ -418,6 +429,7 @@ TEST_F(RecordingMenus, AComparedRunLiesUnderTheLiveCurveFromXZeroUntilRemoved) {
     EXPECT_EQ(tForm->Series1->Store().Size(), 1u);
 
     Choose(menu, "Remove reference");
+    EXPECT_TRUE(MarkerLabels().isEmpty());
     EXPECT_FALSE(curve.Shown());
     EXPECT_FALSE(curve.Graph().visible());
     EXPECT_EQ(curve.Graph().Store().Size(), 0u);
