@@ -5,6 +5,13 @@ namespace pidterm {
 StepResponse::StepResponse(const StepResponseSettings& settings) : m_settings(settings) {}
 
 void StepResponse::Change(std::size_t sample, double seconds, double from, double to) {
+    // A change no sample was taken under (two SAVEs in one pause) has no response to report:
+    // the one after it takes its place, from the set point before it.
+    if (m_tracker && m_tracker->Report().samples == 0) {
+        from = m_reports.back().setPointFrom;
+        m_tracker.reset();
+        m_reports.pop_back();
+    }
     if (from == to) return;
     if (m_tracker) {
         m_tracker->End(seconds);

@@ -24,7 +24,9 @@ public:
     explicit StepResponse(const StepResponseSettings& settings = {});
 
     /// The set point went from `from` to `to` at `seconds`; samples from `sample` on are taken
-    /// under the new one. A change to the set point in force is no change and is ignored.
+    /// under the new one. A change to the set point in force is no change and is ignored. One
+    /// that comes before any sample was taken under the newest change replaces that change (from
+    /// its `from`), or takes it away where it goes back to its `from`.
     void Change(std::size_t sample, double seconds, double from, double to);
 
     /// Sample `sample`, measured `value` at `seconds`; samples come in order of index and time.

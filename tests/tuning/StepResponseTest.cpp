@@ -288,6 +288,29 @@ TEST(StepResponse, IgnoresAChangeToTheSameSetPointAndStartsFromTheFirstSampleWit
     EXPECT_EQ(report.Current()->startValue, 61);
 }
 
+TEST(StepResponse, AChangeBeforeAnySampleUnderThePreviousOneTakesItsPlace) {
+    struct Case {
+        double second;  // the set point the second change goes to, from 70
+        std::vector<std::pair<double, double>> reports;
+    };
+    for (const Case& c : {Case{80, {{60, 80}}}, Case{60, {}}}) {
+        SCOPED_TRACE(c.second);
+        StepResponse report;
+        report.Add(0, 10, 60);
+        report.Change(1, 20, 60, 70);
+        report.Change(1, 25, 70, c.second);  // saved twice in one pause
+        report.Add(1, 30, 61);
+        std::vector<std::pair<double, double>> reports;
+        for (const StepReport& r : report.Reports())
+            reports.emplace_back(r.setPointFrom, r.setPointTo);
+        EXPECT_EQ(reports, c.reports);
+        if (report.Current() == nullptr) continue;
+        EXPECT_EQ(report.Current()->startValue, 60);
+        EXPECT_EQ(report.Current()->changeTime, 25);
+        EXPECT_EQ(report.Current()->samples, 1u);
+    }
+}
+
 TEST(StepResponse, SaysWhenTheRiseWasReadAcrossAPauseInSampling) {
     // Saved at 100 s; sampling started again 10 s later, at 50 % of the way.
     StepResponse report;
