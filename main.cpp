@@ -27,6 +27,7 @@
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
 #include "SaveFolder.h"
+#include "SettlingBand.h"
 #include "SystemSerialChannel.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -63,6 +64,7 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
     TForm1 form(services, exceptionDisplay);
     // Switches the recorder as the operator last chose; the runs it opens close before Form1.
     QtSettingsStore settings;
+    form.SetStepResponseSettings(SettlingBand::From(settings));
     DesktopFolderOpener folderOpener;
     RecordingActions recordings(
         QString::fromStdString(recorder.Folder()),

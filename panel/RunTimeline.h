@@ -65,6 +65,10 @@ public:
 
     /// The band the step response reports settle in, kept as a setting.
     const StepResponseSettings& Settings() const { return m_steps.Settings(); }
+    /// Takes effect from the next set point change on.
+    void SetStepResponseSettings(const StepResponseSettings& settings) {
+        m_steps.SetSettings(settings);
+    }
 
 private:
     void Reported(const ParamsRead& read, bool saved);

@@ -42,6 +42,8 @@ public:
     void Clear();
 
     const StepResponseSettings& Settings() const { return m_settings; }
+    /// Settings for the changes from now on; the reports made keep theirs (each says its band).
+    void SetSettings(const StepResponseSettings& settings) { m_settings = settings; }
 
 private:
     StepResponseSettings m_settings;

@@ -16,6 +16,14 @@ bool QtSettingsStore::Flag(const QString& key, bool fallback) const {
     return QSettings(kOrganisation, kApplication).value(key, fallback).toBool();
 }
 
+std::optional<double> QtSettingsStore::Number(const QString& key) const {
+    const QVariant value = QSettings(kOrganisation, kApplication).value(key);
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!value.isValid() || !ok) return std::nullopt;
+    return number;
+}
+
 void QtSettingsStore::SetFlag(const QString& key, bool value) {
     QSettings settings(kOrganisation, kApplication);
     settings.setValue(key, value);

@@ -10,6 +10,7 @@ class QtSettingsStore final : public SettingsStore {
 public:
     bool Flag(const QString& key, bool fallback) const override;
     void SetFlag(const QString& key, bool value) override;
+    std::optional<double> Number(const QString& key) const override;
 };
 
 }  // namespace pidterm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace pidterm {
 
@@ -13,6 +14,8 @@ public:
     virtual bool Flag(const QString& key, bool fallback) const = 0;
     /// Stores `value` under `key`; a later run reads it back.
     virtual void SetFlag(const QString& key, bool value) = 0;
+    /// The number stored under `key`; nothing when none is, or what is there is not a number.
+    virtual std::optional<double> Number(const QString& key) const = 0;
 };
 
 }  // namespace pidterm

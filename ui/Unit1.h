@@ -62,6 +62,10 @@ public:
     ControlPanel& Panel() { return m_panel; }
     SamplingController& Sampling() { return *m_sampling; }
     const RunTimeline& Timeline() const { return m_timeline; }
+    /// The settling band of the step reports from the next set point change on.
+    void SetStepResponseSettings(const StepResponseSettings& settings) {
+        m_timeline.SetStepResponseSettings(settings);
+    }
 
     /// The temperature graph window; closing it unticks T_CheckBox.
     TT_Form* T_Form = nullptr;

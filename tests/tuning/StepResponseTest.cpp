@@ -311,6 +311,22 @@ TEST(StepResponse, AChangeBeforeAnySampleUnderThePreviousOneTakesItsPlace) {
     }
 }
 
+TEST(StepResponse, NewSettingsTakeEffectFromTheNextChange) {
+    StepResponse report;
+    report.Add(0, 10, 60);
+    report.Change(1, 20, 60, 80);
+    StepResponseSettings wide;
+    wide.bandFraction = 0.1;
+    wide.bandMinimum = 0;
+    report.SetSettings(wide);
+    report.Add(1, 30, 61);
+    EXPECT_DOUBLE_EQ(report.Current()->band, 0.5);  // 2 % of 20 is under the least, 0.5
+    report.Change(2, 40, 80, 70);
+    report.Add(2, 50, 62);
+    EXPECT_DOUBLE_EQ(report.Reports()[0].band, 0.5);
+    EXPECT_DOUBLE_EQ(report.Current()->band, 0.1 * (70 - 61));  // of the step from 61
+}
+
 TEST(StepResponse, SaysWhenTheRiseWasReadAcrossAPauseInSampling) {
     // Saved at 100 s; sampling started again 10 s later, at 50 % of the way.
     StepResponse report;

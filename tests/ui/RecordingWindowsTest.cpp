@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "ChartMenu.h"
+#include "FakeSettings.h"
 #include "Form1Fixture.h"
 #include "GraphChart.h"
 #include "RecordingActions.h"
@@ -23,25 +24,14 @@
 #include "RecordingText.h"
 #include "RecordingWindows.h"
 #include "ReferenceCurve.h"
-#include "TimelineMarks.h"
 #include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
 #include "SetPointMarks.h"
 #include "StoreGraph.h"
+#include "TimelineMarks.h"
 
 namespace pidterm::test {
 namespace {
-
-class FakeSettings final : public SettingsStore {
-public:
-    bool Flag(const QString& key, bool fallback) const override {
-        const auto found = flags.find(key);
-        return found == flags.end() ? fallback : found->second;
-    }
-    void SetFlag(const QString& key, bool value) override { flags[key] = value; }
-
-    std::map<QString, bool> flags;
-};
 
 class FakeRecorderSwitch final : public RecorderSwitch {
 public:
