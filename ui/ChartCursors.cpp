@@ -189,6 +189,14 @@ QString ChartCursors::BoxText() const {
 // arrive beyond them, and the box is drawn with every sample. One picture rather than a frame,
 // label and button on the chart: those would repaint themselves whenever the chart does.
 void ChartCursors::UpdateBox(qreal pixelRatio) {
+    // The figures change only when a cursor moves or the points up to one do; points appended
+    // beyond both leave them as they are.
+    std::vector<std::uint64_t> measuredFor{At(Cursor::A), At(Cursor::B), SampleCount() == 0};
+    for (const StoreGraph* series : m_chart.Series())
+        measuredFor.push_back(series->Store().Generation());
+    if (measuredFor == m_measuredFor && pixelRatio == m_boxPicture.devicePixelRatio()) return;
+    m_measuredFor = std::move(measuredFor);
+
     const std::optional<CursorStats> stats = Measure();
     const QString text = stats ? BoxHtml(*stats) : QStringLiteral("No samples between the cursors");
     if (text == m_boxText && pixelRatio == m_boxPicture.devicePixelRatio()) return;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -88,7 +89,8 @@ private:
     Cursor m_active = Cursor::A;
     std::optional<Cursor> m_dragged;
     bool m_shown = false;
-    QString m_boxText;  // as html
+    QString m_boxText;                         // as html
+    std::vector<std::uint64_t> m_measuredFor;  // the cursors and stores the box was made for
     QPixmap m_boxPicture;
     QRectF m_boxRect;
     QRectF m_copyRect;  // within the box
