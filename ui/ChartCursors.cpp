@@ -185,12 +185,10 @@ QString ChartCursors::BoxText() const {
     return m_boxText;
 }
 
-// Drawn again only when the figures changed: mostly the cursors stay where they are while points
-// arrive beyond them, and the box is drawn with every sample. One picture rather than a frame,
-// label and button on the chart: those would repaint themselves whenever the chart does.
+// The box is drawn with every sample, its picture made again only when the figures change: when
+// a cursor moves or the points up to one do. Mostly the cursors stay where they are while points
+// arrive beyond them.
 void ChartCursors::UpdateBox(qreal pixelRatio) {
-    // The figures change only when a cursor moves or the points up to one do; points appended
-    // beyond both leave them as they are.
     std::vector<std::uint64_t> measuredFor{At(Cursor::A), At(Cursor::B), SampleCount() == 0};
     for (const StoreGraph* series : m_chart.Series())
         measuredFor.push_back(series->Store().Generation());
@@ -202,8 +200,13 @@ void ChartCursors::UpdateBox(qreal pixelRatio) {
     if (text == m_boxText && pixelRatio == m_boxPicture.devicePixelRatio()) return;
     m_boxText = text;
     m_copyEnabled = stats.has_value();
+    MakeBoxPicture(pixelRatio);
+}
 
-    const QPixmap table = Rendered(text, m_chart.font(), pixelRatio);
+// One picture rather than a frame, label and button on the chart: those would repaint
+// themselves whenever the chart does.
+void ChartCursors::MakeBoxPicture(qreal pixelRatio) {
+    const QPixmap table = Rendered(m_boxText, m_chart.font(), pixelRatio);
     const QSizeF tableSize = table.deviceIndependentSize();
     QStyleOptionButton button;
     button.initFrom(&m_chart);

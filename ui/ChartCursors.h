@@ -77,6 +77,7 @@ private:
     bool KeyEvent(QEvent* event);
     bool BoxEvent(QEvent* event);
     void UpdateBox(qreal pixelRatio);
+    void MakeBoxPicture(qreal pixelRatio);
     QRectF PlaceBox(const QRect& plot) const;
     void DrawCursors(QCPPainter* painter, const QRect& plot);
 
