@@ -28,6 +28,7 @@
 #include "RecordingFileSystem.h"
 #include "SaveFolder.h"
 #include "SettlingBand.h"
+#include "SettlingBandDialogBox.h"
 #include "SystemSerialChannel.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -64,14 +65,17 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
     TForm1 form(services, exceptionDisplay);
     // Switches the recorder as the operator last chose; the runs it opens close before Form1.
     QtSettingsStore settings;
-    form.SetStepResponseSettings(SettlingBand::From(settings));
+    SettlingBandDialogBox bandDialog;
+    SettlingBandChoice settlingBand(
+        settings, bandDialog,
+        [&form](const StepResponseSettings& band) { form.SetStepResponseSettings(band); });
     DesktopFolderOpener folderOpener;
     RecordingActions recordings(
         QString::fromStdString(recorder.Folder()),
         {fileDialogs, messages, settings, folderOpener, saveFolder, &recorder}, &form);
     // For this session only: the remembered choice stays as it is.
     if (!line.record) recorder.SetEnabled(false);
-    form.T_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings});
+    form.T_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings, &settlingBand});
     form.PID_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings});
 
     form.show();

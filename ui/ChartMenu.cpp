@@ -14,6 +14,7 @@
 #include "GraphChart.h"
 #include "RecordingActions.h"
 #include "ReferenceCurve.h"
+#include "SettlingBand.h"
 #include "StoreGraph.h"
 
 namespace pidterm {
@@ -66,6 +67,10 @@ ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& s
     connect(m_cursorsAction, &QAction::toggled, this, &ChartMenu::ShowCursors);
     m_reportAction = m_menu->addAction(QStringLiteral("Export step report…"), this,
                                        &ChartMenu::ExportStepReport);
+    if (SettlingBandChoice* band = m_services.settlingBand) {
+        m_bandAction = m_menu->addAction(QStringLiteral("Settling band…"), this,
+                                         [this, band] { band->Choose(m_chart.window()); });
+    }
     if (m_services.recordings != nullptr) AddRecordingEntries();
     chart.SetContextMenuHandler([this](QPoint at) { Open(at); });
 }
@@ -113,6 +118,7 @@ void ChartMenu::Open(QPoint globalPosition) {
     const GraphChart::TextSource& report = m_chart.StepReportSource();
     m_reportAction->setVisible(report != nullptr);
     m_reportAction->setEnabled(report && !report().empty());
+    if (m_bandAction != nullptr) m_bandAction->setVisible(report != nullptr);
     // Both graphs' menus switch the same recorder, so each shows how it is now.
     if (m_recordAction != nullptr) m_recordAction->setChecked(m_services.recordings->RecordRuns());
     if (m_removeReferenceAction != nullptr)

@@ -20,6 +20,7 @@ namespace pidterm {
 class GraphChart;
 class RecordingActions;
 class ReferenceCurve;
+class SettlingBandChoice;
 
 /// The context menu of a graph chart, opened by a right click that does not drag: "Reset zoom"
 /// makes the view follow the points again; "Save image…" saves the chart at its size on the
@@ -28,7 +29,8 @@ class ReferenceCurve;
 /// dialog whose Cancel stops it, while sampling goes on. Both dialogs propose the window's
 /// caption and today's date as the file name, and add the format's suffix to a name chosen
 /// without one. Failures are reported in a message box. "Cursors", checked, shows the chart's
-/// cursors where it has them; "Export step report…" writes its step-response reports as text.
+/// cursors where it has them; "Export step report…" writes its step-response reports as text,
+/// and "Settling band…", given the choice, asks for the band they settle in.
 ///
 /// Given the recording actions it also offers "Open recording…", "Record runs" (checked while
 /// runs are recorded, where there is a recorder) and "Open recordings folder", and on a chart
@@ -46,6 +48,8 @@ public:
         SaveFolder& folder;
         /// Null: no recording entries.
         RecordingActions* recordings = nullptr;
+        /// Null: no "Settling band…" (which a chart with step reports offers).
+        SettlingBandChoice* settlingBand = nullptr;
     };
 
     /// Opens on `chart`'s right clicks. `csvTitles` name the chart's series in the CSV header,
@@ -97,6 +101,7 @@ private:
     QAction* m_removeReferenceAction = nullptr;
     QAction* m_cursorsAction = nullptr;
     QAction* m_reportAction = nullptr;
+    QAction* m_bandAction = nullptr;
     QString m_exportPath;
     std::unique_ptr<CsvExportJob> m_job;
     std::unique_ptr<QProgressDialog> m_progress;

@@ -30,4 +30,10 @@ void QtSettingsStore::SetFlag(const QString& key, bool value) {
     settings.sync();  // kept even if the program ends at a lost link, without its destructors
 }
 
+void QtSettingsStore::SetNumber(const QString& key, double value) {
+    QSettings settings(kOrganisation, kApplication);
+    settings.setValue(key, value);
+    settings.sync();
+}
+
 }  // namespace pidterm

@@ -11,6 +11,7 @@ public:
     bool Flag(const QString& key, bool fallback) const override;
     void SetFlag(const QString& key, bool value) override;
     std::optional<double> Number(const QString& key) const override;
+    void SetNumber(const QString& key, double value) override;
 };
 
 }  // namespace pidterm

@@ -16,6 +16,8 @@ public:
     virtual void SetFlag(const QString& key, bool value) = 0;
     /// The number stored under `key`; nothing when none is, or what is there is not a number.
     virtual std::optional<double> Number(const QString& key) const = 0;
+    /// Stores `value` under `key`; a later run reads it back.
+    virtual void SetNumber(const QString& key, double value) = 0;
 };
 
 }  // namespace pidterm

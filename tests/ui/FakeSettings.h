@@ -21,6 +21,8 @@ public:
         return found->second;
     }
 
+    void SetNumber(const QString& key, double value) override { numbers[key] = value; }
+
     std::map<QString, bool> flags;
     std::map<QString, double> numbers;
 };

@@ -1,4 +1,5 @@
-// The settling band of the step reports as the operator keeps it in the settings.
+// The settling band of the step reports as the operator keeps it in the settings and chooses it
+// from the graphs' menu.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <optional>
 
 #include "FakeSettings.h"
+#include "ScriptedBandDialog.h"
 #include "SettlingBand.h"
 
 namespace pidterm::test {
@@ -39,6 +41,59 @@ TEST(SettlingBand, TakesTheStoredValuesWithinRangeAndTheDefaultsForTheRest) {
         EXPECT_DOUBLE_EQ(band.bandFraction, c.fraction);
         EXPECT_DOUBLE_EQ(band.bandMinimum, c.least);
     }
+}
+
+StepResponseSettings Band(double percent, double minimum) {
+    StepResponseSettings band;
+    band.bandFraction = percent / 100;
+    band.bandMinimum = minimum;
+    return band;
+}
+
+class BandChoice : public ::testing::Test {
+protected:
+    BandChoice() {
+        settings.numbers[SettlingBand::kPercentKey] = 3;
+        settings.numbers[SettlingBand::kMinimumKey] = 0.25;
+    }
+
+    SettlingBandChoice& Choice() {
+        if (!choice) {
+            choice.emplace(settings, dialog,
+                           [this](const StepResponseSettings& band) { applied.push_back(band); });
+        }
+        return *choice;
+    }
+
+    FakeSettings settings;
+    ScriptedBandDialog dialog;
+    std::vector<StepResponseSettings> applied;
+    std::optional<SettlingBandChoice> choice;
+};
+
+TEST_F(BandChoice, AppliesTheStoredBandAtOnce) {
+    Choice();
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_DOUBLE_EQ(applied[0].bandFraction, 0.03);
+    EXPECT_DOUBLE_EQ(applied[0].bandMinimum, 0.25);
+}
+
+TEST_F(BandChoice, KeepsAndAppliesAChosenBandAndLeavesAllAsItWasOnACancel) {
+    Choice();
+    dialog.answers = {Band(10, 1), std::nullopt};
+    Choice().Choose(nullptr);
+    EXPECT_DOUBLE_EQ(dialog.asked.at(0).bandFraction, 0.03);  // asked with the stored band
+    ASSERT_EQ(applied.size(), 2u);
+    EXPECT_DOUBLE_EQ(applied[1].bandFraction, 0.1);
+    EXPECT_DOUBLE_EQ(applied[1].bandMinimum, 1);
+    EXPECT_DOUBLE_EQ(settings.numbers[SettlingBand::kPercentKey], 10);
+    EXPECT_DOUBLE_EQ(settings.numbers[SettlingBand::kMinimumKey], 1);
+    EXPECT_DOUBLE_EQ(SettlingBand::From(settings).bandFraction, 0.1);  // read back next time
+
+    Choice().Choose(nullptr);  // cancelled
+    EXPECT_EQ(applied.size(), 2u);
+    EXPECT_DOUBLE_EQ(Choice().Current().bandFraction, 0.1);
+    EXPECT_DOUBLE_EQ(settings.numbers[SettlingBand::kPercentKey], 10);
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <QTest>
 
 #include "ChartMenu.h"
+#include "FakeSettings.h"
 #include "Form1Fixture.h"
 #include "GraphChart.h"
 #include "SaveFolder.h"
+#include "ScriptedBandDialog.h"
 #include "ScriptedFileDialogService.h"
+#include "SettlingBand.h"
 #include "StepReport.h"
 #include "StepReportBoxes.h"
 
@@ -95,6 +98,37 @@ TEST_F(StepReports, TheMenuExportsEveryReportAsText) {
     ASSERT_EQ(form->Timeline().Steps().Reports().size(), 1u);
     EXPECT_EQ(text, StepReportText(form->Timeline().Steps().Reports()[0]));
     EXPECT_NE(text.find("Set point change at sample 5: 60.00 -> 80.00"), std::string::npos) << text;
+}
+
+TEST_F(StepReports, ABandChosenFromTheMenuHoldsFromTheNextChangeOn) {
+    FakeSettings settings;
+    ScriptedBandDialog dialog;
+    SettlingBandChoice band(settings, dialog, [this](const StepResponseSettings& chosen) {
+        form->SetStepResponseSettings(chosen);
+    });
+    tForm->AttachChartMenu({files, messages, saveFolder, nullptr, &band});
+    Run(5);  // 65 to 80 after the SAVE of 80
+    StepResponseSettings wide;
+    wide.bandFraction = 0.25;
+    wide.bandMinimum = 0;
+    dialog.answers.push_back(wide);
+    ChartMenu& menu = *tForm->ContextMenu();
+    menu.Open(QPoint(0, 0));
+    QAction* action = menu.Action(QStringLiteral("Settling band…"));
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->isVisible());
+    action->trigger();
+    menu.Menu()->hide();
+    ASSERT_EQ(dialog.asked.size(), 1u);
+
+    form->T_Edit->setText("70");
+    form->Save_Button->click();
+    Run(1);
+    const auto reports = form->Timeline().Steps().Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_DOUBLE_EQ(reports[0].band, 0.5);        // 2 % of 20 is under the least, 0.5
+    EXPECT_DOUBLE_EQ(reports[1].band, 0.25 * 10);  // a quarter of the step from 80 to 70
+    EXPECT_DOUBLE_EQ(settings.numbers[SettlingBand::kPercentKey], 25);
 }
 
 }  // namespace
