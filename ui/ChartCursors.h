@@ -1,6 +1,8 @@
 #pragma once
 
 #include <qcustomplot.h>
+#include <QPixmap>
+#include <QRectF>
 #include <QStaticText>
 #include <QString>
 #include <QStringList>
