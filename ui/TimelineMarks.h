@@ -17,9 +17,9 @@ class GraphChart;
 
 /// The markers of a run on a chart: a thin vertical line half way between the two samples where
 /// something happened (a pause, a save), and one where a run compared with starts, each with its
-/// short label in a strip along the top of the plot. Labels never overlap: each takes the first of a few rows with room, and one cut short
-/// ends in an ellipsis; a label with no room at all leaves only its line. Drawn above the series
-/// so that a label stays readable over the curve.
+/// short label in a strip along the top of the plot. Labels never overlap: each takes the first of
+/// a few rows with room, and one cut short ends in an ellipsis; a label with no room at all leaves
+/// only its line. Drawn above the series so that a label stays readable over the curve.
 ///
 /// Only the markers over the visible X range are drawn: O(log markers + markers shown x rows)
 /// per redraw, whatever the number of points.
