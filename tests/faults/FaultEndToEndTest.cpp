@@ -26,6 +26,7 @@
 #include "ControlPanel.h"
 #include "EventLog.h"
 #include "FakeOperator.h"
+#include "OnlyPort.h"
 #include "ParamField.h"
 #include "Pause.h"
 #include "PosixSerialChannel.h"
@@ -108,7 +109,7 @@ struct Terminal final : ProcessEnd {
     Terminal(const std::string& port, bool inChild, Fault fault = {})
         : inChild(inChild),
           fault(std::move(fault)),
-          panel({channel, pause, *this, messages, ports, Options(port)}, view),
+          panel({channel, pause, *this, messages, ports, OnlyPort(port)}, view),
           sampling(panel, view, {temperature, proportional, integral, derivative}) {
         panel.Start();
     }
@@ -143,14 +144,6 @@ struct Terminal final : ProcessEnd {
     SamplingController sampling;
 
 private:
-    static PortDiscoveryOptions Options(const std::string& port) {
-        PortDiscoveryOptions options;
-        options.sysRoot = testing::TempDir() + "pidterm-no-such-sys";
-        options.devRoot = testing::TempDir() + "pidterm-no-such-dev";
-        options.extraPorts = port;
-        return options;
-    }
-
     std::string Points() const {
         std::string out;
         const std::pair<const char*, const RecordingSeries*> all[] = {

@@ -27,6 +27,7 @@
 #include "EventLog.h"
 #include "FakeOperator.h"
 #include "FileRunRecorder.h"
+#include "OnlyPort.h"
 #include "ParamField.h"
 #include "Pause.h"
 #include "PosixSerialChannel.h"
@@ -57,7 +58,7 @@ struct Terminal final : ProcessEnd {
     Terminal(const std::string& port, const std::string& folder, bool inChild, Pause& pause)
         : inChild(inChild),
           recorder(folder, {*files, clock}),
-          panel({channel, pause, *this, messages, ports, Options(port), &recorder}, view),
+          panel({channel, pause, *this, messages, ports, OnlyPort(port), &recorder}, view),
           sampling(panel, view, {temperature, proportional, integral, derivative}) {
         panel.Start();
     }
@@ -81,15 +82,6 @@ struct Terminal final : ProcessEnd {
     FileRunRecorder recorder;
     ControlPanel panel;
     SamplingController sampling;
-
-private:
-    static PortDiscoveryOptions Options(const std::string& port) {
-        PortDiscoveryOptions options;
-        options.sysRoot = testing::TempDir() + "pidterm-no-such-sys";
-        options.devRoot = testing::TempDir() + "pidterm-no-such-dev";
-        options.extraPorts = port;
-        return options;
-    }
 };
 
 /// A recording's lines, split into its sample rows (the graphs' X of each) and its events.

@@ -18,6 +18,7 @@
 #include "FakeRunRecorder.h"
 #include "FakeSerialChannel.h"
 #include "FileRunRecorder.h"
+#include "OnlyPort.h"
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
 #include "RecordingMessageService.h"
@@ -33,10 +34,7 @@ class RunRecording : public testing::Test {
 protected:
     void Connect(RunRecorder& runRecorder) {
         regulator.AttachTo(channel);
-        PortDiscoveryOptions options;
-        options.sysRoot = testing::TempDir() + "pidterm-no-such-sys";
-        options.devRoot = testing::TempDir() + "pidterm-no-such-dev";
-        options.extraPorts = "COM1";
+        const PortDiscoveryOptions options = OnlyPort("COM1");
         panel.emplace(
             ControlPanel::Services{channel, pause, end, messages, ports, options, &runRecorder},
             view);

@@ -15,6 +15,7 @@
 #include "FakeRegulator.h"
 #include "FakeRunClock.h"
 #include "FakeSerialChannel.h"
+#include "OnlyPort.h"
 #include "RecordingMessageService.h"
 #include "RecordingSeries.h"
 #include "RecordingView.h"
@@ -28,10 +29,7 @@ class Timeline : public testing::Test {
 protected:
     void Connect() {
         regulator.AttachTo(channel);
-        PortDiscoveryOptions options;
-        options.sysRoot = testing::TempDir() + "pidterm-no-such-sys";
-        options.devRoot = testing::TempDir() + "pidterm-no-such-dev";
-        options.extraPorts = "COM1";
+        const PortDiscoveryOptions options = OnlyPort("COM1");
         panel.emplace(ControlPanel::Services{channel, pause, end, messages, ports, options, nullptr,
                                              &timeline},
                       view);

@@ -16,6 +16,7 @@
 #include "FakeOperator.h"
 #include "FakeRegulator.h"
 #include "FakeSerialChannel.h"
+#include "OnlyPort.h"
 #include "RecordingMessageService.h"
 #include "RecordingSeries.h"
 #include "RecordingView.h"
@@ -29,10 +30,7 @@ protected:
     /// Connects the panel to the fake regulator; the log starts empty after it.
     void Connect(ProcessEnd& end) {
         regulator.AttachTo(channel);
-        PortDiscoveryOptions options;
-        options.sysRoot = testing::TempDir() + "pidterm-no-such-sys";
-        options.devRoot = testing::TempDir() + "pidterm-no-such-dev";
-        options.extraPorts = "COM1";
+        const PortDiscoveryOptions options = OnlyPort("COM1");
         panel.emplace(ControlPanel::Services{channel, pause, end, messages, ports, options}, view);
         panel->Start();
         panel->Connect();
