@@ -1,7 +1,5 @@
 #include "SettlingBand.h"
 
-#include <cmath>
-
 namespace pidterm {
 
 const QString SettlingBand::kPercentKey = QStringLiteral("stepReport/bandPercent");
@@ -10,9 +8,9 @@ const QString SettlingBand::kMinimumKey = QStringLiteral("stepReport/bandMinimum
 StepResponseSettings SettlingBand::From(const SettingsStore& settings) {
     StepResponseSettings band;
     const std::optional<double> percent = settings.Number(kPercentKey);
-    if (percent && Valid(*percent, 0)) band.bandFraction = *percent / 100;
+    if (percent && ValidPercent(*percent)) band.bandFraction = *percent / 100;
     const std::optional<double> minimum = settings.Number(kMinimumKey);
-    if (minimum && Valid(1, *minimum)) band.bandMinimum = *minimum;
+    if (minimum && ValidMinimum(*minimum)) band.bandMinimum = *minimum;
     return band;
 }
 
@@ -21,8 +19,12 @@ void SettlingBand::Store(SettingsStore& settings, const StepResponseSettings& ba
     settings.SetNumber(kMinimumKey, band.bandMinimum);
 }
 
-bool SettlingBand::Valid(double percent, double minimum) {
-    return percent > 0 && percent <= 50 && minimum >= 0 && minimum <= 50;
+bool SettlingBand::ValidPercent(double percent) {
+    return percent > 0 && percent <= 50;  // false for NaN
+}
+
+bool SettlingBand::ValidMinimum(double minimum) {
+    return minimum >= 0 && minimum <= 50;
 }
 
 SettlingBandChoice::SettlingBandChoice(SettingsStore& settings, SettlingBandDialog& dialog,
@@ -40,7 +42,9 @@ void SettlingBandChoice::Choose(QWidget* parent) {
     StepResponseSettings band = m_current;
     band.bandFraction = chosen->bandFraction;
     band.bandMinimum = chosen->bandMinimum;
-    if (!SettlingBand::Valid(band.bandFraction * 100, band.bandMinimum)) return;
+    if (!SettlingBand::ValidPercent(band.bandFraction * 100) ||
+        !SettlingBand::ValidMinimum(band.bandMinimum))
+        return;
     m_current = band;
     SettlingBand::Store(m_settings, m_current);
     m_apply(m_current);

@@ -21,8 +21,9 @@ struct SettlingBand {
     static StepResponseSettings From(const SettingsStore& settings);
     /// Keeps the band of `band` (its other settings are not the operator's).
     static void Store(SettingsStore& settings, const StepResponseSettings& band);
-    /// Whether `percent` and `minimum` lie in the ranges above.
-    static bool Valid(double percent, double minimum);
+    /// Whether a value lies in its range above.
+    static bool ValidPercent(double percent);
+    static bool ValidMinimum(double minimum);
 };
 
 /// Asks the operator for a settling band, starting from `current`; nothing when cancelled.
