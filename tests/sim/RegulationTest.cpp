@@ -142,7 +142,7 @@ TEST(ThermalPlant, FollowsTheFirstOrderStepResponseWhateverTheStepSize) {
     };
     for (const PlantCase& c : cases) {
         for (const double dt : {0.1, 1.0}) {
-            ThermalPlant plant({22.0, 60.0, 120.0, 0.0, 1});
+            ThermalPlant plant({.ambient = 22.0, .noiseSigma = 0.0});
             for (int i = 0; i < static_cast<int>(std::lround(c.seconds / dt)); ++i) {
                 plant.Step(c.duty, dt);
             }
