@@ -136,12 +136,14 @@ TEST(Plant, OpenDoorLowersTheSteadyTemperatureAndClosingRestoresIt) {
                         .disturbances = {{1000.0, Disturbance::Kind::Door, 0.5},
                                          {3000.0, Disturbance::Kind::Door, 0.0}}});
     const auto runTo = [&](double t) {
-        while (plant.Time() < t - 1e-9)
+        for (auto n = std::lround((t - plant.Time()) / 0.1); n > 0; --n)
             plant.Step(0.5, 0.1);
         return plant.Temperature();
     };
-    EXPECT_NEAR(runTo(1000.0), kAmbient + 60.0, 1e-6);
-    EXPECT_NEAR(runTo(1000.0 + 40.0), kAmbient + 40.0 + 20.0 * std::exp(-1.5 * 40.0 / 60.0), 1e-6);
+    const double open = kAmbient + 60.0 * (1.0 - std::exp(-1000.0 / 60.0));
+    EXPECT_NEAR(runTo(1000.0), open, 1e-6);
+    EXPECT_NEAR(runTo(1000.0 + 40.0),
+                kAmbient + 40.0 + (open - kAmbient - 40.0) * std::exp(-1.5 * 40.0 / 60.0), 1e-6);
     EXPECT_NEAR(runTo(3000.0), kAmbient + 40.0, 1e-6);  // K u / (1 + 0.5)
     EXPECT_NEAR(runTo(5000.0), kAmbient + 60.0, 1e-6);
 }
