@@ -110,7 +110,7 @@ public:
 
     BatchResult Run() {
         const SimTime end = Seconds(m_scenario.duration);
-        m_fracBits = std::stoi(ReadParams(SimTime{0})[9]);
+        m_fracBits = static_cast<int>(Integers<1>(ReadParams(SimTime{0})[9] + ' ')[0] & 31);
         Record(RunEvent::Connected("regulator-sim", m_lastRead));
         Record(RunEvent::Plain(RunEventKind::Start));
         if (m_options.keepSamples) {

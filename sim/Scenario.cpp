@@ -52,14 +52,25 @@ std::string Range(double min, double max) {
     return out.str();
 }
 
-template <typename Field>
-Setter RealField(double min, double max, Field field) {
+Setter Real(double min, double max, std::function<double&(Scenario&)> field) {
     return [=](Scenario& s, std::string_view v) -> std::string {
         const auto n = Number(v, min, max);
         if (!n) return "needs " + Range(min, max);
         field(s) = *n;
         return {};
     };
+}
+
+Setter Plant(double min, double max, double ThermalPlantConfig::*member) {
+    return Real(min, max, [member](Scenario& s) -> double& { return s.plant.*member; });
+}
+
+Setter LawValue(double min, double max, double RegulatorLaw::*member) {
+    return Real(min, max, [member](Scenario& s) -> double& { return s.law.*member; });
+}
+
+Setter Run(double min, double max, double Scenario::*member) {
+    return Real(min, max, [member](Scenario& s) -> double& { return s.*member; });
 }
 
 Setter Flag(bool ThermalPlantConfig::*member) {
@@ -75,13 +86,12 @@ Setter Flag(bool ThermalPlantConfig::*member) {
     };
 }
 
-std::string AddDisturbance(Scenario& s, Disturbance d) {
+void AddDisturbance(Scenario& s, Disturbance d) {
     auto& list = s.plant.disturbances;
     list.insert(
         std::upper_bound(list.begin(), list.end(), d,
                          [](const Disturbance& a, const Disturbance& b) { return a.at < b.at; }),
         d);
-    return {};
 }
 
 std::string AmbientStep(Scenario& s, std::string_view v) {
@@ -89,7 +99,8 @@ std::string AmbientStep(Scenario& s, std::string_view v) {
     const auto at = words.size() == 2 ? Number(words[0], 0, 1e7) : std::nullopt;
     const auto to = words.size() == 2 ? Number(words[1], -100, 300) : std::nullopt;
     if (!at || !to) return "needs a time in seconds and the new ambient temperature";
-    return AddDisturbance(s, {*at, Disturbance::Kind::Ambient, *to});
+    AddDisturbance(s, {*at, Disturbance::Kind::Ambient, *to});
+    return {};
 }
 
 std::string Door(Scenario& s, std::string_view v) {
@@ -157,9 +168,6 @@ std::string Param(const ParamDef& def, Scenario& s, std::string_view v) {
     return {};
 }
 
-#define PLANT(member) [](Scenario& s) -> double& { return s.plant.member; }
-#define LAW(member) [](Scenario& s) -> double& { return s.law.member; }
-
 const std::map<std::string, Setter, std::less<>>& Setters() {
     static const std::map<std::string, Setter, std::less<>> setters = [] {
         std::map<std::string, Setter, std::less<>> m = {
@@ -168,30 +176,30 @@ const std::map<std::string, Setter, std::less<>>& Setters() {
                  s.name = v;
                  return std::string();
              }},
-            {"ambient", RealField(-100, 300, PLANT(ambient))},
-            {"gain", RealField(1e-6, 1e4, PLANT(gain))},
-            {"time_constant", RealField(1e-3, 1e6, PLANT(timeConstant))},
-            {"sensor_lag", RealField(0, 1e6, PLANT(sensorLag))},
-            {"dead_time", RealField(0, 1e5, PLANT(deadTime))},
+            {"ambient", Plant(-100, 300, &ThermalPlantConfig::ambient)},
+            {"gain", Plant(1e-6, 1e4, &ThermalPlantConfig::gain)},
+            {"time_constant", Plant(1e-3, 1e6, &ThermalPlantConfig::timeConstant)},
+            {"sensor_lag", Plant(0, 1e6, &ThermalPlantConfig::sensorLag)},
+            {"dead_time", Plant(0, 1e5, &ThermalPlantConfig::deadTime)},
             {"heat_only", Flag(&ThermalPlantConfig::heatOnly)},
-            {"gain_change", RealField(-0.99, 10, PLANT(gainChange))},
-            {"lag_change", RealField(-0.99, 10, PLANT(lagChange))},
-            {"change_from", RealField(-100, 1000, PLANT(changeFrom))},
-            {"change_to", RealField(-100, 1000, PLANT(changeTo))},
-            {"noise", RealField(0, 100, PLANT(noiseSigma))},
-            {"spike_rate", RealField(0, 100, PLANT(spikeRate))},
-            {"spike_size", RealField(0, 1000, PLANT(spikeSize))},
+            {"gain_change", Plant(-0.99, 10, &ThermalPlantConfig::gainChange)},
+            {"lag_change", Plant(-0.99, 10, &ThermalPlantConfig::lagChange)},
+            {"change_from", Plant(-100, 1000, &ThermalPlantConfig::changeFrom)},
+            {"change_to", Plant(-100, 1000, &ThermalPlantConfig::changeTo)},
+            {"noise", Plant(0, 100, &ThermalPlantConfig::noiseSigma)},
+            {"spike_rate", Plant(0, 100, &ThermalPlantConfig::spikeRate)},
+            {"spike_size", Plant(0, 1000, &ThermalPlantConfig::spikeSize)},
             {"seed", Seed},
             {"ambient_step", AmbientStep},
             {"door", Door},
             {"law", Law},
-            {"scale_p", RealField(0, 1e6, LAW(scaleP))},
-            {"scale_i", RealField(0, 1e6, LAW(scaleI))},
-            {"scale_d", RealField(0, 1e6, LAW(scaleD))},
-            {"loop_period", RealField(0.001, 10, LAW(period))},
-            {"duration", RealField(1, 1e7, [](Scenario& s) -> double& { return s.duration; })},
+            {"scale_p", LawValue(0, 1e6, &RegulatorLaw::scaleP)},
+            {"scale_i", LawValue(0, 1e6, &RegulatorLaw::scaleI)},
+            {"scale_d", LawValue(0, 1e6, &RegulatorLaw::scaleD)},
+            {"loop_period", LawValue(0.001, 10, &RegulatorLaw::period)},
+            {"duration", Run(1, 1e7, &Scenario::duration)},
             {"save", Save},
-            {"jitter", RealField(0, 100, [](Scenario& s) -> double& { return s.jitterMs; })},
+            {"jitter", Run(0, 100, &Scenario::jitterMs)},
         };
         for (const ParamDef& def : kParamDefs) {
             m.emplace(std::string(def.keyword),
@@ -201,9 +209,6 @@ const std::map<std::string, Setter, std::less<>>& Setters() {
     }();
     return setters;
 }
-
-#undef PLANT
-#undef LAW
 
 std::string KeyOf(std::string_view key) {
     std::string text(key);
