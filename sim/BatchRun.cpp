@@ -173,11 +173,12 @@ private:
             static_cast<double>(v[1]) / static_cast<double>(1LL << m_fracBits);
         if (m_options.keepSamples) {
             const SimTime seconds = std::chrono::floor<milliseconds>(tick + kSampleExchange);
-            m_result.samples.push_back({std::chrono::duration<double>(seconds).count(), temperature,
-                                        static_cast<double>(v[2]), static_cast<double>(v[3]),
-                                        static_cast<double>(v[4]),
-                                        static_cast<double>(m_device.Params().setPoint),
-                                        m_device.LastOutput().output, m_device.MeasuredTruth()});
+            m_result.samples.push_back(
+                {std::chrono::duration<double>(seconds).count(), temperature,
+                 static_cast<double>(v[2]), static_cast<double>(v[3]), static_cast<double>(v[4]),
+                 static_cast<double>(m_device.Params().setPoint), m_device.LastOutput().output,
+                 m_device.MeasuredTruth(),
+                 std::chrono::duration<double>(m_device.MeasuredAt()).count()});
         }
         if (m_recorder) {
             At(tick + kSampleExchange);

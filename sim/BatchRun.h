@@ -10,7 +10,9 @@ namespace pidterm {
 /// One sample of a batch run: what the terminal read and recorded, and beside it what only the
 /// simulator knows.
 struct BatchSample {
-    double seconds = 0.0;      ///< since START, as the recording's `seconds` column (whole ms)
+    /// Since START, as the recording's `seconds` column (whole ms): when the answer was
+    /// complete, 173 ms after the GET. The reading it reports is older still (readAt).
+    double seconds = 0.0;
     double temperature = 0.0;  ///< as the terminal reads it: T_Int + T_Frac / 2^T_FracBits
     double p = 0.0;            ///< the constituents as GET reported them (whole counts)
     double i = 0.0;
@@ -22,6 +24,9 @@ struct BatchSample {
     /// The temperature at the sensor when the reading was taken, without noise, spikes or
     /// quantisation, degrees C.
     double trueTemperature = 0.0;
+    /// When the regulator took the reading it reported, seconds since START: its last loop step
+    /// before the GET.
+    double readAt = 0.0;
 };
 
 /// What a batch run keeps.

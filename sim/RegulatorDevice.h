@@ -59,6 +59,8 @@ public:
     /// The temperature at the sensor when the last measurement was taken, without its noise and
     /// spikes, degrees C.
     double MeasuredTruth() const { return m_measuredTruth; }
+    /// When the last measurement was taken: the last regulation step's time.
+    SimTime MeasuredAt() const { return m_nextStep - m_period; }
     /// The last regulation step's constituents and output.
     const PidOutput& LastOutput() const { return m_pid.Last(); }
 

@@ -136,6 +136,7 @@ TEST(BatchRun, FullOutputFollowsTheFopdtClosedFormAtEverySample) {
         // answered at the tick, 173 ms before it was complete; read at the last 100 ms step
         const auto tickMs = std::lround(sample.seconds * 1000.0) - 173;
         const double readAt = static_cast<double>(tickMs - tickMs % 100) / 1000.0;
+        ASSERT_NEAR(sample.readAt, readAt, 1e-9);
         const double expected =
             readAt <= 12.34 ? 22.0 : 22.0 + 120.0 * (1.0 - std::exp(-(readAt - 12.34) / 60.0));
         ASSERT_NEAR(sample.trueTemperature, expected, 0.01) << "at " << readAt;
