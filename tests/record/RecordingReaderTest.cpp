@@ -52,7 +52,8 @@ struct RecordedRun {
     std::vector<TimedRunEvent> events;  // position and event only
 
     RecordedRun() {
-        FileRunRecorder recorder("/rec", {files, clock});
+        // Room for the whole run handed over at once.
+        FileRunRecorder recorder("/rec", {files, clock}, 1 << 17);
         std::mt19937 random(3);
         std::uniform_int_distribution<int> fraction(-4000, 4000);
         std::int64_t x = 0;
