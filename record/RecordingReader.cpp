@@ -23,6 +23,10 @@ constexpr std::size_t kMaxLineBytes = 64 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 4 * 1024;
 constexpr std::size_t kBlockBytes = 1024 * 1024;
 constexpr std::size_t kListedSkips = 5;
+// The seconds a sample row may state, either way: 31,700 years, far beyond any run, while the
+// start they give (the row's time less them, in milliseconds) stays a whole number of
+// milliseconds in a double and well inside 64 bits.
+constexpr double kMaxSeconds = 1e12;
 
 constexpr std::string_view kHeaderLine =
     RecordingRow::kHeader.substr(0, RecordingRow::kHeader.size() - 1);
@@ -254,6 +258,7 @@ bool RecordingReader::QuickSample(std::string_view line) {
     const char* const end = line.data() + line.size();
     double values[kSeries];
     const char* p = NumberField(line.data() + kTime + 1, end, values[0]);
+    if (p != nullptr && std::fabs(values[0]) > kMaxSeconds) return false;
     if (p != nullptr) p = IntegerField(p, end);
     for (std::size_t i = 1; i < kSeries && p != nullptr; ++i)
         p = NumberField(p, end, values[i]);
@@ -281,7 +286,9 @@ const char* RecordingReader::Sample(const Row& row) {
     const std::optional<RunTime> time = RecordingTime::Parse(f[0]);
     if (!time) return kFieldNames[0];
     double values[kSeries];
-    if (!ParseNumber(f[1], values[0])) return kFieldNames[1];
+    if (!ParseNumber(f[1], values[0]) || std::fabs(values[0]) > kMaxSeconds) {
+        return kFieldNames[1];
+    }
     std::int64_t sampleNumber = 0;
     if (!ParseInteger(f[2], sampleNumber)) return kFieldNames[2];
     for (std::size_t i = 1; i < kSeries; ++i)
