@@ -15,7 +15,9 @@ namespace pidterm {
 namespace {
 
 constexpr std::size_t kSeries = 5;
-constexpr std::size_t kBatchRows = 4096;
+// Rows gathered before they go into the series, a batch in each: small enough for the
+// allocator's ordinary blocks (40 kB), as a file of a few rows needs no more.
+constexpr std::size_t kBatchRows = 1024;
 // Far longer than any row written (an event with ten texts of ten bytes, each byte encoded, is
 // under a kilobyte); a longer line is not one and is dropped as it streams by.
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
@@ -152,9 +154,7 @@ struct RecordingReader::Row {
 };
 
 RecordingReader::RecordingReader(std::string name)
-    : m_name(std::move(name)),
-      m_recording(std::make_unique<Recording>()),
-      m_batch(kSeries * kBatchRows) {}
+    : m_name(std::move(name)), m_recording(std::make_unique<Recording>()) {}
 
 RecordingReader::~RecordingReader() = default;
 
@@ -308,6 +308,8 @@ const char* RecordingReader::Sample(const Row& row) {
         m_rangeField = f[8];
     }
     if (!m_firstSampleTime) {
+        // Made with the first sample: a file with none, or none that reads, never needs it.
+        m_batch = std::make_unique_for_overwrite<double[]>(kSeries * kBatchRows);
         m_firstSampleTime = time;
         m_firstSampleMillis = std::llround(values[0] * 1000);
     }
@@ -344,7 +346,7 @@ void RecordingReader::FlushBatch() {
                                           &r.m_integral, &r.m_differential};
     const auto x0 = static_cast<double>(m_samples - m_batched);
     for (std::size_t i = 0; i < kSeries; ++i) {
-        stores[i]->AddConsecutive(x0, {m_batch.data() + i * kBatchRows, m_batched});
+        stores[i]->AddConsecutive(x0, {m_batch.get() + i * kBatchRows, m_batched});
     }
     m_batched = 0;
 }
