@@ -70,9 +70,11 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
         settings, bandDialog,
         [&form](const StepResponseSettings& band) { form.SetStepResponseSettings(band); });
     DesktopFolderOpener folderOpener;
-    RecordingActions recordings(
-        QString::fromStdString(recorder.Folder()),
-        {fileDialogs, messages, settings, folderOpener, saveFolder, &recorder}, &form);
+    // Switched off, a failed recording's notice goes at once, not at the next sample.
+    RecordingActions recordings(QString::fromStdString(recorder.Folder()),
+                                {fileDialogs, messages, settings, folderOpener, saveFolder,
+                                 &recorder, [&form] { form.Panel().ShowRecordingNotice(); }},
+                                &form);
     // For this session only: the remembered choice stays as it is.
     if (!line.record) recorder.SetEnabled(false);
     form.T_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings, &settlingBand});

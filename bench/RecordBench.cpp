@@ -1,7 +1,8 @@
-// Recording runs: one sample's row formatted and handed to the operating system (the recorder's
-// cost per sampling tick, without the once-a-second sync), and opening a recording of 10^5 to
-// 10^7 rows (a month of samples is 1.3 * 10^7). rows_per_second counts the rows read per second
-// of wall time; bytes_per_point is the memory the opened run's series hold per point and series
+// Recording runs: what the sampling tick pays the recorder for one sample (handing it to the
+// writer thread, and asking for the notice as the panel does), with the writer writing into real
+// files or stalled in a sync of 100 ms at every row; and opening a recording of 10^5 to 10^7 rows
+// (a month of samples is 1.3 * 10^7). rows_per_second counts the rows read per second of wall time;
+// bytes_per_point is the memory the opened run's series hold per point and series
 // (Recording::MemoryBytes, the last chunk of 65536 points counted whole), and
 // resident_bytes_per_point the resident memory the first opening took, per point and series.
 
@@ -9,10 +10,12 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "FileRunRecorder.h"
 #include "RecordingReader.h"
@@ -33,41 +36,108 @@ double ResidentBytes() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-// The machine's wall clock and time zone, but a steady clock that stands still, so the recorder's
-// once-a-second sync never falls into the measurement.
-class StillSteadyClock final : public RecordingClock {
-public:
-    std::chrono::steady_clock::time_point Steady() override { return m_steady; }
-    std::chrono::system_clock::time_point Wall() override { return m_system.Wall(); }
-    std::int32_t UtcOffsetMinutes(std::chrono::system_clock::time_point when) override {
-        return m_system.UtcOffsetMinutes(when);
-    }
+RunEvent Connected() {
+    return RunEvent::Connected("/dev/ttyUSB0",
+                               {"60", "50", "2", "20", "1000", "600", "100", "10", "1000", "4"});
+}
 
-private:
-    SystemRecordingClock m_system;
-    std::chrono::steady_clock::time_point m_steady = std::chrono::steady_clock::now();
-};
+RecordedSample SampleAt(std::int64_t x) {
+    return {x, 59.9375 + static_cast<double>(x % 3) / 16, 3.0, -412.0, 0.0};
+}
 
+// Into real files, at the machine's clocks: a sync each second. The writer is let catch up
+// between batches, outside the measurement, as it does between ticks 200 ms apart.
 void BM_RecordSample(benchmark::State& state) {
     const std::filesystem::path folder = Scratch("pidterm-bench-record");
     std::filesystem::remove_all(folder);
     const auto files = MakeSystemRecordingFileSystem();
-    StillSteadyClock clock;
+    SystemRecordingClock clock;
     {
         FileRunRecorder recorder(folder.string(), {*files, clock});
-        recorder.AddEvent(RunEvent::Connected(
-            "/dev/ttyUSB0", {"60", "50", "2", "20", "1000", "600", "100", "10", "1000", "4"}));
+        recorder.AddEvent(Connected());
         recorder.AddEvent(RunEvent::Plain(RunEventKind::Start));
+        recorder.WaitUntilWritten();
         std::int64_t x = 0;
         for (auto _ : state) {
-            recorder.AddSample({x, 59.9375 + static_cast<double>(x % 3) / 16, 3.0, -412.0, 0.0});
-            ++x;
+            recorder.AddSample(SampleAt(x));
+            benchmark::DoNotOptimize(recorder.Notice());
+            if (++x % 1024 != 0) continue;
+            state.PauseTiming();
+            recorder.WaitUntilWritten();
+            state.ResumeTiming();
         }
+        recorder.WaitUntilWritten();
         if (!recorder.Recording()) state.SkipWithError(recorder.Notice().c_str());
     }
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_RecordSample);
+
+// Files that take rows at once and sync in 100 ms (a slow USB stick), until told to be quick.
+class SlowSyncFiles final : public RecordingFileSystem {
+public:
+    std::atomic<bool> slow{true};
+
+    std::string MakeFolder(const std::string&) override { return {}; }
+    Created CreateNew(const std::string&, const std::string&) override {
+        return {std::make_unique<File>(slow), false, {}};
+    }
+    Opened OpenToRead(const std::string&) override { return {nullptr, "not kept"}; }
+
+private:
+    class File final : public RecordingFile {
+    public:
+        explicit File(const std::atomic<bool>& slow) : m_slow(slow) {}
+        std::string Write(std::string_view bytes) override {
+            m_bytes += bytes.size();
+            return {};
+        }
+        std::string Sync() override {
+            if (m_slow) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return {};
+        }
+
+    private:
+        const std::atomic<bool>& m_slow;
+        std::size_t m_bytes = 0;
+    };
+};
+
+// A steady clock a second further on at each look: the writer syncs after every sample row.
+class SecondPerLookClock final : public RecordingClock {
+public:
+    std::chrono::steady_clock::time_point Steady() override {
+        return m_steady += std::chrono::seconds(1);
+    }
+    std::chrono::system_clock::time_point Wall() override { return m_wall; }
+    std::int32_t UtcOffsetMinutes(std::chrono::system_clock::time_point) override { return 60; }
+
+private:
+    std::chrono::steady_clock::time_point m_steady{};
+    std::chrono::system_clock::time_point m_wall{std::chrono::milliseconds(1797167109000)};
+};
+
+// The writer is asleep in a sync of 100 ms through every measured call: the tick does not wait
+// for it. The queue has room for every sample, which the writer writes quickly at the end.
+void BM_RecordSampleSlowSync(benchmark::State& state) {
+    SlowSyncFiles files;
+    SecondPerLookClock clock;
+    FileRunRecorder recorder("/slow", {files, clock}, 1 << 16);
+    recorder.AddEvent(Connected());
+    recorder.AddEvent(RunEvent::Plain(RunEventKind::Start));
+    recorder.WaitUntilWritten();
+    recorder.AddSample(SampleAt(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the writer is in its sync
+    std::int64_t x = 1;
+    for (auto _ : state) {
+        recorder.AddSample(SampleAt(x++));
+        benchmark::DoNotOptimize(recorder.Notice());
+    }
+    files.slow = false;
+    recorder.WaitUntilWritten();
+    if (!recorder.Recording()) state.SkipWithError(recorder.Notice().c_str());
+}
+BENCHMARK(BM_RecordSampleSlowSync)->Iterations(50000);
 
 void BM_OpenRecording(benchmark::State& state) {
     const long rows = state.range(0);

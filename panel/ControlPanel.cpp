@@ -84,17 +84,18 @@ void ControlPanel::Record(const RecordedSample& sample) {
     if (m_services.timeline != nullptr) m_services.timeline->AddSample(sample.temperature);
     if (m_services.recorder == nullptr) return;
     m_services.recorder->AddSample(sample);
-    PublishNotice();
+    ShowRecordingNotice();
 }
 
 void ControlPanel::Report(const RunEvent& event) {
     if (m_services.timeline != nullptr) m_services.timeline->AddEvent(event);
     if (m_services.recorder == nullptr) return;
     m_services.recorder->AddEvent(event);
-    PublishNotice();
+    ShowRecordingNotice();
 }
 
-void ControlPanel::PublishNotice() {
+void ControlPanel::ShowRecordingNotice() {
+    if (m_services.recorder == nullptr) return;
     std::string notice = m_services.recorder->Notice();
     if (notice == m_notice) return;
     m_notice = std::move(notice);

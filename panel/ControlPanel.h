@@ -86,6 +86,10 @@ public:
     /// program's end are reported by their owners.
     void Report(const RunEvent& event);
 
+    /// Shows the recorder's notice when it changed, as a sample or event does: for a change
+    /// that comes between them (recording switched off).
+    void ShowRecordingNotice();
+
     // OperatorSide and PortDiscoveryFailure
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void StopSampling() override;
@@ -99,7 +103,6 @@ public:
 private:
     void SetConnected(bool connected);
     void PublishReference();
-    void PublishNotice();
     ParamsRead LastRead() const;
 
     Services m_services;

@@ -9,12 +9,16 @@ SamplingController::SamplingController(ControlPanel& panel, ControlPanelView& vi
 void SamplingController::Start() {
     m_view.SetGroupEnabled(ControlGroup::Save, false);
     m_view.StartSamplingTimer();
+    if (m_sampling) return;
+    m_sampling = true;
     m_panel.Report(RunEvent::Plain(RunEventKind::Start));
 }
 
 void SamplingController::Stop() {
     m_view.StopSamplingTimer();
     m_view.SetGroupEnabled(ControlGroup::Save, true);
+    if (!m_sampling) return;
+    m_sampling = false;
     m_panel.Report(RunEvent::Plain(RunEventKind::Stop));
 }
 

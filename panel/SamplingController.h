@@ -24,10 +24,10 @@ public:
     SamplingController(ControlPanel& panel, ControlPanelView& view, const Series& series);
 
     /// Disables Save_Button and starts Timer1; a running timer keeps its period. Neither the
-    /// counter nor the graphs are reset.
+    /// counter nor the graphs are reset. START is reported when sampling was stopped.
     void Start();
 
-    /// Stops Timer1 and enables Save_Button.
+    /// Stops Timer1 and enables Save_Button. STOP is reported when sampling ran.
     void Stop();
 
     /// Empties the four series and restarts the counter at 0; sampling goes on if it runs.
@@ -46,6 +46,9 @@ private:
     ControlPanelView& m_view;
     Series m_series;
     std::int32_t m_pointCounter = 0;
+    // Whether START was the last of START and STOP: a second START or STOP changes nothing in
+    // the run, and the timeline and recording show none.
+    bool m_sampling = false;
 };
 
 }  // namespace pidterm

@@ -1,187 +1,147 @@
 #include "FileRunRecorder.h"
 
-#include <filesystem>
-
-#include "RecordingName.h"
-#include "RecordingRow.h"
-#include "RecordingText.h"
+#include <utility>
 
 namespace pidterm {
 
-namespace {
+FileRunRecorder::FileRunRecorder(std::string folder, const Services& services,
+                                 std::size_t queueCapacity)
+    : m_folder(std::move(folder)),
+      m_clock(services.clock),
+      m_capacity(queueCapacity),
+      m_writer(m_folder, services.files, services.clock),
+      m_thread([this] { Run(); }) {}
 
-using std::chrono::milliseconds;
-
-constexpr auto kSyncInterval = std::chrono::seconds(1);
-// Names tried when the first is taken (two recordings begun within a second on one port).
-constexpr int kNameAttempts = 100;
-
-std::int64_t MillisBetween(std::chrono::steady_clock::time_point from,
-                           std::chrono::steady_clock::time_point to) {
-    return std::chrono::floor<milliseconds>(to - from).count();
-}
-
-// `name` in `folder`, with the platform's separator, in UTF-8 as both are. A folder that is not
-// UTF-8, which Windows cannot convert, is joined as it is: the name only goes into messages.
-std::string PathIn(const std::string& folder, const std::string& name) {
-    const auto utf8 = [](const std::string& text) {
-        return std::filesystem::path(
-            std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-    };
-    try {
-        const std::u8string path = (utf8(folder) / utf8(name)).u8string();
-        return {reinterpret_cast<const char*>(path.data()), path.size()};
-    } catch (const std::exception&) {
-        return folder + '/' + name;
+FileRunRecorder::~FileRunRecorder() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
     }
+    m_wake.notify_one();
+    m_thread.join();
 }
 
-bool SyncsAfter(RunEventKind kind) {
-    return kind == RunEventKind::Stop || kind == RunEventKind::Save ||
-           kind == RunEventKind::LinkLost || kind == RunEventKind::End;
+RecordingWriter::Moment FileRunRecorder::Now() {
+    return {m_clock.Steady(), m_clock.Wall()};
 }
 
-}  // namespace
+void FileRunRecorder::AddSample(const RecordedSample& sample) {
+    // Switched off, no sample can begin a file: switching on again is queued behind it.
+    if (!m_enabled) return;
+    Item item{ItemKind::Sample, Now(), sample, nullptr};
+    const std::lock_guard lock(m_mutex);
+    if (m_dropping) return;
+    if (m_queue.size() < m_capacity) {
+        m_queue.push_back(std::move(item));
+        ++m_queued;
+        return;
+    }
+    // The writer has been stuck for as long as the queue lasts: it gives the file up once it
+    // can, and until then this notice is shown.
+    m_dropping = true;
+    m_notice = "Recording stopped: ";
+    if (!m_path.empty()) m_notice += "cannot write " + m_path + ": ";
+    m_notice += kTooSlow;
+    m_queue.push_back({ItemKind::GiveUp, item.at, {}, nullptr});
+    m_ownNoticeAfter = ++m_queued;
+}
 
-FileRunRecorder::FileRunRecorder(std::string folder, const Services& services)
-    : m_folder(std::move(folder)), m_services(services) {}
-
-FileRunRecorder::~FileRunRecorder() = default;
-
-std::string FileRunRecorder::Notice() const {
-    return m_notice.empty() ? std::string() : "Recording stopped: " + m_notice;
+void FileRunRecorder::AddEvent(const RunEvent& event) {
+    Queue({ItemKind::Event, Now(), {}, std::make_unique<RunEvent>(event)});
+    // The process ends after these: the message box of a lost link, the program's end.
+    if (event.kind == RunEventKind::LinkLost || event.kind == RunEventKind::End) {
+        WaitUntilWritten();
+    }
 }
 
 void FileRunRecorder::SetEnabled(bool enabled) {
     m_enabled = enabled;
-    m_beginAtNextSample = enabled && m_sampling && !m_file;
+    Queue({enabled ? ItemKind::Enable : ItemKind::Disable, Now(), {}, nullptr});
     if (enabled) return;
+    const std::lock_guard lock(m_mutex);
     m_notice.clear();
-    if (m_file) {
-        Sync(m_services.clock.Steady());
-        Close();
-    }
+    m_ownNoticeAfter = m_queued;
 }
 
-void FileRunRecorder::AddSample(const RecordedSample& sample) {
-    const SteadyTime now = m_services.clock.Steady();
-    if (m_beginAtNextSample) {
-        m_beginAtNextSample = false;
-        Begin(now);
+void FileRunRecorder::Queue(Item item) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(item));
+        ++m_queued;
+        m_urgent = true;
     }
-    if (!m_file) return;
-    RecordingRow::AppendSample(m_line, TimeAt(now), MillisBetween(m_start, now), sample, m_setPoint,
-                               m_range);
-    WriteLine();
-    if (m_file && now - m_lastSync >= kSyncInterval) Sync(now);
+    m_wake.notify_one();
 }
 
-void FileRunRecorder::AddEvent(const RunEvent& event) {
-    const SteadyTime now = m_services.clock.Steady();
-    NoteParameters(event, now);
-    switch (event.kind) {
-        case RunEventKind::Start:
-            m_sampling = true;
-            m_beginAtNextSample = false;
-            if (!m_file && m_enabled) Begin(now);
-            break;
-        case RunEventKind::Stop:
-        case RunEventKind::LinkLost:
-        case RunEventKind::End:
-            m_sampling = false;
-            m_beginAtNextSample = false;
-            break;
-        default:
-            break;
-    }
-    if (!m_file) return;
-    WriteEventRow({now, event});
-    if (m_file && SyncsAfter(event.kind)) Sync(now);
-    if (event.kind == RunEventKind::End) Close();
+std::string FileRunRecorder::Notice() const {
+    const std::lock_guard lock(m_mutex);
+    return m_notice;
 }
 
-// Keeps what a new file starts with, and the set point and range the rows carry.
-void FileRunRecorder::NoteParameters(const RunEvent& event, SteadyTime now) {
-    if (event.kind != RunEventKind::Connected && event.kind != RunEventKind::Save) return;
-    if (event.kind == RunEventKind::Connected) {
-        m_connected = Stamped{now, event};
-        m_lastSave.reset();
-    } else {
-        m_lastSave = Stamped{now, event};
-    }
-    m_setPoint = RecordingText::Encode(event.read[kReadSetPoint]);
-    m_range = RecordingText::Encode(event.read[kReadRange]);
+bool FileRunRecorder::Recording() const {
+    const std::lock_guard lock(m_mutex);
+    return m_recording;
 }
 
-void FileRunRecorder::Begin(SteadyTime now) {
-    m_notice.clear();
-    m_start = now;
-    m_startUnixMillis =
-        std::chrono::floor<milliseconds>(m_services.clock.Wall().time_since_epoch()).count();
-    m_lastSync = now;
-    if (!OpenNewFile(now)) return;
-    m_line = RecordingRow::kHeader;
-    WriteLine();
-    if (m_file && m_connected) WriteEventRow(*m_connected);
-    if (m_file && m_lastSave) WriteEventRow(*m_lastSave);
+std::string FileRunRecorder::Path() const {
+    const std::lock_guard lock(m_mutex);
+    return m_path;
 }
 
-bool FileRunRecorder::OpenNewFile(SteadyTime now) {
-    const std::string error = m_services.files.MakeFolder(m_folder);
-    if (!error.empty()) {
-        Fail("cannot create the folder " + m_folder, error);
-        return false;
-    }
-    const std::string port = m_connected ? m_connected->event.port : std::string();
-    for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
-        const std::string name = RecordingName::Make(TimeAt(now), port, attempt);
-        RecordingFileSystem::Created created = m_services.files.CreateNew(m_folder, name);
-        m_path = PathIn(m_folder, name);
-        if (created.file) {
-            m_file = std::move(created.file);
-            return true;
+void FileRunRecorder::WaitUntilWritten() {
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t target = m_queued;
+    m_urgent = true;
+    m_wake.notify_one();
+    m_written.wait(lock, [&] { return m_done >= target; });
+}
+
+// The writer thread: samples wait up to kWritePeriod to be written together, anything else is
+// written at once.
+void FileRunRecorder::Run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait_for(lock, kWritePeriod, [&] { return m_urgent || m_stopping; });
+        m_urgent = false;
+        while (!m_queue.empty()) {
+            const Item item = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            Handle(item);
+            lock.lock();
+            ++m_done;
+            Publish();
         }
-        if (!created.exists) {
-            Fail("cannot create " + m_path, created.error);
-            return false;
-        }
+        m_written.notify_all();
+        if (m_stopping) return;
     }
-    Fail("cannot create " + m_path, "too many recordings with this name");
-    return false;
 }
 
-void FileRunRecorder::WriteEventRow(const Stamped& stamped) {
-    RecordingRow::AppendEvent(m_line, TimeAt(stamped.at),
-                              RecordingText::FormatEvent(stamped.event));
-    WriteLine();
+void FileRunRecorder::Handle(const Item& item) {
+    switch (item.kind) {
+        case ItemKind::Sample:
+            m_writer.AddSample(item.sample, item.at);
+            break;
+        case ItemKind::Event:
+            m_writer.AddEvent(*item.event, item.at);
+            break;
+        case ItemKind::Enable:
+        case ItemKind::Disable:
+            m_writer.SetEnabled(item.kind == ItemKind::Enable);
+            break;
+        case ItemKind::GiveUp:
+            m_writer.GiveUp(kTooSlow);
+            break;
+    }
 }
 
-void FileRunRecorder::WriteLine() {
-    const std::string error = m_file->Write(m_line);
-    m_line.clear();
-    if (!error.empty()) Fail("cannot write " + m_path, error);
-}
-
-void FileRunRecorder::Sync(SteadyTime now) {
-    m_lastSync = now;
-    const std::string error = m_file->Sync();
-    if (!error.empty()) Fail("cannot write " + m_path, error);
-}
-
-void FileRunRecorder::Fail(const std::string& what, const std::string& reason) {
-    m_notice = what + ": " + reason;
-    Close();
-}
-
-void FileRunRecorder::Close() {
-    m_file.reset();
-    m_line.clear();
-}
-
-RunTime FileRunRecorder::TimeAt(SteadyTime at) {
-    const std::int64_t unixMillis = m_startUnixMillis + MillisBetween(m_start, at);
-    const std::chrono::system_clock::time_point wall{milliseconds(unixMillis)};
-    return {unixMillis, m_services.clock.UtcOffsetMinutes(wall)};
+// Under the lock, after each item: what the other threads may ask.
+void FileRunRecorder::Publish() {
+    m_recording = m_writer.Recording();
+    if (m_path != m_writer.Path()) m_path = m_writer.Path();
+    if (m_done < m_ownNoticeAfter) return;
+    if (m_dropping || m_notice != m_writer.Notice()) m_notice = m_writer.Notice();
+    m_dropping = false;
 }
 
 }  // namespace pidterm

@@ -1,39 +1,58 @@
 #pragma once
 
-#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "RecorderSwitch.h"
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
+#include "RecordingWriter.h"
 #include "RunRecorder.h"
 
 namespace pidterm {
 
-/// Records runs into files of a folder (RecordingRow gives the format, RecordingName the names).
+/// Records runs into files of a folder, as RecordingWriter describes, on a thread of its own:
+/// a call only stamps what it is handed with the time and queues it, so a slow disk never holds
+/// the sampling tick up. Everything the file system is asked (making the folder, creating,
+/// writing and syncing the file) happens on the writer thread.
 ///
-/// A recording begins at a START while recording is enabled (on by default) and no file is
-/// open: the file is created and takes the header, the last Connected event and the last Save
-/// after it (so each file names its port and parameters), then START. From then on every sample
-/// and event is a row, written to the operating system within the call. The file is synced when
-/// a second has passed since the last sync as a sample is written, and at every STOP, SAVE,
-/// LINK_LOST and END; END closes it.
+/// The writer hands queued rows to the operating system within kWritePeriod (events at once),
+/// so a killed process loses at most that much; it syncs as RecordingWriter says. A LINK_LOST
+/// or END returns only once everything before it and its own row are written and synced: the
+/// process ends after them.
 ///
-/// A failure to create, write or sync stops recording: the file is closed, Notice() says why,
-/// and samples and events are dropped (the last Connected and Save are still kept) until the
-/// next START begins a new file. Nothing here throws.
+/// The queue holds at most `queueCapacity` samples. A disk that keeps the writer from taking
+/// them for that long (minutes) stops recording with a notice, as a failing disk does; samples
+/// are then dropped, never waited for, until the writer has closed the file. Events are always
+/// queued: they are few, and the last Connected and Save begin the next file.
+///
+/// Every public function is called from one thread, the sampling thread; Notice(), Recording()
+/// and Path() may be called from any.
 class FileRunRecorder final : public RunRecorder, public RecorderSwitch {
 public:
     struct Services {
-        RecordingFileSystem& files;
-        RecordingClock& clock;
+        RecordingFileSystem& files;  ///< used on the writer thread only
+        RecordingClock& clock;       ///< its time zone asked on the writer thread
     };
+
+    /// Ten minutes of samples at the sampling period of 200 ms, and some.
+    static constexpr std::size_t kQueueCapacity = 4096;
+    /// How long the writer may keep samples before it writes them.
+    static constexpr std::chrono::milliseconds kWritePeriod{100};
+    /// The notice's reason when the queue is full.
+    static constexpr const char* kTooSlow = "the disk has not taken the rows for minutes";
 
     /// Records into `folder` (UTF-8), which is made when the first recording begins. The
     /// services must outlive the recorder.
-    FileRunRecorder(std::string folder, const Services& services);
+    FileRunRecorder(std::string folder, const Services& services,
+                    std::size_t queueCapacity = kQueueCapacity);
+    /// Waits for the writer to write what was queued, then ends it.
     ~FileRunRecorder() override;
     FileRunRecorder(const FileRunRecorder&) = delete;
     FileRunRecorder& operator=(const FileRunRecorder&) = delete;
@@ -43,57 +62,63 @@ public:
     std::string Notice() const override;
 
     /// Off: the open file is synced and closed (without a row) and no new one begins; the
-    /// notice goes. On again: a new file begins at the next START, or at the next sample when
-    /// sampling runs.
+    /// notice goes at once. On again: a new file begins at the next START, or at the next
+    /// sample when sampling runs.
     void SetEnabled(bool enabled) override;
     bool Enabled() const override { return m_enabled; }
 
     /// The folder the recordings go into (UTF-8).
     const std::string& Folder() const { return m_folder; }
 
-    /// Whether a file is open and taking rows.
-    bool Recording() const { return m_file != nullptr; }
+    /// Returns once everything handed over so far has been written (and synced where the
+    /// writer syncs).
+    void WaitUntilWritten();
+
+    /// Whether a file is open and taking rows, as of the last thing written.
+    bool Recording() const;
 
     /// The path of the file being written, or of the last one; empty before the first.
-    const std::string& Path() const { return m_path; }
+    std::string Path() const;
 
 private:
-    using SteadyTime = std::chrono::steady_clock::time_point;
+    enum class ItemKind : std::uint8_t { Sample, Event, Enable, Disable, GiveUp };
 
-    struct Stamped {
-        SteadyTime at;
-        RunEvent event;
+    struct Item {
+        ItemKind kind = ItemKind::Sample;
+        RecordingWriter::Moment at;
+        RecordedSample sample;
+        std::unique_ptr<RunEvent> event;  // a sample's item stays small
     };
 
-    void Begin(SteadyTime now);
-    bool OpenNewFile(SteadyTime now);
-    void WriteEventRow(const Stamped& stamped);
-    void WriteLine();
-    void Sync(SteadyTime now);
-    void Fail(const std::string& what, const std::string& reason);
-    void Close();
-    RunTime TimeAt(SteadyTime at);
-    void NoteParameters(const RunEvent& event, SteadyTime now);
+    RecordingWriter::Moment Now();
+    void Queue(Item item);
+    void Run();
+    void Handle(const Item& item);
+    void Publish();
 
     std::string m_folder;
-    Services m_services;
-    bool m_enabled = true;
-    bool m_sampling = false;
-    bool m_beginAtNextSample = false;
-    std::optional<Stamped> m_connected;
-    std::optional<Stamped> m_lastSave;
-    std::string m_setPoint;  // encoded, as the rows hold them
-    std::string m_range;
+    RecordingClock& m_clock;
+    const std::size_t m_capacity;
+    bool m_enabled = true;  // as the sampling thread last set it
+    RecordingWriter m_writer;
 
-    std::unique_ptr<RecordingFile> m_file;
-    std::string m_path;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;     // the writer waits on it
+    std::condition_variable m_written;  // WaitUntilWritten waits on it
+    std::deque<Item> m_queue;
+    bool m_urgent = false;    // the writer is to write at once
+    bool m_stopping = false;  // the writer is to write the rest and end
+    bool m_dropping = false;  // samples are dropped until the writer gave up the file
+    std::uint64_t m_queued = 0;
+    std::uint64_t m_done = 0;
+    // The writer's notice is not shown until it has handled this item: until then the notice
+    // is the one the sampling thread set (none after switching off, or the full queue's).
+    std::uint64_t m_ownNoticeAfter = 0;
     std::string m_notice;
-    // The recording's start on both clocks: a row's time is the start's wall time plus the steady
-    // time since, so setting the wall clock cannot reorder rows.
-    SteadyTime m_start{};
-    std::int64_t m_startUnixMillis = 0;
-    SteadyTime m_lastSync{};
-    std::string m_line;  // the row being written; emptied once written
+    std::string m_path;
+    bool m_recording = false;
+
+    std::thread m_thread;  // last: started once everything it uses exists
 };
 
 }  // namespace pidterm

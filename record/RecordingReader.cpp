@@ -15,7 +15,9 @@ namespace pidterm {
 namespace {
 
 constexpr std::size_t kSeries = 5;
-constexpr std::size_t kBatchRows = 4096;
+// Rows gathered before they go into the series, a batch in each: small enough for the
+// allocator's ordinary blocks (40 kB), as a file of a few rows needs no more.
+constexpr std::size_t kBatchRows = 1024;
 // Far longer than any row written (an event with ten texts of ten bytes, each byte encoded, is
 // under a kilobyte); a longer line is not one and is dropped as it streams by.
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
@@ -23,6 +25,10 @@ constexpr std::size_t kMaxLineBytes = 64 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 4 * 1024;
 constexpr std::size_t kBlockBytes = 1024 * 1024;
 constexpr std::size_t kListedSkips = 5;
+// The seconds a sample row may state, either way: 31,700 years, far beyond any run, while the
+// start they give (the row's time less them, in milliseconds) stays a whole number of
+// milliseconds in a double and well inside 64 bits.
+constexpr double kMaxSeconds = 1e12;
 
 constexpr std::string_view kHeaderLine =
     RecordingRow::kHeader.substr(0, RecordingRow::kHeader.size() - 1);
@@ -148,9 +154,7 @@ struct RecordingReader::Row {
 };
 
 RecordingReader::RecordingReader(std::string name)
-    : m_name(std::move(name)),
-      m_recording(std::make_unique<Recording>()),
-      m_batch(kSeries * kBatchRows) {}
+    : m_name(std::move(name)), m_recording(std::make_unique<Recording>()) {}
 
 RecordingReader::~RecordingReader() = default;
 
@@ -254,6 +258,7 @@ bool RecordingReader::QuickSample(std::string_view line) {
     const char* const end = line.data() + line.size();
     double values[kSeries];
     const char* p = NumberField(line.data() + kTime + 1, end, values[0]);
+    if (p != nullptr && std::fabs(values[0]) > kMaxSeconds) return false;
     if (p != nullptr) p = IntegerField(p, end);
     for (std::size_t i = 1; i < kSeries && p != nullptr; ++i)
         p = NumberField(p, end, values[i]);
@@ -281,7 +286,9 @@ const char* RecordingReader::Sample(const Row& row) {
     const std::optional<RunTime> time = RecordingTime::Parse(f[0]);
     if (!time) return kFieldNames[0];
     double values[kSeries];
-    if (!ParseNumber(f[1], values[0])) return kFieldNames[1];
+    if (!ParseNumber(f[1], values[0]) || std::fabs(values[0]) > kMaxSeconds) {
+        return kFieldNames[1];
+    }
     std::int64_t sampleNumber = 0;
     if (!ParseInteger(f[2], sampleNumber)) return kFieldNames[2];
     for (std::size_t i = 1; i < kSeries; ++i)
@@ -301,6 +308,8 @@ const char* RecordingReader::Sample(const Row& row) {
         m_rangeField = f[8];
     }
     if (!m_firstSampleTime) {
+        // Made with the first sample: a file with none, or none that reads, never needs it.
+        m_batch = std::make_unique_for_overwrite<double[]>(kSeries * kBatchRows);
         m_firstSampleTime = time;
         m_firstSampleMillis = std::llround(values[0] * 1000);
     }
@@ -337,7 +346,7 @@ void RecordingReader::FlushBatch() {
                                           &r.m_integral, &r.m_differential};
     const auto x0 = static_cast<double>(m_samples - m_batched);
     for (std::size_t i = 0; i < kSeries; ++i) {
-        stores[i]->AddConsecutive(x0, {m_batch.data() + i * kBatchRows, m_batched});
+        stores[i]->AddConsecutive(x0, {m_batch.get() + i * kBatchRows, m_batched});
     }
     m_batched = 0;
 }

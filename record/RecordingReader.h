@@ -78,8 +78,8 @@ private:
     std::string m_carry;  // a line not ended yet
     bool m_overlong = false;
 
-    std::size_t m_samples = 0;  // accepted sample rows; the position of the next one
-    std::vector<double> m_batch;
+    std::size_t m_samples = 0;          // accepted sample rows; the position of the next one
+    std::unique_ptr<double[]> m_batch;  // the rows not yet in the series, series by series
     std::size_t m_batched = 0;
     std::string m_setPointField;  // as the last accepted sample's row held them
     std::string m_rangeField;

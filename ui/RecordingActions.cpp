@@ -33,6 +33,7 @@ void RecordingActions::SetRecordRuns(bool on) {
     if (m_services.recorder == nullptr) return;
     m_services.recorder->SetEnabled(on);
     m_services.settings.SetFlag(kRecordRunsKey, on);
+    if (m_services.switched) m_services.switched();
 }
 
 void RecordingActions::OpenRecordingsFolder() {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
         SaveFolder& saveFolder;
         /// Null where nothing is recorded: "Record runs" is then not offered.
         RecorderSwitch* recorder = nullptr;
+        /// Called once "Record runs" has switched the recorder, so that what the windows say
+        /// of the recording (a notice of a failed one) follows at once.
+        std::function<void()> switched = {};
     };
 
     /// The setting "Record runs" is kept under; on when never set.

@@ -231,27 +231,29 @@ TEST_F(RecordingEndToEnd, AValueRefusedAtTheThirdOfASaveIsRecordedBeforeTheLoss)
     EXPECT_NE(refused.find("ERR!"), std::string::npos) << refused;
 }
 
-TEST_F(RecordingEndToEnd, ASigkillMidRunLosesNoRowAlreadyWritten) {
+TEST_F(RecordingEndToEnd, ASigkillMidRunLosesNoRowHandedOverASecondBefore) {
     StartSim({});
-    // Runs until the time limit kills it, saying after each tick that the tick is done.
+    // Samples for a second, saying after each tick that the tick is done, then waits for the
+    // time limit to kill it, sampling still on: no STOP or END syncs anything.
     const ChildEnd end = InChild(
         [](Terminal& t) {
             t.panel.Connect();
             t.sampling.Start();
-            for (;;) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (std::chrono::steady_clock::now() < until) {
                 t.sampling.Tick();
                 std::fputs("tick\n", stderr);
             }
+            for (;;)
+                ::pause();
         },
         std::chrono::milliseconds(2500));
     ASSERT_TRUE(end.timedOut);
     const int ticks = Count(end.stderrText, "tick\n");
     ASSERT_GT(ticks, 3);
 
-    // A tick cut short may have written its row before it could say so.
     const RecordedFile file(TheRecording());
-    EXPECT_GE(file.samples.size(), static_cast<std::size_t>(ticks));
-    EXPECT_LE(file.samples.size(), static_cast<std::size_t>(ticks) + 1);
+    EXPECT_EQ(file.samples, Counting({ticks}));
     EXPECT_EQ(file.events, Words("CONNECTED START"));
     ASSERT_FALSE(file.lines.empty());
     EXPECT_TRUE(file.lines.back().ends_with(',')) << "the last row is whole";
@@ -295,8 +297,11 @@ TEST_F(RecordingEndToEnd, AFolderThatCannotBeMadeStopsRecordingAndNotSampling) {
     t.sampling.Start();
     for (int i = 0; i < 3; ++i)
         t.sampling.Tick();
+    // The folder is made on the recorder's thread: the failure shows from the next tick on.
+    t.recorder.WaitUntilWritten();
+    t.sampling.Tick();
 
-    EXPECT_EQ(t.temperature.points.size(), 3u);
+    EXPECT_EQ(t.temperature.points.size(), 4u);
     EXPECT_EQ(Count(t.log.Joined(), "notice:Recording stopped: "), 1) << t.log.Joined();
     EXPECT_EQ(Count(t.log.Joined(), "message:"), 0);
 }
@@ -326,6 +331,7 @@ TEST_F(RecordingEndToEnd, AFullFileSystemStopsRecordingAndNotSampling) {
     }
     int ticks = 1;
     while (t.log.Joined().find("notice:Recording stopped: ") == std::string::npos && ticks < 400) {
+        t.recorder.WaitUntilWritten();
         t.sampling.Tick();
         ++ticks;
     }

@@ -156,6 +156,37 @@ TEST_F(RunRecording, ARecordingNoticeIsShownOnceAndTakenAwayWhenTheRecorderDrops
     EXPECT_EQ(temperature.points.size(), 3u);
 }
 
+TEST_F(RunRecording, AStartWhileSamplingAndAStopWhileStoppedReachNoRecorder) {
+    Connect(recorder);
+    sampling->Stop();
+    sampling->Start();
+    sampling->Tick();
+    sampling->Start();
+    sampling->Tick();
+    sampling->Stop();
+    sampling->Stop();
+    sampling->Start();
+
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"rec:CONNECTED", "rec:START", "rec:sample:0",
+                                                "rec:sample:1", "rec:STOP", "rec:START"}));
+}
+
+// Recording switched off between samples: its notice goes as the panel is told, not at the next
+// sample.
+TEST_F(RunRecording, ANoticeDroppedBetweenSamplesGoesWhenThePanelIsTold) {
+    Connect(recorder);
+    sampling->Start();
+    recorder.notice = "Recording stopped: No space left on device";
+    sampling->Tick();
+    recorder.notice.clear();
+    panel->ShowRecordingNotice();
+    panel->ShowRecordingNotice();  // unchanged: nothing more is shown
+
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"rec:CONNECTED", "rec:START", "rec:sample:0",
+                                                "notice:Recording stopped: No space left on device",
+                                                "notice:"}));
+}
+
 // With the real recorder: a folder that cannot be made stops the recording, never the sampling.
 TEST_F(RunRecording, AFolderThatCannotBeWrittenShowsTheNoticeAndSamplingGoesOn) {
     TempFolder temp;
@@ -169,6 +200,9 @@ TEST_F(RunRecording, AFolderThatCannotBeWrittenShowsTheNoticeAndSamplingGoesOn) 
     sampling->Tick();
     sampling->Tick();
     sampling->Stop();
+    // The folder is the writer's to make: its failure shows from the next call on.
+    fileRecorder.WaitUntilWritten();
+    panel->ShowRecordingNotice();
 
     std::vector<std::string> notices;
     for (const auto& e : log.events)
@@ -190,6 +224,7 @@ TEST_F(RunRecording, TheRecordingFileHoldsEverySampleOfTheRun) {
     for (int i = 0; i < 5; ++i)
         sampling->Tick();
     sampling->Stop();
+    fileRecorder.WaitUntilWritten();
 
     ASSERT_FALSE(fileRecorder.Path().empty());
     EXPECT_TRUE(fileRecorder.Path().ends_with("_COM1.csv")) << fileRecorder.Path();

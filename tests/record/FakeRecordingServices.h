@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,13 +49,18 @@ public:
     std::size_t writeErrorAfter = 0;    // ...once this many bytes are in the file (cut there)
     std::string syncError;              // every Sync fails with it
     int foldersMade = 0;
+    // Called as MakeFolder, CreateNew, Write or Sync begins, with its name ("Sync"), on the
+    // recorder's writer thread: to see where they run, or to hold the writer up.
+    std::function<void(const char*)> onCall;
 
     std::string MakeFolder(const std::string&) override {
+        if (onCall) onCall("MakeFolder");
         ++foldersMade;
         return folderError;
     }
 
     Created CreateNew(const std::string& folder, const std::string& name) override {
+        if (onCall) onCall("CreateNew");
         if (!createError.empty()) return {nullptr, false, createError};
         const std::string path = folder + '/' + name;
         if (files.count(path) != 0) return {nullptr, true, "File exists"};
@@ -82,6 +88,7 @@ private:
         ~Writer() override { m_file.open = false; }
 
         std::string Write(std::string_view bytes) override {
+            if (m_system.onCall) m_system.onCall("Write");
             ++m_file.writes;
             if (m_system.writeError.empty()) {
                 m_file.bytes += bytes;
@@ -99,6 +106,7 @@ private:
         }
 
         std::string Sync() override {
+            if (m_system.onCall) m_system.onCall("Sync");
             if (!m_system.syncError.empty()) return m_system.syncError;
             ++m_file.syncs;
             m_file.bytesSynced = m_file.bytes.size();

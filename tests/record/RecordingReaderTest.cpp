@@ -52,7 +52,8 @@ struct RecordedRun {
     std::vector<TimedRunEvent> events;  // position and event only
 
     RecordedRun() {
-        FileRunRecorder recorder("/rec", {files, clock});
+        // Room for the whole run handed over at once.
+        FileRunRecorder recorder("/rec", {files, clock}, 1 << 17);
         std::mt19937 random(3);
         std::uniform_int_distribution<int> fraction(-4000, 4000);
         std::int64_t x = 0;
@@ -227,6 +228,9 @@ TEST(RecordingReader, RowsWithABadFieldAreLeftOutAndCounted) {
         {time + "0.2,0,20,1,-2,3,60,1 0,\n", "regulation_range"},
         {event + "PAUSE\n", "event"},
         {"2026-12-13T14:05:09.000+01:00,0.2,,,,,,,,STOP\n", "seconds"},
+        // More seconds than a run can have: the start they give would not fit.
+        {time + "1e+21,0,20,1,-2,3,60,10,\n", "seconds"},
+        {time + "-1.000001e+12,0,20,1,-2,3,60,10,\n", "seconds"},
         {std::string(100000, '7') + "\n", "line length"},
     };
     std::string bytes = kHeader + good;
@@ -240,7 +244,7 @@ TEST(RecordingReader, RowsWithABadFieldAreLeftOutAndCounted) {
     EXPECT_TRUE(load.recording->Events().empty());
     ASSERT_EQ(load.notes.size(), 1u);
     EXPECT_EQ(load.notes[0],
-              "run.csv: 17 rows with a bad field left out: line 3 (time), line 5 (number of "
+              "run.csv: 19 rows with a bad field left out: line 3 (time), line 5 (number of "
               "fields), line 7 (number of fields), line 9 (seconds), line 11 (sample), ....");
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].line.substr(0, 80));
@@ -248,6 +252,20 @@ TEST(RecordingReader, RowsWithABadFieldAreLeftOutAndCounted) {
         ASSERT_EQ(one.notes.size(), 1u);
         EXPECT_NE(one.notes[0].find(std::string("(") + rows[i].field + ")"), std::string::npos)
             << one.notes[0];
+    }
+}
+
+TEST(RecordingReader, TheMostSecondsARowMayStateStillGiveTheRunItsStart) {
+    for (const char* seconds : {"1e+12", "-1e+12"}) {
+        SCOPED_TRACE(seconds);
+        const std::string time = "2026-12-13T14:05:09.000+01:00,";
+        const RecordingLoad load =
+            Load(kHeader + time + seconds + ",0,20,1,-2,3,60,10,\n" + time + ",,,,,,,,STOP\n");
+        ASSERT_TRUE(load.recording);
+        EXPECT_TRUE(load.notes.empty());
+        ASSERT_EQ(load.recording->Events().size(), 1u);
+        // The STOP came with the sample: as many seconds from the start as it.
+        EXPECT_EQ(load.recording->Events()[0].seconds, std::strtod(seconds, nullptr));
     }
 }
 

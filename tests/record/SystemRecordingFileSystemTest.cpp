@@ -46,6 +46,7 @@ TEST_F(SystemRecordingFileSystemTest, ARunBeingRecordedOpensWithWhatItHolds) {
     recorder.AddEvent(RunEvent::Plain(RunEventKind::Start));
     for (int x = 0; x < 100; ++x)
         recorder.AddSample({x, 20 + x / 16.0, 1, 2, 3});
+    recorder.WaitUntilWritten();
     ASSERT_TRUE(recorder.Recording()) << recorder.Notice();
     EXPECT_EQ(fs::path(recorder.Path()).parent_path(), folder / "data/recordings");
     EXPECT_NE(recorder.Path().find("_pts-3.csv"), std::string::npos);
@@ -68,6 +69,7 @@ TEST_F(SystemRecordingFileSystemTest, AFolderThatCannotBeMadeStopsRecording) {
     recorder.AddEvent(RunEvent::Connected("COM5", Read()));
     recorder.AddEvent(RunEvent::Plain(RunEventKind::Start));
     recorder.AddSample({0, 20, 1, 2, 3});
+    recorder.WaitUntilWritten();
     EXPECT_FALSE(recorder.Recording());
     EXPECT_EQ(
         recorder.Notice().rfind(
@@ -84,6 +86,7 @@ TEST_F(SystemRecordingFileSystemTest, AFolderThatCannotBeWrittenStopsRecording) 
     FileRunRecorder recorder(folder.string(), {*files, clock});
     recorder.AddEvent(RunEvent::Connected("/dev/ttyUSB0", Read()));
     recorder.AddEvent(RunEvent::Plain(RunEventKind::Start));
+    recorder.WaitUntilWritten();
     EXPECT_FALSE(recorder.Recording());
     EXPECT_NE(recorder.Notice().find("_ttyUSB0.csv: Permission denied"), std::string::npos)
         << recorder.Notice();

@@ -115,7 +115,8 @@ protected:
         actions = std::make_unique<RecordingActions>(
             recordingsFolder,
             RecordingActions::Services{files, messages, settings, opener, saveFolder,
-                                       withRecorder != nullptr ? withRecorder : &recorder},
+                                       withRecorder != nullptr ? withRecorder : &recorder,
+                                       [this] { ++switched; }},
             form.get());
         tForm->AttachChartMenu({files, messages, saveFolder, actions.get()});
         pidForm->AttachChartMenu({files, messages, saveFolder, actions.get()});
@@ -168,6 +169,7 @@ protected:
     SaveFolder saveFolder{temp.path()};
     FakeSettings settings;
     FakeRecorderSwitch recorder;
+    int switched = 0;  // times "Record runs" said it switched
     FakeFolderOpener opener;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<RecordingActions> actions;
@@ -221,6 +223,7 @@ TEST_F(RecordingMenus, RecordRunsIsOnByDefaultStartsAsLastChosenAndIsRemembered)
 TEST_F(RecordingMenus, RecordRunsSwitchesTheRecorderFromEitherGraphAndBothMenusShowIt) {
     Choose(*tForm->ContextMenu(), "Record runs");  // on by default: now off
     EXPECT_FALSE(recorder.on);
+    EXPECT_EQ(switched, 1);  // the notice is shown again after it
     EXPECT_EQ(settings.flags.at(RecordingActions::kRecordRunsKey), false);
     pidForm->ContextMenu()->Open(QPoint(0, 0));
     EXPECT_FALSE(pidForm->ContextMenu()->Action("Record runs")->isChecked());
@@ -228,6 +231,7 @@ TEST_F(RecordingMenus, RecordRunsSwitchesTheRecorderFromEitherGraphAndBothMenusS
 
     Choose(*pidForm->ContextMenu(), "Record runs");
     EXPECT_TRUE(recorder.on);
+    EXPECT_EQ(switched, 2);
     EXPECT_EQ(settings.flags.at(RecordingActions::kRecordRunsKey), true);
 }
 
