@@ -91,7 +91,7 @@ TEST(StepResponse, FirstOrderRisesIn2197TauWithoutOvershoot) {
     const StepReport& r = Only(report);
     ASSERT_TRUE(r.riseTime && r.settlingTime);
     EXPECT_NEAR(*r.riseTime, tau * std::log(9.0), 0.005);  // 2.197 tau
-    EXPECT_EQ(r.overshoot, 0);
+    EXPECT_FALSE(r.overshoot);
     EXPECT_FALSE(r.peakTime);
     // The band is 0.5: wider than 2 % of 20.
     EXPECT_EQ(r.band, 0.5);
@@ -107,7 +107,7 @@ TEST(StepResponse, StepDownMirrorsStepUp) {
     const StepReport& r = Only(report);
     ASSERT_TRUE(r.riseTime && r.settlingTime);
     EXPECT_NEAR(*r.riseTime, tau * std::log(9.0), 0.005);
-    EXPECT_EQ(r.overshoot, 0);
+    EXPECT_FALSE(r.overshoot);
     EXPECT_NEAR(*r.settlingTime, tau * std::log(20 / 0.5), 0.005);
     EXPECT_EQ(r.Step(), -20);
     ASSERT_TRUE(r.steadyState);
@@ -123,7 +123,7 @@ TEST(StepResponse, SecondOrderHalfDampedOvershoots163Percent) {
     const double overshoot = 100 * std::exp(-zeta * std::numbers::pi / std::sqrt(1 - zeta * zeta));
     EXPECT_NEAR(overshoot, 16.3, 0.01);
     EXPECT_NEAR(*r.overshootPercent, overshoot, 0.05);
-    EXPECT_NEAR(r.overshoot, overshoot / 100 * 20, 0.01);
+    EXPECT_NEAR(*r.overshoot, overshoot / 100 * 20, 0.01);
     // The peak is read at a sample, so within half a tick.
     EXPECT_NEAR(*r.peakTime, std::numbers::pi / (omega * std::sqrt(1 - zeta * zeta)), kTick / 2);
     EXPECT_NEAR(*r.settlingTime, LastOutside(unit, 20, 0.5, 100), 0.01);
@@ -183,9 +183,10 @@ TEST_P(NoisyResponse, KeepsItsFiguresWithinWhatTheNoiseAllows) {
         const StepReport& r = Only(Feed({60, 80, unit, 120, noise, seed}));
         ASSERT_TRUE(r.riseTime && r.settlingTime && r.steadyState);
         EXPECT_NEAR(*r.riseTime, allowed.riseTime, kTick);
-        EXPECT_NEAR(r.overshoot, allowed.overshoot, noise + 0.01);
+        EXPECT_EQ(r.overshoot.has_value(), allowed.overshoot > 0);
         if (allowed.overshoot > 2 * noise) {
-            ASSERT_TRUE(r.peakTime);
+            ASSERT_TRUE(r.overshoot && r.peakTime);
+            EXPECT_NEAR(*r.overshoot, allowed.overshoot, noise + 0.01);
             EXPECT_GE(*r.peakTime, allowed.peakEarliest - kTick / 2);
             EXPECT_LE(*r.peakTime, allowed.peakLatest + kTick / 2);
         }
@@ -357,6 +358,7 @@ TEST(StepResponse, WritesTheReportAsText) {
     r.setPointTo = 80;
     r.startValue = 59.25;
     r.band = 0.5;
+    r.noise = 0.094;
     r.riseTime = 11.04;
     r.overshoot = 3.4;
     r.overshootPercent = 16.2;
@@ -368,6 +370,7 @@ TEST(StepResponse, WritesTheReportAsText) {
     EXPECT_EQ(StepReportText(r),
               "Set point change at sample 1500: 60.00 -> 80.00 (+20.00)\n"
               "Start value: 59.25, step +20.75\n"
+              "Noise: +/-0.09 (three standard deviations, from the sample-to-sample changes)\n"
               "Rise time (10 % to 90 % of the step): 11.0 s\n"
               "Overshoot: 3.40 (16.2 % of the step)\n"
               "Peak time: 7.3 s\n"
