@@ -78,7 +78,10 @@ void FileRunRecorder::AddSample(const RecordedSample& sample) {
 
 void FileRunRecorder::AddEvent(const RunEvent& event) {
     const SteadyTime now = m_services.clock.Steady();
-    NoteParameters(event, now);
+    // A save is stamped with when the regulator took its set point, as the graphs time it.
+    const SteadyTime at = now - std::chrono::duration_cast<SteadyTime::duration>(
+                                    std::chrono::duration<double>(event.sinceSetPointTaken));
+    NoteParameters(event, at);
     switch (event.kind) {
         case RunEventKind::Start:
             m_sampling = true;
@@ -95,7 +98,7 @@ void FileRunRecorder::AddEvent(const RunEvent& event) {
             break;
     }
     if (!m_file) return;
-    WriteEventRow({now, event});
+    WriteEventRow({at, event});
     if (m_file && SyncsAfter(event.kind)) Sync(now);
     if (event.kind == RunEventKind::End) Close();
 }
