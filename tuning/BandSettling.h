@@ -20,9 +20,7 @@ public:
 
     /// When the signal last came into the band (interpolated between the samples around it), once
     /// it has held there; nothing while it has not.
-    std::optional<double> SettledAt() const {
-        return m_settled ? m_entry : std::nullopt;
-    }
+    std::optional<double> SettledAt() const { return m_settled ? m_entry : std::nullopt; }
     /// The longest pause from the start until the signal settled (or until now while it has
     /// not): what the settling time was read across.
     double Unsampled() const { return m_unsampled; }
