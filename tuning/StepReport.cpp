@@ -59,7 +59,50 @@ std::string EndLine(const StepReport& r) {
     return "Running for " + after + " (" + std::to_string(r.samples) + " samples)\n";
 }
 
+// The box's notes, shorter than the text's.
+std::string Unsampled(double gap) {
+    if (gap <= kUnsampledGap) return "";
+    return " (across " + FixedText(gap, 1) + " s unsampled)";
+}
+
+std::string Plus(double value) {
+    return SignedFixedText(value, 2);
+}
+
 }  // namespace
+
+std::vector<std::string> StepReportLines(const StepReport& r) {
+    if (!r.startValue) return {"No samples yet"};
+    std::vector<std::string> lines;
+    if (r.TooSmall()) {
+        const double size = r.Step() < 0 ? -r.Step() : r.Step();
+        const double within = size <= r.band ? r.band : r.noise;
+        lines.push_back("Too small to measure: " + Plus(r.Step()) + " within \u00b1" +
+                        FixedText(within, 2));
+    } else {
+        lines.push_back("Rise 10\u201390 %: " + Seconds(r.riseTime, "not reached") +
+                        (r.riseTime ? Unsampled(r.riseGap) : ""));
+        if (r.overshoot) {
+            lines.push_back(
+                "Overshoot: " + FixedText(*r.overshoot, 2) +
+                (r.overshootPercent ? " (" + FixedText(*r.overshootPercent, 1) + " %)" : ""));
+            lines.push_back("Peak: " + Seconds(r.peakTime, "none") + Unsampled(r.peakGap));
+        } else {
+            lines.push_back("Overshoot: none (noise \u00b1" + FixedText(r.noise, 2) + ")");
+            lines.push_back("Peak: none");
+        }
+        std::string settling = "Settling \u00b1" + FixedText(r.band, 2);
+        if (r.onMean) settling += ", on the " + FixedText(r.smoothing, 0) + " s mean";
+        settling += ": " + Seconds(r.settlingTime, "not settled");
+        if (r.settlingTime) settling += Unsampled(r.settlingGap);
+        lines.push_back(settling);
+    }
+    if (r.steadyState) {
+        lines.push_back("Error: " + FixedText(r.steadyState->mean, 2) + " \u00b1 " +
+                        FixedText(r.steadyState->deviation, 2));
+    }
+    return lines;
+}
 
 std::string StepReportText(const StepReport& r) {
     std::string text = "Set point change at sample " + std::to_string(r.changeSample) + ": " +

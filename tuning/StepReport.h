@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TimeWindowStats.h"
 
@@ -92,5 +93,10 @@ inline constexpr double kUnsampledGap = 1.0;
 
 /// The report as lines of text for the clipboard or a file, numbers with '.' in any locale.
 std::string StepReportText(const StepReport& report);
+
+/// The figures of the report in short lines (UTF-8) for a box beside the graph, after its line
+/// naming the step: the rise, overshoot, peak, settling and steady-state error, or why there
+/// are none.
+std::vector<std::string> StepReportLines(const StepReport& report);
 
 }  // namespace pidterm

@@ -63,8 +63,8 @@ protected:
     void Connect(RunRecorder* recorder = nullptr) {
         regulator.AttachTo(channel);
         const PortDiscoveryOptions options = OnlyPort("COM1");
-        panel.emplace(ControlPanel::Services{channel, time, end, messages, ports, options,
-                                             recorder, &timeline},
+        panel.emplace(ControlPanel::Services{channel, time, end, messages, ports, options, recorder,
+                                             &timeline},
                       view);
         panel->Start();
         panel->Connect();
@@ -207,9 +207,9 @@ TEST_F(Timeline, ASetPointChangeStartsAStepResponseTimedFromTheSetPointsAcknowle
     const RecordingLoad load = RecordingReader::Open(recorder.Path(), *files);
     ASSERT_TRUE(load.recording) << load.error;
     const Recording& recording = *load.recording;
-    const auto save = std::find_if(
-        recording.Events().begin(), recording.Events().end(),
-        [](const TimedRunEvent& e) { return e.event.kind == RunEventKind::Save; });
+    const auto save =
+        std::find_if(recording.Events().begin(), recording.Events().end(),
+                     [](const TimedRunEvent& e) { return e.event.kind == RunEventKind::Save; });
     ASSERT_NE(save, recording.Events().end());
     ASSERT_EQ(recording.Size(), 4u);
     // The recording and the timeline put the save as far before the third sample.

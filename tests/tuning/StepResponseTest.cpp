@@ -9,6 +9,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "StepResponse.h"
 
@@ -378,6 +379,47 @@ TEST(StepResponse, WritesTheReportAsText) {
               "Steady-state error (set point - value, last 29.8 s): -0.01, spread 0.06 (standard "
               "deviation), from -0.10 to 0.09\n"
               "Running for 64.0 s (320 samples)\n");
+}
+
+// The box beside the graph: figures read across a pause say so, settling says what it was
+// judged on, and a step too small to measure says that instead of figures.
+TEST(StepResponse, WritesTheBoxLines) {
+    StepReport r;
+    r.setPointFrom = 80;
+    r.setPointTo = 70;
+    r.startValue = 80;
+    r.band = 0.4;
+    r.noise = 0.72;
+    r.riseTime = 20.44;
+    r.riseGap = 5;
+    r.overshoot = 1.25;
+    r.overshootPercent = 12.5;
+    r.peakTime = 41;
+    r.peakGap = 5;
+    r.settlingTime = 60.25;
+    r.settlingGap = 150;
+    r.onMean = true;
+    r.smoothing = 2;
+    r.steadyState = TimeWindowStats::Figures{0.01, 0.24, -0.5, 0.6, 30, 150};
+    EXPECT_EQ(StepReportLines(r),
+              (std::vector<std::string>{
+                  "Rise 10\u201390 %: 20.4 s (across 5.0 s unsampled)", "Overshoot: 1.25 (12.5 %)",
+                  "Peak: 41.0 s (across 5.0 s unsampled)",
+                  "Settling \u00b10.40, on the 2 s mean: 60.2 s (across 150.0 s unsampled)",
+                  "Error: 0.01 \u00b1 0.24"}));
+    r.overshoot.reset();
+    r.riseGap = r.peakGap = r.settlingGap = 0.2;
+    r.onMean = false;
+    EXPECT_EQ(StepReportLines(r),
+              (std::vector<std::string>{"Rise 10\u201390 %: 20.4 s",
+                                        "Overshoot: none (noise \u00b10.72)", "Peak: none",
+                                        "Settling \u00b10.40: 60.2 s", "Error: 0.01 \u00b1 0.24"}));
+    r.setPointTo = 80.25;  // within the band of 0.4
+    EXPECT_EQ(StepReportLines(r)[0], "Too small to measure: +0.25 within \u00b10.40");
+    r.band = 0.1;  // within the noise of 0.72
+    EXPECT_EQ(StepReportLines(r)[0], "Too small to measure: +0.25 within \u00b10.72");
+    EXPECT_NE(StepReportText(r).find("Step too small to measure: within the noise (+/-0.72)\n"),
+              std::string::npos);
 }
 
 }  // namespace
