@@ -1,6 +1,7 @@
 // The tuning computations on the sampling path and under the cursors, Qt-free:
 //  - BM_StepReport: one tick's update of the step-response report (one sample in, the running
-//    report out), deep into a noisy, swinging response, with the steady-state window full;
+//    report out), deep into a noisy, swinging response, with the steady-state and noise windows
+//    full and the 2 s mean running;
 //  - BM_SampleTimesAppend: keeping one sample's time, with the runs per sample and the bytes a
 //    sample costs for a timer with jitter and an occasional late tick;
 //  - BM_SampleTimeAt: the time of a sample among those runs;

@@ -23,6 +23,10 @@ public:
     /// Replaces the field's text with `text` (0 to 10 bytes as the regulator sent them).
     virtual void SetField(ParamField field, const std::string& text) = 0;
 
+    /// The regulator answered OK! to the save command of `field`: it holds the new value from
+    /// now on (the set point, SET_T, is the first of a save's nine).
+    virtual void Acknowledged(ParamField field) { (void)field; }
+
     /// A save command carrying `value` for `keyword` was answered with `answer` instead of OK!.
     /// Called just before the link is declared lost.
     virtual void Refused(const std::string& keyword, const std::string& value,

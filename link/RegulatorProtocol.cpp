@@ -120,6 +120,7 @@ void RegulatorProtocol::SendParam(const std::string& command) {
 void RegulatorProtocol::SaveParams() {
     for (const auto& [field, keyword] : kSaveOrder) {
         SendParam(ComposeSaveCommand(keyword, m_operator.GetField(field)));
+        m_operator.Acknowledged(field);
     }
     m_channel.PurgeReceive();
     m_pause.Wait(kParamsPause);

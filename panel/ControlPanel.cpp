@@ -40,10 +40,16 @@ void ControlPanel::Save() {
     ParamsSent sent;
     for (std::size_t i = 0; i < kSaveOrder.size(); ++i)
         sent[i] = GetField(kSaveOrder[i].field);
+    m_setPointTaken.reset();
     m_protocol.SaveParams();
     m_view.SetSaveBusy(false);
     m_saving = false;
-    Report(RunEvent::Save(std::move(sent), LastRead()));
+    RunEvent event = RunEvent::Save(std::move(sent), LastRead());
+    if (m_setPointTaken) {
+        const double now = m_services.timeline->Clock().Seconds();
+        event.sinceSetPointTaken = std::max(now - *m_setPointTaken, 0.0);
+    }
+    Report(event);
     PublishReference();
 }
 
@@ -144,6 +150,11 @@ void ControlPanel::Exit(int code) {
 void ControlPanel::Refused(const std::string& keyword, const std::string& value,
                            const std::string& answer) {
     Report(RunEvent::Refused(keyword, value, answer));
+}
+
+void ControlPanel::Acknowledged(ParamField field) {
+    if (field != ParamField::T || m_services.timeline == nullptr) return;
+    m_setPointTaken = m_services.timeline->Clock().Seconds();
 }
 
 // The recorder syncs its file at this event: the message and the process end come after.

@@ -29,7 +29,8 @@ public:
         PortDiscoveryOptions portOptions;
         /// Takes the samples and events of each run; none, and nothing is recorded.
         RunRecorder* recorder = nullptr;
-        /// Takes the samples and events too, for the graphs; none, and nothing is kept.
+        /// Takes the samples and events too, for the graphs; none, and nothing is kept. Its clock
+        /// also times a save's set point, for the timeline and the recorder alike.
         RunTimeline* timeline = nullptr;
     };
 
@@ -99,6 +100,7 @@ public:
     void Refused(const std::string& keyword, const std::string& value,
                  const std::string& answer) override;
     void LinkLost() override;
+    void Acknowledged(ParamField field) override;
 
 private:
     void SetConnected(bool connected);
@@ -117,6 +119,9 @@ private:
     // The nine texts of the last parameter read, in the order they were read.
     ParamsRead m_lastRead;
     std::string m_notice;
+    // When the regulator acknowledged the set point of the save under way, on the timeline's
+    // clock.
+    std::optional<double> m_setPointTaken;
 };
 
 }  // namespace pidterm

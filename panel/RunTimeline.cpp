@@ -30,10 +30,10 @@ void RunTimeline::AddSample(double temperature) {
 void RunTimeline::AddEvent(const RunEvent& event) {
     switch (event.kind) {
         case RunEventKind::Connected:
-            Reported(event.read, false);
+            Reported(event.read, false, 0);
             break;
         case RunEventKind::Save:
-            Reported(event.read, true);
+            Reported(event.read, true, event.sinceSetPointTaken);
             break;
         case RunEventKind::Stop:
             if (!m_stoppedAt) m_stoppedAt = m_clock.Seconds();
@@ -59,16 +59,17 @@ std::span<const TimelineMarker> RunTimeline::MarkersBetween(std::size_t begin,
     return {first, last};
 }
 
-// A set point change counts from the next sample on; the report's clock starts at the save,
-// which is when the regulator took the new value.
-void RunTimeline::Reported(const ParamsRead& read, bool saved) {
+// A set point change counts from the next sample on; the report's clock starts when the
+// regulator acknowledged the new set point, the save's first command.
+void RunTimeline::Reported(const ParamsRead& read, bool saved, double sinceSetPointTaken) {
     const ParamTexts texts = ByField(read);
     const std::optional<SetPointReference> reference =
         SetPointReference::Parse(read[kReadSetPoint], read[kReadRange]);
     const std::size_t next = m_times.Size();
     if (saved && m_texts) Mark(TimelineMarker::Kind::Save, SaveLabel(*m_texts, texts));
     if (saved && m_reference && reference) {
-        m_steps.Change(next, m_clock.Seconds(), m_reference->setPoint, reference->setPoint);
+        const double taken = m_clock.Seconds() - std::max(sinceSetPointTaken, 0.0);
+        m_steps.Change(next, taken, m_reference->setPoint, reference->setPoint);
     }
     m_setPoints.Set(next, reference);
     m_texts = texts;

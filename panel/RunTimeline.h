@@ -47,7 +47,8 @@ public:
 
     /// An event of the run, reported as it happened. CONNECTED and SAVE bring the values the
     /// regulator reported: the set point and range in force from the next sample on, a SAVE's
-    /// marker naming what its re-read changed, and a step response when the set point moved.
+    /// marker naming what its re-read changed, and a step response when the set point moved,
+    /// timed from when the regulator took the set point (`sinceSetPointTaken` before now).
     /// START after STOP marks the pause; CLEAR forgets everything but the values in force.
     /// Other events change nothing.
     void AddEvent(const RunEvent& event);
@@ -56,6 +57,8 @@ public:
     const SampleTimes& Times() const { return m_times; }
     const SetPointHistory& SetPoints() const { return m_setPoints; }
     const StepResponse& Steps() const { return m_steps; }
+    /// The clock the samples and events are timed by.
+    RunClock& Clock() const { return m_clock; }
 
     /// Every marker in the order of their positions (those at one position in the order they
     /// happened).
@@ -71,7 +74,7 @@ public:
     }
 
 private:
-    void Reported(const ParamsRead& read, bool saved);
+    void Reported(const ParamsRead& read, bool saved, double sinceSetPointTaken);
     void Started();
     void Cleared();
     void Mark(TimelineMarker::Kind kind, std::string label);

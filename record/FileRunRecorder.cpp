@@ -1,5 +1,6 @@
 #include "FileRunRecorder.h"
 
+#include <chrono>
 #include <utility>
 
 namespace pidterm {
@@ -47,7 +48,13 @@ void FileRunRecorder::AddSample(const RecordedSample& sample) {
 }
 
 void FileRunRecorder::AddEvent(const RunEvent& event) {
-    Queue({ItemKind::Event, Now(), {}, std::make_unique<RunEvent>(event)});
+    // A save is stamped with when the regulator took its set point, as the graphs time it.
+    RecordingWriter::Moment at = Now();
+    const auto since = std::chrono::duration_cast<RecordingWriter::SteadyTime::duration>(
+        std::chrono::duration<double>(event.sinceSetPointTaken));
+    at.steady -= since;
+    at.wall -= std::chrono::duration_cast<RecordingWriter::WallTime::duration>(since);
+    Queue({ItemKind::Event, at, {}, std::make_unique<RunEvent>(event)});
     // The process ends after these: the message box of a lost link, the program's end.
     if (event.kind == RunEventKind::LinkLost || event.kind == RunEventKind::End) {
         WaitUntilWritten();

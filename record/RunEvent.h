@@ -40,6 +40,10 @@ struct RunEvent {
     std::string keyword;  ///< Refused: the command's keyword, e.g. "IG"
     std::string value;    ///< Refused: the text sent with it
     std::string answer;   ///< Refused: the token that came back instead of OK!
+    /// Save: seconds from the regulator's OK! to SET_T, the save's first command, to this report.
+    /// The save counts from that moment: the regulator took the new set point then, and the
+    /// eight other values and the re-read take a few seconds more.
+    double sinceSetPointTaken = 0;
 
     /// Start, Stop, Clear, LinkLost or End, which carry nothing.
     static RunEvent Plain(RunEventKind kind) {

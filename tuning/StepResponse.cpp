@@ -12,8 +12,17 @@ void StepResponse::Change(std::size_t sample, double seconds, double from, doubl
         m_tracker.reset();
         m_reports.pop_back();
     }
-    if (from == to) return;
+    if (from == to) {
+        // Back to where the previous change went: its response goes on as if nothing came.
+        if (m_ended) {
+            m_tracker = std::move(m_ended);
+            m_ended.reset();
+            m_reports.back() = m_tracker->Report();
+        }
+        return;
+    }
     if (m_tracker) {
+        m_ended = *m_tracker;  // as it ran, for a change taken back before any sample
         m_tracker->End(seconds);
         m_reports.back() = m_tracker->Report();
     }
@@ -28,12 +37,14 @@ void StepResponse::Add(std::size_t sample, double seconds, double value) {
         m_tracker->Before(value);
     } else {
         m_tracker->Add(seconds, value);
+        m_ended.reset();  // the newest change has a response now: it stays
     }
     m_reports.back() = m_tracker->Report();
 }
 
 void StepResponse::Clear() {
     m_tracker.reset();
+    m_ended.reset();
     m_reports.clear();
     m_lastValue.reset();
 }

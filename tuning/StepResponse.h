@@ -26,7 +26,8 @@ public:
     /// The set point went from `from` to `to` at `seconds`; samples from `sample` on are taken
     /// under the new one. A change to the set point in force is no change and is ignored. One
     /// that comes before any sample was taken under the newest change replaces that change (from
-    /// its `from`), or takes it away where it goes back to its `from`.
+    /// its `from`), or takes it away where it goes back to its `from`: then the report that
+    /// change ended runs on, so that any number of changes in one pause leaves one running report.
     void Change(std::size_t sample, double seconds, double from, double to);
 
     /// Sample `sample`, measured `value` at `seconds`; samples come in order of index and time.
@@ -48,6 +49,9 @@ public:
 private:
     StepResponseSettings m_settings;
     std::optional<StepTracker> m_tracker;
+    // The response the newest change ended, as it ran, while no sample came under that change:
+    // a change back to its set point lets it go on.
+    std::optional<StepTracker> m_ended;
     std::vector<StepReport> m_reports;
     std::optional<double> m_lastValue;
 };

@@ -13,6 +13,9 @@ struct StepResponseSettings {
     double settleHold = 30;
     /// The steady-state error is taken over the last this many seconds of the response.
     double steadyWindow = 30;
+    /// Where the noise is wider than the band, settling is judged on the mean of the samples of
+    /// the last this many seconds instead of on the samples themselves.
+    double smoothing = 2;
 };
 
 }  // namespace pidterm

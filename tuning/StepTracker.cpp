@@ -7,11 +7,17 @@ namespace pidterm {
 
 StepTracker::StepTracker(const StepResponseSettings& settings, std::size_t sample, double seconds,
                          double from, double to, std::optional<double> lastValue)
-    : m_settings(settings), m_steady(settings.steadyWindow) {
+    : m_settings(settings),
+      m_noise(settings.steadyWindow, kUnsampledGap),
+      m_short(settings.smoothing),
+      m_onSamples(settings.settleHold, kUnsampledGap),
+      m_onMean(settings.settleHold, kUnsampledGap),
+      m_steady(settings.steadyWindow) {
     m_report.changeSample = sample;
     m_report.changeTime = seconds;
     m_report.setPointFrom = from;
     m_report.setPointTo = to;
+    m_report.smoothing = settings.smoothing;
     m_direction = to < from ? -1 : 1;
     if (lastValue) Begin(*lastValue);
 }
@@ -35,9 +41,9 @@ void StepTracker::Begin(double startValue) {
         m_tenPercent.emplace(0.1, std::min(band, 0.45));
         m_ninetyPercent.emplace(0.9, std::min(band, 0.05));
     }
-    m_bandEntry.reset();
-    if (std::abs(startValue - m_report.setPointTo) <= m_report.band) m_bandEntry = m_prevTime;
-    m_report.inBand = m_bandEntry.has_value();
+    m_onSamples.Start(m_prevTime, startValue, m_report.setPointTo, m_report.band);
+    m_onMean.Start(m_prevTime, startValue, m_report.setPointTo, m_report.band);
+    m_report.inBand = m_onSamples.Inside();
 }
 
 void StepTracker::Before(double value) {
@@ -47,15 +53,21 @@ void StepTracker::Before(double value) {
 void StepTracker::Add(double seconds, double value) {
     if (!m_report.startValue) Begin(value);
     seconds = std::max(seconds, m_prevTime);
+    if (seconds - m_prevTime > kUnsampledGap) {
+        m_unsampled = std::max(m_unsampled, seconds - m_prevTime);
+    }
+    m_noise.Add(seconds, value);
     TrackRise(seconds, value);
     TrackPeak(seconds, value);
-    TrackSettling(seconds, value);
+    TrackMean(seconds, value);
+    m_onSamples.Add(seconds, value);
     m_steady.Add(seconds, m_report.setPointTo - value);
     m_report.steadyState = m_steady.Get();
     m_report.elapsed = seconds - m_report.changeTime;
     ++m_report.samples;
     m_prevTime = seconds;
     m_prevValue = value;
+    Publish();
 }
 
 void StepTracker::TrackRise(double seconds, double value) {
@@ -70,34 +82,61 @@ void StepTracker::TrackRise(double seconds, double value) {
     m_report.riseGap = std::max(m_tenPercent->Span(), m_ninetyPercent->Span());
 }
 
+// The furthest sample is followed while the value goes on; once it has come back by more than
+// the noise the peak is found, and only a sample further out by more than the noise (a second,
+// larger excursion) moves it.
 void StepTracker::TrackPeak(double seconds, double value) {
-    const double beyond = m_direction * (value - m_report.setPointTo);
-    if (beyond <= m_furthest) return;
+    const double beyond = Beyond(value);
+    const double noise = m_noise.HalfWidth();
+    if (!m_furthest) {
+        if (beyond <= 0) return;
+    } else if (m_cameBack ? beyond <= *m_furthest + noise : beyond <= *m_furthest) {
+        if (beyond < *m_furthest - noise) m_cameBack = true;
+        return;
+    }
     m_furthest = beyond;
-    m_report.overshoot = beyond;
-    m_report.peakTime = seconds - m_report.changeTime;
-    if (m_step != 0) m_report.overshootPercent = 100 * beyond / std::abs(m_step);
+    m_cameBack = false;
+    m_peakTime = seconds - m_report.changeTime;
+    m_peakGap = m_unsampled;
 }
 
-void StepTracker::TrackSettling(double seconds, double value) {
-    const double target = m_report.setPointTo;
-    const double band = m_report.band;
-    const bool inside = std::abs(value - target) <= band;
-    if (!inside) {
-        m_bandEntry.reset();
-    } else if (!m_bandEntry) {
-        // Came in between the previous sample and this one: where the line between them meets
-        // the band's edge on the previous sample's side.
-        const double edge = m_prevValue > target ? target + band : target - band;
-        const double share =
-            value == m_prevValue ? 1 : (edge - m_prevValue) / (value - m_prevValue);
-        m_bandEntry = m_prevTime + std::clamp(share, 0.0, 1.0) * (seconds - m_prevTime);
+// The mean over the smoothing window, placed at the middle of the samples it holds; it starts
+// afresh after a pause in sampling and counts once it spans most of the window.
+void StepTracker::TrackMean(double seconds, double value) {
+    if (seconds - m_prevTime > kUnsampledGap) m_short = TimeWindowStats(m_settings.smoothing);
+    m_short.Add(seconds, value);
+    const TimeWindowStats::Figures mean = m_short.Get();
+    if (mean.seconds < 0.9 * m_settings.smoothing) return;
+    m_onMean.Add(seconds - mean.seconds / 2, mean.mean);
+    const double beyond = Beyond(mean.mean);
+    if (!m_meanFurthest || beyond > *m_meanFurthest) {
+        m_meanFurthest = beyond;
+        m_meanSince = beyond;
     }
-    m_report.inBand = inside;
-    if (inside && seconds - *m_bandEntry >= m_settings.settleHold) {
-        m_report.settlingTime = *m_bandEntry - m_report.changeTime;
-    } else {
-        m_report.settlingTime.reset();
+    m_meanSince = std::min(m_meanSince, beyond);
+}
+
+void StepTracker::Publish() {
+    StepReport& r = m_report;
+    r.noise = m_noise.HalfWidth();
+    const bool overshot = m_furthest && m_meanFurthest && *m_meanFurthest > r.noise &&
+                          *m_meanFurthest - m_meanSince > r.noise;
+    r.overshoot.reset();
+    r.overshootPercent.reset();
+    r.peakTime.reset();
+    if (overshot) {
+        r.overshoot = *m_furthest;
+        r.peakTime = m_peakTime;
+        r.peakGap = m_peakGap;
+        if (m_step != 0) r.overshootPercent = 100 * *m_furthest / std::abs(m_step);
+    }
+    r.onMean = r.noise > r.band;
+    const BandSettling& settling = r.onMean ? m_onMean : m_onSamples;
+    r.inBand = settling.Inside();
+    r.settlingTime.reset();
+    if (const std::optional<double> at = settling.SettledAt()) {
+        r.settlingTime = *at - r.changeTime;
+        r.settlingGap = settling.Unsampled();
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "BandSettling.h"
 #include "LevelCrossing.h"
+#include "NoiseEstimate.h"
 #include "StepReport.h"
 #include "StepResponseSettings.h"
 #include "TimeWindowStats.h"
@@ -11,7 +13,7 @@ namespace pidterm {
 
 /// Follows one set point change's response sample by sample and keeps its report up to date.
 /// O(1) amortised per sample: it keeps running figures, never the samples themselves (beyond the
-/// steady-state window's).
+/// windows of the steady state, the noise and the smoothing).
 class StepTracker {
 public:
     /// The set point went from `from` to `to` at `seconds`, from sample `sample` on.
@@ -35,8 +37,10 @@ private:
     void Begin(double startValue);
     void TrackRise(double seconds, double value);
     void TrackPeak(double seconds, double value);
-    void TrackSettling(double seconds, double value);
+    void TrackMean(double seconds, double value);
+    void Publish();
     double Progress(double value) const { return (value - m_start) / m_step; }
+    double Beyond(double value) const { return m_direction * (value - m_report.setPointTo); }
 
     StepResponseSettings m_settings;
     StepReport m_report;
@@ -45,10 +49,22 @@ private:
     double m_direction = 1;  // +1 for a step up, -1 for a step down
     double m_prevTime = 0;   // the previous sample (at first the change, at the start value)
     double m_prevValue = 0;
+    double m_unsampled = 0;  // the longest pause in sampling so far
     std::optional<LevelCrossing> m_tenPercent;
     std::optional<LevelCrossing> m_ninetyPercent;
-    double m_furthest = 0;              // beyond the new set point, in the step's direction
-    std::optional<double> m_bandEntry;  // when the value last came into the band
+    NoiseEstimate m_noise;
+    // The furthest sample beyond the set point, and whether the value has come back from it.
+    std::optional<double> m_furthest;
+    bool m_cameBack = false;
+    double m_peakTime = 0;
+    double m_peakGap = 0;
+    // The mean over the smoothing window, from the last pause in sampling on; its furthest
+    // excursion beyond the set point and the least one since.
+    TimeWindowStats m_short;
+    std::optional<double> m_meanFurthest;
+    double m_meanSince = 0;
+    BandSettling m_onSamples;
+    BandSettling m_onMean;
     TimeWindowStats m_steady;
 };
 

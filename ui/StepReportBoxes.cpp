@@ -15,12 +15,7 @@ namespace {
 constexpr double kPadding = 4;
 
 QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString Seconds(const std::optional<double>& seconds, const char* otherwise) {
-    return seconds ? Text(FixedText(*seconds, 1)) + QStringLiteral(" s")
-                   : QString::fromUtf8(otherwise);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -40,24 +35,8 @@ QStringList StepReportBoxes::Lines(const StepReport& r, bool folded) {
                           .arg(Text(FixedText(r.setPointFrom, 1)), Text(FixedText(r.setPointTo, 1)),
                                folded ? QStringLiteral("▸") : QStringLiteral("▾"))};
     if (folded) return lines;
-    if (!r.startValue) return lines << QStringLiteral("No samples yet");
-    QString rise = QStringLiteral("Rise 10–90 %: %1").arg(Seconds(r.riseTime, "not reached"));
-    // The same threshold as the exported text's note: more than a few ticks without samples.
-    if (r.riseTime && r.riseGap > 1.0)
-        rise += QStringLiteral(" (across %1 s unsampled)").arg(Text(FixedText(r.riseGap, 1)));
-    lines << rise;
-    lines << QStringLiteral("Overshoot: %1").arg(Text(FixedText(r.overshoot, 2))) +
-                 (r.overshootPercent
-                      ? QStringLiteral(" (%1 %)").arg(Text(FixedText(*r.overshootPercent, 1)))
-                      : QString());
-    lines << QStringLiteral("Peak: %1").arg(Seconds(r.peakTime, "no overshoot"));
-    lines << QStringLiteral("Settling ±%1: %2")
-                 .arg(Text(FixedText(r.band, 2)), Seconds(r.settlingTime, "not settled"));
-    if (r.steadyState) {
-        lines << QStringLiteral("Error: %1 ± %2")
-                     .arg(Text(FixedText(r.steadyState->mean, 2)),
-                          Text(FixedText(r.steadyState->deviation, 2)));
-    }
+    for (const std::string& line : StepReportLines(r))
+        lines << Text(line);
     return lines;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,22 +17,53 @@
 #include "FakeRegulator.h"
 #include "FakeRunClock.h"
 #include "FakeSerialChannel.h"
+#include "FileRunRecorder.h"
 #include "OnlyPort.h"
+#include "RecordingClock.h"
+#include "RecordingFileSystem.h"
 #include "RecordingMessageService.h"
+#include "RecordingReader.h"
 #include "RecordingSeries.h"
 #include "RecordingView.h"
 #include "RunTimeline.h"
 #include "SamplingController.h"
+#include "TempFolder.h"
 
 namespace pidterm::test {
 namespace {
 
+// One fake time for the link's waits, the timeline and the recorder: each wait of the link moves
+// it on by the time waited, as a save's nine commands and re-read take 2.5 s on the real link.
+class FakeTime final : public Pause, public RecordingClock {
+public:
+    explicit FakeTime(FakeRunClock& clock) : m_clock(clock) {}
+
+    bool waitsMove = false;
+
+    void Wait(std::chrono::milliseconds duration) override {
+        if (waitsMove) m_clock.now += std::chrono::duration<double>(duration).count();
+    }
+    std::chrono::steady_clock::time_point Steady() override {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(m_clock.now)));
+    }
+    std::chrono::system_clock::time_point Wall() override {
+        return std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 56)) +
+               (Steady() - std::chrono::steady_clock::time_point());
+    }
+    std::int32_t UtcOffsetMinutes(std::chrono::system_clock::time_point) override { return 0; }
+
+private:
+    FakeRunClock& m_clock;
+};
+
 class Timeline : public testing::Test {
 protected:
-    void Connect() {
+    void Connect(RunRecorder* recorder = nullptr) {
         regulator.AttachTo(channel);
         const PortDiscoveryOptions options = OnlyPort("COM1");
-        panel.emplace(ControlPanel::Services{channel, pause, end, messages, ports, options, nullptr,
+        panel.emplace(ControlPanel::Services{channel, time, end, messages, ports, options, recorder,
                                              &timeline},
                       view);
         panel->Start();
@@ -60,7 +93,8 @@ protected:
 
     EventLog log;
     FakeSerialChannel channel{log};
-    RecordingPause pause{log};
+    FakeRunClock clock;
+    FakeTime time{clock};
     ThrowingProcessEnd end;
     RecordingMessageService messages{log};
     CommPortsList ports;
@@ -68,7 +102,6 @@ protected:
     RecordingView view{log};
     RecordingSeries temperature{log, "T"}, proportional{log, "P"}, integral{log, "I"},
         derivative{log, "D"};
-    FakeRunClock clock;
     RunTimeline timeline{clock};
     std::optional<ControlPanel> panel;
     std::optional<SamplingController> sampling;
@@ -135,28 +168,53 @@ TEST_F(Timeline, EachSampleKeepsTheSetPointItWasTakenUnder) {
     EXPECT_EQ(history.Steps().size(), 3u);
 }
 
-TEST_F(Timeline, ASetPointChangeStartsAStepResponseTimedFromTheSave) {
+// The regulator takes the new set point with the save's first command, SET_T; the eight other
+// values and the re-read take 2.2 s more. The step counts from SET_T's acknowledgement, in the
+// report and in the recording alike.
+TEST_F(Timeline, ASetPointChangeStartsAStepResponseTimedFromTheSetPointsAcknowledgement) {
     regulator.params[ParamField::T] = "60";
     regulator.params[ParamField::RR] = "5";
     regulator.samples = {"60 0 0 0 0 ", "60 0 0 0 0 ", "65 0 0 0 0 ", "70 0 0 0 0 "};
-    Connect();
+    TempFolder temp;
+    const auto files = MakeSystemRecordingFileSystem();
+    FileRunRecorder recorder((temp.Path() / "recordings").string(), {*files, time});
+    Connect(&recorder);
     sampling->Start();
     Ticks(2);
     sampling->Stop();
     clock.now += 10;
-    SaveSetPoint("70");
+    time.waitsMove = true;
     const double savedAt = clock.now;
+    SaveSetPoint("70");
+    const double savedBy = clock.now;
+    time.waitsMove = false;
+    clock.now += 5;
     sampling->Start();
     Ticks(2);
+    sampling->Stop();
 
+    // Nine commands of 220 ms each, the 300 ms before the re-read and the re-read's own 300 ms.
+    EXPECT_NEAR(savedBy - savedAt, 9 * 0.22 + 0.3 + 0.3, 1e-9);
     ASSERT_EQ(timeline.Steps().Reports().size(), 1u);
     const StepReport& report = timeline.Steps().Reports()[0];
     EXPECT_EQ(report.changeSample, 2u);
-    EXPECT_DOUBLE_EQ(report.changeTime, savedAt);
+    EXPECT_NEAR(report.changeTime, savedAt + 0.22, 1e-9);  // SET_T's OK! read after its 220 ms
     EXPECT_DOUBLE_EQ(report.setPointFrom, 60);
     EXPECT_DOUBLE_EQ(report.setPointTo, 70);
     EXPECT_EQ(report.startValue, 60);
     EXPECT_EQ(report.samples, 2u);
+
+    const RecordingLoad load = RecordingReader::Open(recorder.Path(), *files);
+    ASSERT_TRUE(load.recording) << load.error;
+    const Recording& recording = *load.recording;
+    const auto save =
+        std::find_if(recording.Events().begin(), recording.Events().end(),
+                     [](const TimedRunEvent& e) { return e.event.kind == RunEventKind::Save; });
+    ASSERT_NE(save, recording.Events().end());
+    ASSERT_EQ(recording.Size(), 4u);
+    // The recording and the timeline put the save as far before the third sample.
+    const double third = recording.Seconds().YAt(2);
+    EXPECT_NEAR(third - save->seconds, timeline.Times().TimeAt(2) - report.changeTime, 1e-3);
 }
 
 TEST_F(Timeline, ASaveThatKeepsTheSetPointIsMarkedButStartsNoResponse) {

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "StepResponse.h"
 
@@ -91,7 +92,7 @@ TEST(StepResponse, FirstOrderRisesIn2197TauWithoutOvershoot) {
     const StepReport& r = Only(report);
     ASSERT_TRUE(r.riseTime && r.settlingTime);
     EXPECT_NEAR(*r.riseTime, tau * std::log(9.0), 0.005);  // 2.197 tau
-    EXPECT_EQ(r.overshoot, 0);
+    EXPECT_FALSE(r.overshoot);
     EXPECT_FALSE(r.peakTime);
     // The band is 0.5: wider than 2 % of 20.
     EXPECT_EQ(r.band, 0.5);
@@ -107,7 +108,7 @@ TEST(StepResponse, StepDownMirrorsStepUp) {
     const StepReport& r = Only(report);
     ASSERT_TRUE(r.riseTime && r.settlingTime);
     EXPECT_NEAR(*r.riseTime, tau * std::log(9.0), 0.005);
-    EXPECT_EQ(r.overshoot, 0);
+    EXPECT_FALSE(r.overshoot);
     EXPECT_NEAR(*r.settlingTime, tau * std::log(20 / 0.5), 0.005);
     EXPECT_EQ(r.Step(), -20);
     ASSERT_TRUE(r.steadyState);
@@ -123,7 +124,7 @@ TEST(StepResponse, SecondOrderHalfDampedOvershoots163Percent) {
     const double overshoot = 100 * std::exp(-zeta * std::numbers::pi / std::sqrt(1 - zeta * zeta));
     EXPECT_NEAR(overshoot, 16.3, 0.01);
     EXPECT_NEAR(*r.overshootPercent, overshoot, 0.05);
-    EXPECT_NEAR(r.overshoot, overshoot / 100 * 20, 0.01);
+    EXPECT_NEAR(*r.overshoot, overshoot / 100 * 20, 0.01);
     // The peak is read at a sample, so within half a tick.
     EXPECT_NEAR(*r.peakTime, std::numbers::pi / (omega * std::sqrt(1 - zeta * zeta)), kTick / 2);
     EXPECT_NEAR(*r.settlingTime, LastOutside(unit, 20, 0.5, 100), 0.01);
@@ -183,9 +184,10 @@ TEST_P(NoisyResponse, KeepsItsFiguresWithinWhatTheNoiseAllows) {
         const StepReport& r = Only(Feed({60, 80, unit, 120, noise, seed}));
         ASSERT_TRUE(r.riseTime && r.settlingTime && r.steadyState);
         EXPECT_NEAR(*r.riseTime, allowed.riseTime, kTick);
-        EXPECT_NEAR(r.overshoot, allowed.overshoot, noise + 0.01);
+        EXPECT_EQ(r.overshoot.has_value(), allowed.overshoot > 0);
         if (allowed.overshoot > 2 * noise) {
-            ASSERT_TRUE(r.peakTime);
+            ASSERT_TRUE(r.overshoot && r.peakTime);
+            EXPECT_NEAR(*r.overshoot, allowed.overshoot, noise + 0.01);
             EXPECT_GE(*r.peakTime, allowed.peakEarliest - kTick / 2);
             EXPECT_LE(*r.peakTime, allowed.peakLatest + kTick / 2);
         }
@@ -357,6 +359,7 @@ TEST(StepResponse, WritesTheReportAsText) {
     r.setPointTo = 80;
     r.startValue = 59.25;
     r.band = 0.5;
+    r.noise = 0.094;
     r.riseTime = 11.04;
     r.overshoot = 3.4;
     r.overshootPercent = 16.2;
@@ -368,6 +371,7 @@ TEST(StepResponse, WritesTheReportAsText) {
     EXPECT_EQ(StepReportText(r),
               "Set point change at sample 1500: 60.00 -> 80.00 (+20.00)\n"
               "Start value: 59.25, step +20.75\n"
+              "Noise: +/-0.09 (three standard deviations, from the sample-to-sample changes)\n"
               "Rise time (10 % to 90 % of the step): 11.0 s\n"
               "Overshoot: 3.40 (16.2 % of the step)\n"
               "Peak time: 7.3 s\n"
@@ -375,6 +379,47 @@ TEST(StepResponse, WritesTheReportAsText) {
               "Steady-state error (set point - value, last 29.8 s): -0.01, spread 0.06 (standard "
               "deviation), from -0.10 to 0.09\n"
               "Running for 64.0 s (320 samples)\n");
+}
+
+// The box beside the graph: figures read across a pause say so, settling says what it was
+// judged on, and a step too small to measure says that instead of figures.
+TEST(StepResponse, WritesTheBoxLines) {
+    StepReport r;
+    r.setPointFrom = 80;
+    r.setPointTo = 70;
+    r.startValue = 80;
+    r.band = 0.4;
+    r.noise = 0.72;
+    r.riseTime = 20.44;
+    r.riseGap = 5;
+    r.overshoot = 1.25;
+    r.overshootPercent = 12.5;
+    r.peakTime = 41;
+    r.peakGap = 5;
+    r.settlingTime = 60.25;
+    r.settlingGap = 150;
+    r.onMean = true;
+    r.smoothing = 2;
+    r.steadyState = TimeWindowStats::Figures{0.01, 0.24, -0.5, 0.6, 30, 150};
+    EXPECT_EQ(StepReportLines(r),
+              (std::vector<std::string>{
+                  "Rise 10\u201390 %: 20.4 s (across 5.0 s unsampled)", "Overshoot: 1.25 (12.5 %)",
+                  "Peak: 41.0 s (across 5.0 s unsampled)",
+                  "Settling \u00b10.40, on the 2 s mean: 60.2 s (across 150.0 s unsampled)",
+                  "Error: 0.01 \u00b1 0.24"}));
+    r.overshoot.reset();
+    r.riseGap = r.peakGap = r.settlingGap = 0.2;
+    r.onMean = false;
+    EXPECT_EQ(StepReportLines(r),
+              (std::vector<std::string>{"Rise 10\u201390 %: 20.4 s",
+                                        "Overshoot: none (noise \u00b10.72)", "Peak: none",
+                                        "Settling \u00b10.40: 60.2 s", "Error: 0.01 \u00b1 0.24"}));
+    r.setPointTo = 80.25;  // within the band of 0.4
+    EXPECT_EQ(StepReportLines(r)[0], "Too small to measure: +0.25 within \u00b10.40");
+    r.band = 0.1;  // within the noise of 0.72
+    EXPECT_EQ(StepReportLines(r)[0], "Too small to measure: +0.25 within \u00b10.72");
+    EXPECT_NE(StepReportText(r).find("Step too small to measure: within the noise (+/-0.72)\n"),
+              std::string::npos);
 }
 
 }  // namespace

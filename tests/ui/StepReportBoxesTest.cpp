@@ -68,10 +68,12 @@ TEST_F(StepReports, ABoxBesideTheChangeFollowsTheResponseAsItGoesOn) {
     EXPECT_TRUE(Drawn()[0].box.left() > marker || Drawn()[0].box.right() < marker)
         << Drawn()[0].box.left() << " to " << Drawn()[0].box.right() << ", marker " << marker;
 
-    // 10 % (62) passed 0.16 s after the save, 90 % (78) 1.32 s after: STOP and START take
-    // 200 ms of the fake clock each.
+    // The fake clock moves 200 ms at each reading: the step counts from SET_T's acknowledgement
+    // plus the one reading between (the save's end), the first sample comes 0.6 s later (the
+    // timeline's reading of the save, STOP and START). 10 % (62) passed 0.24 s after the step,
+    // 90 % (78) 1.52 s after.
     Run(3);
-    EXPECT_EQ(Drawn()[0].lines.value(1), QStringLiteral("Rise 10–90 %: 1.2 s"));
+    EXPECT_EQ(Drawn()[0].lines.value(1), QStringLiteral("Rise 10–90 %: 1.3 s"));
 }
 
 TEST_F(StepReports, AClickFoldsTheBoxToItsFirstLineAndAnotherOpensIt) {

@@ -56,9 +56,10 @@ TEST_F(Markers, APauseAndASaveAreMarkedWhereTheyHappenedOnBothGraphs) {
         std::vector<QString> texts;
         for (const auto& label : window->Markers()->DrawnLabels())
             texts.push_back(label.text);
-        // STOP and START read the fake clock too, 200 ms each.
+        // The fake clock moves 200 ms at each reading: STOP's, then the save's three (SET_T's
+        // acknowledgement, the save's end, the timeline's): 134.8 s to START.
         EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("SET_T 60 → 80"),
-                                               QStringLiteral("paused 2 min 14 s")}));
+                                               QStringLiteral("paused 2 min 15 s")}));
         // One line half way between samples 9 and 10, down the whole plot; the pause's on top.
         const int x = int(std::lround(chart.xAxis->coordToPixel(9.5)));
         const int low = chart.axisRect()->bottom() - 3;
