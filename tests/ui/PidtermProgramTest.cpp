@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -154,9 +155,9 @@ TEST(ProgramCommandLine, AnUnknownOptionEndsWithCode2BeforeAnyWindow) {
     EXPECT_EQ(pidterm.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(pidterm.exitCode(), 2);
     const QString errors = QString::fromLocal8Bit(pidterm.readAllStandardError());
-    EXPECT_TRUE(errors.contains(QStringLiteral("--no-such-option"))) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(QStringLiteral("Usage: pidterm")))
+    EXPECT_TRUE(errors.contains(QStringLiteral("Unknown option 'no-such-option'")))
         << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Usage: pidterm"))) << errors.toStdString();
     EXPECT_TRUE(pidterm.readAllStandardOutput().isEmpty());
 }
 
