@@ -41,7 +41,10 @@ std::unique_ptr<RecordingWindows> RecordingWindows::Open(const QString& path,
         messages.ShowMessage(load.error, kCaption);
         return nullptr;
     }
+    // A month of samples takes about a second more.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     auto replay = std::make_unique<const RecordingReplay>(*load.recording, band);
+    QApplication::restoreOverrideCursor();
     // The timeline holds the times now, as it does for the live run; the seconds would only take
     // memory.
     load.recording->ForgetSeconds();
