@@ -1,5 +1,5 @@
 // pidterm: the operator's terminal for the serial PID temperature regulator. The entry point only
-// wires the real services to the windows and runs the message loop.
+// reads the command line and wires the real services to the program (PidtermProgram).
 
 #include <QDir>
 #include <QStandardPaths>
@@ -16,23 +16,18 @@
 #include "DesktopFolderOpener.h"
 #include "ExceptionDisplay.h"
 #include "FileDialogBoxService.h"
-#include "FileRunRecorder.h"
 #include "MessageBoxService.h"
 #include "Pause.h"
 #include "PidtermApplication.h"
+#include "PidtermProgram.h"
 #include "PortDiscovery.h"
 #include "ProcessEnd.h"
 #include "QtSettingsStore.h"
-#include "RecordingActions.h"
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
 #include "SaveFolder.h"
-#include "SettlingBand.h"
 #include "SettlingBandDialogBox.h"
 #include "SystemSerialChannel.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
 
 namespace {
 
@@ -45,7 +40,7 @@ std::string RecordingsFolder() {
     return QDir(data).filePath(QStringLiteral("recordings")).toStdString();
 }
 
-// Creates the windows and runs the message loop until Form1 closes.
+// The system's services for the program's windows, and the message loop until they are done.
 int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
         pidterm::ExceptionDisplay& exceptionDisplay) {
     using namespace pidterm;
@@ -54,50 +49,22 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
     const std::unique_ptr<SerialChannel> channel = MakeSystemSerialChannel();
     const std::unique_ptr<RecordingFileSystem> recordingFiles = MakeSystemRecordingFileSystem();
     SystemRecordingClock recordingClock;
-    FileRunRecorder recorder(RecordingsFolder(), {*recordingFiles, recordingClock});
-    const ControlPanel::Services services{*channel,      pause,
-                                          processEnd,    messages,
-                                          commPortsList, PortDiscoveryOptions::FromEnvironment(),
-                                          &recorder};
     FileDialogBoxService fileDialogs;
-    SaveFolder saveFolder(SaveFolder::Documents());
-    // Runs FormCreate; the graph windows it owns stay hidden until their check boxes are ticked.
-    TForm1 form(services, exceptionDisplay);
-    // Switches the recorder as the operator last chose; the runs it opens close before Form1.
+    DesktopFolderOpener folderOpener;
     QtSettingsStore settings;
     SettlingBandDialogBox bandDialog;
-    SettlingBandChoice settlingBand(
-        settings, bandDialog,
-        [&form](const StepResponseSettings& band) { form.SetStepResponseSettings(band); });
-    DesktopFolderOpener folderOpener;
-    // Switched off, a failed recording's notice goes at once, not at the next sample.
-    RecordingActions recordings(QString::fromStdString(recorder.Folder()),
-                                {fileDialogs, messages, settings, folderOpener, saveFolder,
-                                 &recorder, [&form] { form.Panel().ShowRecordingNotice(); }},
-                                &form);
-    // For this session only: the remembered choice stays as it is.
-    if (!line.record) recorder.SetEnabled(false);
-    form.T_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings, &settlingBand});
-    form.PID_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings});
-
-    form.show();
-    const int code = QApplication::exec();
-    form.Panel().Report(RunEvent::Plain(RunEventKind::End));
-    return code;
-}
-
-// `pidterm --open FILE`: the recorded run alone, in its pair of windows, without a port or Form1;
-// the program ends when both are closed. Code 1 after the message when the file cannot be shown.
-int ShowRecording(const QString& path, pidterm::MessageService& messages) {
-    using namespace pidterm;
-    FileDialogBoxService fileDialogs;
-    SaveFolder saveFolder(SaveFolder::Documents());
-    QtSettingsStore settings;
-    DesktopFolderOpener folderOpener;
-    RecordingActions recordings(QString::fromStdString(RecordingsFolder()),
-                                {fileDialogs, messages, settings, folderOpener, saveFolder});
-    if (!recordings.OpenFile(path)) return 1;
-    return QApplication::exec();
+    const PidtermProgram::Services services{{*channel, pause, processEnd, messages, commPortsList,
+                                             PortDiscoveryOptions::FromEnvironment()},
+                                            exceptionDisplay,
+                                            fileDialogs,
+                                            folderOpener,
+                                            settings,
+                                            bandDialog,
+                                            *recordingFiles,
+                                            recordingClock,
+                                            RecordingsFolder(),
+                                            SaveFolder::Documents()};
+    return PidtermProgram::Run(line, services);
 }
 
 // Prints what the command line asked for (the usage, the version, a usage error); true when the
@@ -134,7 +101,6 @@ int main(int argc, char* argv[]) {
                                       ApplicationTitle(QCoreApplication::applicationFilePath()));
     application.SetExceptionDisplay(&exceptionDisplay);
     try {
-        if (!line.openFile.isEmpty()) return ShowRecording(line.openFile, messageBoxes);
         return Run(line, messageBoxes, exceptionDisplay);
     } catch (const std::exception& error) {
         exceptionDisplay.Show(error);

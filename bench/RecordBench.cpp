@@ -5,6 +5,7 @@
 // bytes_per_point is the memory the opened run's series hold per point and series
 // (Recording::MemoryBytes, the last chunk of 65536 points counted whole), and
 // resident_bytes_per_point the resident memory the first opening took, per point and series.
+// BM_ReplayRecording: the timeline an opened run is drawn from, made from its rows.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -13,12 +14,14 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "FileRunRecorder.h"
 #include "RecordingReader.h"
+#include "RecordingReplay.h"
 #include "SyntheticRecording.h"
 
 namespace {
@@ -171,6 +174,55 @@ void BM_OpenRecording(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRecording)
     ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// What opening a recording adds to the reading: its rows played through the run's timeline, with
+// a SAVE of the set point before the first sample, so the step report runs over every sample.
+void BM_ReplayRecording(benchmark::State& state) {
+    const long rows = state.range(0);
+    const std::filesystem::path path =
+        Scratch("pidterm-bench-replay-" + std::to_string(rows) + ".csv");
+    if (!bench::WriteSyntheticRecording(path.string(), rows)) {
+        state.SkipWithError("cannot write the recording");
+        return;
+    }
+    std::string text;
+    {
+        std::ifstream file(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    std::filesystem::remove(path);
+    // After the header, the connection and the START.
+    std::size_t rowsStart = 0;
+    for (int line = 0; line < 3; ++line)
+        rowsStart = text.find('\n', rowsStart) + 1;
+    std::string save;
+    RecordingRow::AppendEvent(
+        save, {1797167109000, 60},
+        RecordingText::FormatEvent(
+            RunEvent::Save({"61", "10", "50", "2", "20", "1000", "600", "100", "1000"},
+                           {"61", "50", "2", "20", "1000", "600", "100", "10", "1000", "4"})));
+    text.insert(rowsStart, save);
+    RecordingReader reader("replay.csv");
+    reader.Feed(text);
+    const RecordingLoad load = reader.Finish();
+    if (!load.recording || load.recording->Size() != static_cast<std::size_t>(rows)) {
+        state.SkipWithError("rows missing");
+        return;
+    }
+    std::size_t reports = 0;
+    for (auto _ : state) {
+        const RecordingReplay replay(*load.recording);
+        reports = replay.Timeline().Steps().Reports().size();
+    }
+    if (reports != 1) state.SkipWithError("no step report");
+    state.counters["rows_per_second"] = benchmark::Counter(
+        static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReplayRecording)
     ->Arg(1000000)
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond)

@@ -6,6 +6,7 @@
 
 #include "RecordingWindows.h"
 #include "ReferenceCurve.h"
+#include "SettlingBand.h"
 
 namespace pidterm {
 
@@ -59,7 +60,8 @@ bool RecordingActions::OpenFile(const QString& path) {
                                    this};
     // Each pair a step further from the usual places than the one before, so none hides another.
     std::unique_ptr<RecordingWindows> windows = RecordingWindows::Open(
-        path, m_services.messages, menu, m_owner, kCascade * static_cast<int>(m_opened.size() + 1));
+        path, m_services.messages, menu, m_owner, kCascade * static_cast<int>(m_opened.size() + 1),
+        SettlingBand::From(m_services.settings));
     if (!windows) return false;
     const RecordingWindows* opened = windows.get();
     // Queued: the windows are destroyed after the close event that ends the pair, not in it.

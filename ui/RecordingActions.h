@@ -64,8 +64,8 @@ public:
 
     /// Asks for a recording (over `parent`) and opens it in a pair of windows.
     void OpenRecording(QWidget* parent);
-    /// Opens the recording at `path` in a pair of windows; false, after a message, when it
-    /// cannot be opened.
+    /// Opens the recording at `path` in a pair of windows, its step reports settling in the band
+    /// the settings keep; false, after a message, when it cannot be opened.
     bool OpenFile(const QString& path);
 
     /// Asks for a recording (over `parent`) and lays its temperature into `curve`.

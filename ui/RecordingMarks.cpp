@@ -1,20 +1,15 @@
 #include "RecordingMarks.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "GraphChart.h"
 #include "RecordingText.h"
-#include "SetPointReference.h"
 
 namespace pidterm {
 
 namespace {
 
 const QString kLayer = QStringLiteral("recorded");
-// As the live graph draws its set point.
-const QColor kBandColour(128, 128, 128, 48);
-const QColor kLineColour(110, 110, 110);
 const QColor kEventColour(70, 110, 170, 160);
 
 // The X between the sample before `position` and the one at it, kept on the samples.
@@ -29,18 +24,9 @@ QString ShortName(RunEventKind kind) {
     return name.replace('_', ' ');
 }
 
-void DrawBand(GraphChart& chart, double from, double to, const SetPointReference& reference) {
-    auto* band = new QCPItemRect(&chart);
-    band->setLayer(kLayer);
-    band->setPen(Qt::NoPen);
-    band->setBrush(kBandColour);
-    band->topLeft->setCoords(from, reference.Upper());
-    band->bottomRight->setCoords(to, reference.Lower());
-    auto* line = new QCPItemLine(&chart);
-    line->setLayer(kLayer);
-    line->setPen(QPen(kLineColour, 1, Qt::DashLine));
-    line->start->setCoords(from, reference.setPoint);
-    line->end->setCoords(to, reference.setPoint);
+// The timeline marks these itself: a START after a STOP as the pause, a SAVE with what it changed.
+bool MarkedByTimeline(RunEventKind kind) {
+    return kind == RunEventKind::Start || kind == RunEventKind::Stop || kind == RunEventKind::Save;
 }
 
 // `last`: the X of the last sample, where a label beside the line would leave the plot.
@@ -62,10 +48,10 @@ void DrawEvent(GraphChart& chart, const RecordingMarks::EventMark& mark, double 
     }
     text->setFont(font);
     const bool atEnd = last > 0 && mark.x >= last;
-    text->setPositionAlignment((atEnd ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+    text->setPositionAlignment((atEnd ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
     text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    text->position->setCoords(mark.x, 0);
-    text->setPadding(atEnd ? QMargins(0, 2, 3, 0) : QMargins(3, 2, 0, 0));
+    text->position->setCoords(mark.x, 1);
+    text->setPadding(atEnd ? QMargins(0, 0, 3, 2) : QMargins(3, 0, 0, 2));
 }
 
 }  // namespace
@@ -73,6 +59,7 @@ void DrawEvent(GraphChart& chart, const RecordingMarks::EventMark& mark, double 
 std::vector<RecordingMarks::EventMark> RecordingMarks::EventMarks(const Recording& recording) {
     std::vector<EventMark> marks;
     for (const TimedRunEvent& event : recording.Events()) {
+        if (MarkedByTimeline(event.event.kind)) continue;
         const double x = Between(event.position, recording.Size());
         const QString name = ShortName(event.event.kind);
         if (!marks.empty() && marks.back().x == x) {
@@ -87,24 +74,9 @@ std::vector<RecordingMarks::EventMark> RecordingMarks::EventMarks(const Recordin
 void RecordingMarks::Draw(const Recording& recording, GraphChart& chart) {
     if (chart.layer(kLayer) == nullptr)
         chart.addLayer(kLayer, chart.layer(QStringLiteral("main")), QCustomPlot::limBelow);
-    const std::vector<Recording::Reference>& references = recording.References();
-    std::optional<SeriesStore::Extremes> span;
-    for (std::size_t i = 0; i < references.size(); ++i) {
-        const auto reference =
-            SetPointReference::Parse(references[i].setPoint, references[i].range);
-        if (!reference) continue;
-        const std::size_t end =
-            i + 1 < references.size() ? references[i + 1].position : recording.Size();
-        DrawBand(chart, Between(references[i].position, recording.Size()),
-                 Between(end, recording.Size()), *reference);
-        if (!span) span = SeriesStore::Extremes{reference->Lower(), reference->Upper()};
-        span->min = std::min(span->min, reference->Lower());
-        span->max = std::max(span->max, reference->Upper());
-    }
     const double last = recording.Size() > 0 ? static_cast<double>(recording.Size() - 1) : 0;
     for (const EventMark& mark : EventMarks(recording))
         DrawEvent(chart, mark, last);
-    chart.SetReferenceSpanSource([span] { return span; });
 }
 
 }  // namespace pidterm

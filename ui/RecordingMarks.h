@@ -9,10 +9,11 @@ namespace pidterm {
 
 class GraphChart;
 
-/// What a recorded run holds beside its samples, drawn on the chart of its temperature: the set
-/// point and regulation range as they were recorded (a light grey band and a dashed line over
-/// the samples they were recorded with, stepping where a SAVE changed them), and each event as
-/// a thin vertical line with its name at the top of the plot. Events at one place share a line.
+/// The events of a recorded run that its timeline does not mark, drawn on the chart of its
+/// temperature: CONNECTED, CLEAR, REFUSED, LINK LOST and END, each a thin vertical line with its
+/// name at the bottom of the plot, clear of the markers' labels at the top. (START, STOP and SAVE
+/// are the pause and SAVE markers, and the set point band is drawn from the timeline, as in the
+/// live graphs.) Events at one place share a line.
 class RecordingMarks {
 public:
     /// A mark: where it is drawn and what it says.
@@ -25,8 +26,7 @@ public:
     /// last sample for events before or after all of them), in ascending X.
     static std::vector<EventMark> EventMarks(const Recording& recording);
 
-    /// Draws the marks of `recording` on `chart`, which owns them; the band and the line widen
-    /// its automatic Y range.
+    /// Draws the marks of `recording` on `chart`, which owns them.
     static void Draw(const Recording& recording, GraphChart& chart);
 };
 

@@ -34,15 +34,22 @@ std::string Joined(const std::vector<std::string>& lines) {
 std::unique_ptr<RecordingWindows> RecordingWindows::Open(const QString& path,
                                                          MessageService& messages,
                                                          const ChartMenu::Services& menu,
-                                                         QWidget* owner, int offset) {
+                                                         QWidget* owner, int offset,
+                                                         const StepResponseSettings& band) {
     RecordingLoad load = Read(path);
     if (!load.recording) {
         messages.ShowMessage(load.error, kCaption);
         return nullptr;
     }
-    // The windows place samples by their positions; the seconds would only take memory.
+    // A month of samples takes about a second more.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto replay = std::make_unique<const RecordingReplay>(*load.recording, band);
+    QApplication::restoreOverrideCursor();
+    // The timeline holds the times now, as it does for the live run; the seconds would only take
+    // memory.
     load.recording->ForgetSeconds();
-    auto windows = std::make_unique<RecordingWindows>(std::move(load.recording), path, menu, owner);
+    auto windows = std::make_unique<RecordingWindows>(std::move(load.recording), std::move(replay),
+                                                      path, menu, owner);
     windows->Show(offset);
     if (!load.notes.empty()) messages.ShowMessage(Joined(load.notes), kCaption);
     return windows;
@@ -56,9 +63,11 @@ RecordingLoad RecordingWindows::Read(const QString& path) {
     return load;
 }
 
-RecordingWindows::RecordingWindows(std::shared_ptr<const Recording> recording, const QString& path,
-                                   const ChartMenu::Services& menu, QWidget* owner)
-    : m_recording(std::move(recording)), m_path(path) {
+RecordingWindows::RecordingWindows(std::shared_ptr<const Recording> recording,
+                                   std::unique_ptr<const RecordingReplay> replay,
+                                   const QString& path, const ChartMenu::Services& menu,
+                                   QWidget* owner)
+    : m_recording(std::move(recording)), m_replay(std::move(replay)), m_path(path) {
     const QString name = QFileInfo(path).fileName();
     m_temperature = new TT_Form(owner);
     m_temperature->setObjectName(QStringLiteral("RecordedT_Form"));
@@ -76,6 +85,7 @@ RecordingWindows::RecordingWindows(std::shared_ptr<const Recording> recording, c
     for (GraphWindow* window : {static_cast<GraphWindow*>(m_temperature.data()),
                                 static_cast<GraphWindow*>(m_constituents.data())}) {
         window->SetFormCloseHandler([this, window] { WindowClosing(window); });
+        window->AttachTimeline(m_replay->Timeline());
         window->AttachChartMenu(menu);
     }
 }

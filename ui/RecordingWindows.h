@@ -11,6 +11,8 @@
 #include "MessageService.h"
 #include "Recording.h"
 #include "RecordingReader.h"
+#include "RecordingReplay.h"
+#include "StepResponseSettings.h"
 
 class QWidget;
 
@@ -20,12 +22,15 @@ class TPID_Form;
 class TT_Form;
 
 /// A recorded run opened for reading, in a pair of windows drawn as T_Form and PID_Form are
-/// (same size, headings, colours, zoom, readout and context menu), captioned with the file's
-/// name: "Temperature - NAME" and "PID constituents - NAME". X is each sample's position in the
-/// run, so a CLEAR does not fold it; the set point band is drawn as recorded and the events are
-/// marked. The windows show the recording's own series stores: the points are not copied, and
-/// Open lets the seconds go, so a run costs what the live graphs' points cost. No point is ever
-/// added to them.
+/// (same size, headings, colours, zoom, readout, cursors and context menu), captioned with the
+/// file's name: "Temperature - NAME" and "PID constituents - NAME". X is each sample's position in
+/// the run, so a CLEAR does not fold it. The run is replayed through the live graphs' timeline
+/// (RecordingReplay), so the readout and the cursors give the recorded times, pauses and SAVEs are
+/// marked and the set point steps and step reports are drawn as they were live; the events that
+/// have no such marker are lines with their names (RecordingMarks). The windows show the
+/// recording's own series stores: the points are not copied, and Open lets the seconds go once
+/// the timeline holds the times, so a run costs what the live graphs cost. No point is ever added
+/// to them.
 class RecordingWindows final : public QObject {
     Q_OBJECT
 
@@ -35,17 +40,21 @@ public:
     /// a run that opens (a torn last line, rows with a bad field) is said in a message once the
     /// windows are shown. `menu` serves the windows' context menus and must outlive them. With an
     /// `owner` the windows are its own windows (no task-bar entries, closed with it). They are
-    /// shown `offset` pixels right of and below the places of T_Form and PID_Form.
+    /// shown `offset` pixels right of and below the places of T_Form and PID_Form. The step
+    /// reports settle in `band`.
     static std::unique_ptr<RecordingWindows> Open(const QString& path, MessageService& messages,
                                                   const ChartMenu::Services& menu,
-                                                  QWidget* owner = nullptr, int offset = 0);
+                                                  QWidget* owner = nullptr, int offset = 0,
+                                                  const StepResponseSettings& band = {});
 
     /// Reads the recording at `path` as it is now, with the wait cursor shown meanwhile (a month
     /// of samples takes a few seconds).
     static RecordingLoad Read(const QString& path);
 
-    /// Shows `recording` (read from `path`) in a new pair of windows, hidden until Show.
-    RecordingWindows(std::shared_ptr<const Recording> recording, const QString& path,
+    /// Shows `recording` (read from `path`) and `replay`, its timeline, in a new pair of
+    /// windows, hidden until Show.
+    RecordingWindows(std::shared_ptr<const Recording> recording,
+                     std::unique_ptr<const RecordingReplay> replay, const QString& path,
                      const ChartMenu::Services& menu, QWidget* owner = nullptr);
     /// Closes the windows that are still there.
     ~RecordingWindows() override;
@@ -54,6 +63,8 @@ public:
     void Show(int offset = 0);
 
     const Recording& Run() const { return *m_recording; }
+    /// The run's timeline, as the windows draw it.
+    const RunTimeline& Timeline() const { return m_replay->Timeline(); }
     const QString& Path() const { return m_path; }
     /// Null once its owner has destroyed it.
     TT_Form* Temperature() const;
@@ -67,6 +78,7 @@ private:
     void WindowClosing(QWidget* closing);
 
     std::shared_ptr<const Recording> m_recording;
+    std::unique_ptr<const RecordingReplay> m_replay;  // drawn by the windows: destroyed after them
     QString m_path;
     QPointer<TT_Form> m_temperature;
     QPointer<TPID_Form> m_constituents;

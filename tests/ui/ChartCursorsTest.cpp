@@ -20,10 +20,12 @@ using Cursor = ChartCursors::Cursor;
 
 class Cursors : public Form1Fixture {
 protected:
-    // Ten samples at 20, 21, ... 29 degrees, 200 ms apart.
+    // Ten samples at 20, 21, ... 29 degrees, 200 ms apart, with P, I and D of i, -i and 100 i.
     void SetUp() override {
-        for (int i = 0; i < 10; ++i)
-            regulator.samples.push_back(std::to_string(20 + i) + " 0 0 0 0 ");
+        for (int i = 0; i < 10; ++i) {
+            regulator.samples.push_back(std::to_string(20 + i) + " 0 " + std::to_string(i) + " " +
+                                        std::to_string(-i) + " " + std::to_string(100 * i) + " ");
+        }
         form = MakeForm();
         form->Connect_Button->click();
         tForm->AttachChartMenu({files, messages, saveFolder});
@@ -35,6 +37,11 @@ protected:
 
     GraphChart& chart() const { return *tForm->Chart1; }
     ChartCursors& cursors() const { return *chart().Cursors(); }
+
+    void Tick(int samples) {
+        for (int i = 0; i < samples; ++i)
+            form->Timer1Timer();
+    }
 
     QPoint PixelAt(double x) const {
         return {int(std::lround(chart().xAxis->coordToPixel(x))), chart().axisRect()->center().y()};
@@ -142,6 +149,44 @@ TEST_F(Cursors, AfterClearTheBoxSaysThereIsNothingToMeasure) {
     chart().replot();
     EXPECT_EQ(cursors().Text(), QString());
     EXPECT_EQ(cursors().BoxText(), QStringLiteral("No samples between the cursors"));
+}
+
+// The sums beside the stores start again with the points: the figures are those of the new
+// samples alone, timed from their own first sample.
+TEST_F(Cursors, AfterClearTheyMeasureTheNewSamplesOnly) {
+    cursors().SetShown(true);
+    form->Clear_Button->click();
+    for (int i = 0; i < 5; ++i)
+        regulator.samples.push_back(std::to_string(40 + 2 * i) + " 0 0 0 0 ");
+    Tick(5);
+    cursors().PlaceAt(Cursor::A, 0);
+    cursors().PlaceAt(Cursor::B, 4);
+    EXPECT_EQ(cursors().Text(),
+              QStringLiteral("A: sample 0, B: sample 4, 5 samples, 0.8 s\n"
+                             "series\tat A\tat B\tB - A\tper minute\tmin\tmax\tmean\n"
+                             "temperature\t40.00\t48.00\t+8.00\t+600.000\t40.00\t48.00\t44.000\n"));
+}
+
+// PID_Form's three series, each a row in the order of the graph's legend.
+TEST_F(Cursors, OnTheConstituentsGraphEachOfTheThreeSeriesHasItsRow) {
+    GraphChart& pid = *pidForm->Chart1;
+    pid.replot();
+    ChartCursors& three = *pid.Cursors();
+    three.SetShown(true);
+    three.PlaceAt(Cursor::A, 2);
+    three.PlaceAt(Cursor::B, 7);
+    // From sample 2 to 7, 1.0 s: P 2 to 7, I -2 to -7, D 200 to 700.
+    EXPECT_EQ(three.Text().toStdString(),
+              std::string(
+                  "A: sample 2, B: sample 7, 6 samples, 1.0 s\n"
+                  "series\tat A\tat B\tB - A\tper minute\tmin\tmax\tmean\n"
+                  "proportional\t2.00\t7.00\t+5.00\t+300.000\t2.00\t7.00\t4.500\n"
+                  "integral\t-2.00\t-7.00\t-5.00\t-300.000\t-7.00\t-2.00\t-4.500\n"
+                  "differential\t200.00\t700.00\t+500.00\t+30000.000\t200.00\t700.00\t450.000\n"));
+    pid.replot();
+    const QString box = three.BoxText();
+    for (const char* name : {"proportional", "integral", "differential"})
+        EXPECT_TRUE(box.contains(QString::fromUtf8(name))) << name;
 }
 
 }  // namespace

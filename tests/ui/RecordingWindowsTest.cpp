@@ -6,11 +6,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -27,6 +30,7 @@
 #include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
 #include "SetPointMarks.h"
+#include "StepReportBoxes.h"
 #include "StoreGraph.h"
 #include "TimelineMarks.h"
 
@@ -59,6 +63,10 @@ public:
 
     RunFile& Event(const RunEvent& event) {
         RecordingRow::AppendEvent(text, Next(), RecordingText::FormatEvent(event));
+        return *this;
+    }
+    RunFile& Wait(double seconds) {
+        m_millis += std::llround(seconds * 1000);
         return *this;
     }
     RunFile& Samples(int count, std::int64_t firstSample, double temperature,
@@ -287,34 +295,66 @@ TEST_F(RecordingMenus, ARecordingOpensInAPairOfWindowsShowingTheRecordingsOwnPoi
     EXPECT_EQ(tForm->Series1->Store().Size(), 0u);
 }
 
-TEST_F(RecordingMenus, TheSetPointBandStepsAsRecordedAndTheEventsAreMarked) {
+// Replayed through the live graphs' timeline: the set point steps, the SAVE's marker and its
+// step report as live; the events without a marker of their own keep a named line.
+TEST_F(RecordingMenus, TheRunIsDrawnAsTheLiveGraphsDrewIt) {
     OpenThroughMenu(Write("run.csv", ThirtySampleRun()));
     ASSERT_EQ(actions->Opened().size(), 1u);
     const RecordingWindows& opened = *actions->Opened().front();
-    GraphChart& chart = *opened.Temperature()->Chart1;
+    TT_Form& t = *opened.Temperature();
+    GraphChart& chart = *t.Chart1;
+    chart.replot();
 
-    std::vector<std::array<double, 4>> bands;  // left, right, lower, upper
-    for (int i = 0; i < chart.itemCount(); ++i) {
-        const auto* band = qobject_cast<QCPItemRect*>(chart.item(i));
-        if (band == nullptr || !band->visible()) continue;
-        bands.push_back({band->topLeft->coords().x(), band->bottomRight->coords().x(),
-                         band->bottomRight->coords().y(), band->topLeft->coords().y()});
-    }
-    const std::vector<std::array<double, 4>> expected = {{0, 19.5, 50, 70}, {19.5, 29, 75, 85}};
-    EXPECT_EQ(bands, expected);
+    ASSERT_NE(t.References(), nullptr);
+    EXPECT_EQ(t.References()->At(19), SetPointReference::Parse("60", "10"));
+    EXPECT_EQ(t.References()->At(20), SetPointReference::Parse("80", "5"));
     // Samples 20..79, bands 50..85, and room above the band: at least a tenth of what is shown.
     const QCPRange shown = chart.yAxis->range();
     EXPECT_EQ(shown.lower, 20);
     EXPECT_GE(shown.upper - 85, 0.1 * shown.size());
 
+    QStringList labels;
+    for (const TimelineMarks::DrawnLabel& label : t.Markers()->DrawnLabels())
+        labels << label.text;
+    EXPECT_EQ(labels, QStringList{"SET_T 60 \u2192 80, RR 10 \u2192 5"});
+    ASSERT_EQ(t.Reports()->DrawnBoxes().size(), 1u);
+    EXPECT_TRUE(t.Reports()->DrawnBoxes()[0].lines.first().startsWith("Step 60.0 \u2192 80.0"));
+    ASSERT_TRUE(chart.StepReportSource());
+    EXPECT_EQ(chart.StepReportSource()().substr(0, 45),
+              "Set point change at sample 20: 60.00 -> 80.00");
+
     const std::vector<RecordingMarks::EventMark> marks = RecordingMarks::EventMarks(opened.Run());
-    ASSERT_EQ(marks.size(), 3u);
+    ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0].x, 0);
-    EXPECT_EQ(marks[0].label, "CONNECTED, START");
+    EXPECT_EQ(marks[0].label, "CONNECTED");
     EXPECT_EQ(marks[1].x, 19.5);
-    EXPECT_EQ(marks[1].label, "SAVE, CLEAR");
-    EXPECT_EQ(marks[2].x, 29);
-    EXPECT_EQ(marks[2].label, "STOP");
+    EXPECT_EQ(marks[1].label, "CLEAR");
+}
+
+// The readout gives the recorded time since the first sample, the pause included.
+TEST_F(RecordingMenus, TheReadoutCountsAPauseInTheRecordedTime) {
+    OpenThroughMenu(
+        Write("paused.csv", RunFile()
+                                .Event(RunEvent::Connected("/dev/ttyUSB0", Read("60", "10")))
+                                .Event(RunEvent::Plain(RunEventKind::Start))
+                                .Samples(10, 0, 20.0)
+                                .Event(RunEvent::Plain(RunEventKind::Stop))
+                                .Wait(90)
+                                .Event(RunEvent::Plain(RunEventKind::Start))
+                                .Samples(5, 10, 30.0)
+                                .text));
+    ASSERT_EQ(actions->Opened().size(), 1u);
+    GraphChart& chart = *actions->Opened().front()->Temperature()->Chart1;
+    chart.replot();
+    const QPoint at(int(std::lround(chart.xAxis->coordToPixel(12))),
+                    chart.axisRect()->center().y());
+    QMouseEvent move(QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&chart, &move);
+    // A row every 200 ms: sample 0 at 0.6 s, sample 9 at 2.4 s, STOP at 2.6 s, START 90 s on, and
+    // sample 10 at 93.0 s: sample 12 is 92.8 s after sample 0.
+    const auto* readout = chart.findChild<QLabel*>(QStringLiteral("Readout"));
+    ASSERT_NE(readout, nullptr);
+    EXPECT_EQ(readout->text(), "Sample 12\n92.8 s\nTemperature: 32.00");
 }
 
 TEST_F(RecordingMenus, AFileThatIsNoRunIsRefusedWithAMessageNamingItAndItsLine) {

@@ -133,5 +133,27 @@ TEST_F(StepReports, ABandChosenFromTheMenuHoldsFromTheNextChangeOn) {
     EXPECT_DOUBLE_EQ(settings.numbers[SettlingBand::kPercentKey], 25);
 }
 
+// Each report in full, one after the other, parted by an empty line.
+TEST_F(StepReports, TwoReportsAreExportedPartedByAnEmptyLine) {
+    Run(5);  // 65 to 80 after the SAVE of 80
+    form->T_Edit->setText("70");
+    form->Save_Button->click();
+    Run(1);
+    const QString path = folder.filePath(QStringLiteral("two"));
+    files.answers.push_back({path, {}});
+    tForm->ContextMenu()->ExportStepReport();
+
+    QFile file(path + QStringLiteral(".txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    const std::size_t second = text.find("Set point change at sample 10: 80.00 -> 70.00");
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_TRUE(text.starts_with("Set point change at sample 5: 60.00 -> 80.00")) << text;
+    EXPECT_EQ(text.substr(second - 2, 2), "\n\n") << text;
+    EXPECT_EQ(text.find("\n\n"), second - 2) << text;   // no other empty line
+    EXPECT_TRUE(text.ends_with("samples)\n")) << text;  // the running one's last line, once
+    EXPECT_FALSE(text.ends_with("\n\n")) << text;
+}
+
 }  // namespace
 }  // namespace pidterm::test

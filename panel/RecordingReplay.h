@@ -1,0 +1,51 @@
+#pragma once
+
+#include <limits>
+
+#include "Recording.h"
+#include "RunClock.h"
+#include "RunTimeline.h"
+#include "StepResponseSettings.h"
+
+namespace pidterm {
+
+/// The timeline of a recorded run, made as the live run made its own: each sample and event of
+/// the recording is fed, in file order, to a RunTimeline whose clock reads the recorded seconds.
+/// So the real time of each sample, the pauses, the SAVE markers, the set point steps and the
+/// step reports come out as the live graphs had them, from the same code.
+///
+/// The sample numbers are the samples' positions in the file: a CLEAR, which the live graphs
+/// fold their X at, leaves the reopened run whole, and the response under way goes on through it.
+/// The settling band is `settings` for every change (the recording does not keep it).
+class RecordingReplay {
+public:
+    /// Reads `recording`'s seconds (the sampling period per sample where they were let go),
+    /// temperatures and events; it need not outlive the replay.
+    explicit RecordingReplay(const Recording& recording, const StepResponseSettings& settings = {});
+    RecordingReplay(const RecordingReplay&) = delete;
+    RecordingReplay& operator=(const RecordingReplay&) = delete;
+
+    const RunTimeline& Timeline() const { return m_timeline; }
+
+private:
+    /// The recorded time of what is fed next. It never goes back, as a run clock must not: an
+    /// event's seconds come from the wall clock and a sample's from the steady one, and the two
+    /// may disagree by a little.
+    class RecordedClock final : public RunClock {
+    public:
+        void MoveTo(double seconds) {
+            if (seconds > m_seconds) m_seconds = seconds;
+        }
+        double Seconds() override { return m_seconds; }
+
+    private:
+        double m_seconds = -std::numeric_limits<double>::infinity();
+    };
+
+    void Play(const TimedRunEvent& event);
+
+    RecordedClock m_clock;
+    RunTimeline m_timeline;
+};
+
+}  // namespace pidterm

@@ -1,0 +1,165 @@
+// The program as main() runs it: the command line's choices reaching the windows and the
+// recorder, END recorded once the message loop is over, and a bad command line or file ending it
+// with its exit code.
+
+#include <QApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+#include "../record/FakeRecordingServices.h"
+#include "FakeSettings.h"
+#include "Form1Fixture.h"
+#include "PidtermProgram.h"
+#include "RecordingActions.h"
+#include "ScriptedBandDialog.h"
+#include "ScriptedFileDialogService.h"
+
+namespace pidterm::test {
+namespace {
+
+class FakeFolderOpener final : public FolderOpener {
+public:
+    bool OpenFolder(const QString&) override { return true; }
+};
+
+class Program : public Form1Fixture {
+protected:
+    /// Runs the program for `line`, doing `inLoop` (with Form1, when it is shown) once the
+    /// message loop runs, and then ending the loop.
+    int Run(const CommandLine& line, const std::function<void(TForm1*)>& inLoop = {}) {
+        PortDiscoveryOptions options;
+        options.sysRoot = sysRoot;
+        options.devRoot = devRoot;
+        options.extraPorts = "COM1";
+        regulator.AttachTo(channel);
+        QTimer::singleShot(0, [inLoop] {
+            if (inLoop) inLoop(ShownForm());
+            QCoreApplication::quit();
+        });
+        return PidtermProgram::Run(line,
+                                   {{channel, pause, processEnd, messages, commPortsList, options},
+                                    exceptionDisplay,
+                                    files,
+                                    folders,
+                                    settings,
+                                    bandDialog,
+                                    recordingFiles,
+                                    recordingClock,
+                                    "recordings",
+                                    temp.path()});
+    }
+
+    static TForm1* ShownForm() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* form = qobject_cast<TForm1*>(window); form && form->isVisible()) return form;
+        }
+        return nullptr;
+    }
+
+    // CONNECT, START and one sample.
+    void Sample(TForm1* form) {
+        ASSERT_NE(form, nullptr);
+        form->Connect_Button->click();
+        form->Start_Button->click();
+        form->Timer1Timer();
+    }
+
+    /// The recording's rows, or nothing when none was made.
+    std::string Recorded() const {
+        return recordingFiles.files.empty() ? std::string() : recordingFiles.Only().bytes;
+    }
+
+    QTemporaryDir temp;
+    ScriptedFileDialogService files{log};
+    FakeFolderOpener folders;
+    FakeSettings settings;
+    ScriptedBandDialog bandDialog;
+    FakeRecordingFileSystem recordingFiles;
+    FakeRecordingClock recordingClock;
+};
+
+TEST_F(Program, EndIsRecordedOnceTheMessageLoopIsOver) {
+    regulator.samples = {"21 8 1 2 3 "};
+    std::string inLoop;
+    EXPECT_EQ(Run({},
+                  [&](TForm1* form) {
+                      Sample(form);
+                      inLoop = Recorded();
+                  }),
+              0);
+    EXPECT_NE(inLoop.find("START\n"), std::string::npos) << inLoop;
+    EXPECT_FALSE(inLoop.ends_with("END\n")) << inLoop;
+    EXPECT_TRUE(Recorded().starts_with(inLoop));
+    EXPECT_TRUE(Recorded().ends_with(",END\n")) << Recorded();
+}
+
+// --no-record is for this session: it wins over "Record runs" and leaves the setting as it was.
+TEST_F(Program, NoRecordWinsOverTheRememberedSettingForThisSessionOnly) {
+    const struct {
+        bool noRecord;
+        bool remembered;
+        bool recorded;
+    } rows[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << "--no-record " << row.noRecord << ", remembered " << row.remembered);
+        recordingFiles.files.clear();
+        settings.flags[RecordingActions::kRecordRunsKey] = row.remembered;
+        regulator.samples = {"21 8 1 2 3 "};
+        CommandLine line;
+        line.record = !row.noRecord;
+        Run(line, [this](TForm1* form) { Sample(form); });
+        EXPECT_EQ(!Recorded().empty(), row.recorded);
+        EXPECT_EQ(settings.flags[RecordingActions::kRecordRunsKey], row.remembered);
+    }
+}
+
+TEST_F(Program, OpeningAFileThatIsNoRecordingSaysSoAndEndsWithCode1) {
+    QFile file(temp.filePath(QStringLiteral("foreign.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a,b,c\n1,2,3\n");
+    file.close();
+    CommandLine line;
+    line.openFile = file.fileName();
+    bool loopRan = false;
+
+    EXPECT_EQ(Run(line, [&loopRan](TForm1*) { loopRan = true; }), 1);
+    EXPECT_FALSE(loopRan);
+    QCoreApplication::processEvents();  // the timer that was to end the loop, gone now
+    const std::vector<std::string> boxes = {"message:" + file.fileName().toStdString() +
+                                            ", line 1: not a recording"};
+    std::vector<std::string> shown;
+    for (const std::string& event : log.events) {
+        if (event.starts_with("message:")) shown.push_back(event.substr(0, boxes[0].size()));
+    }
+    EXPECT_EQ(shown, boxes);
+    EXPECT_EQ(ShownForm(), nullptr);
+}
+
+// The built program, on a platform that does not exist: any window would end it with Qt's own
+// error instead of the usage.
+TEST(ProgramCommandLine, AnUnknownOptionEndsWithCode2BeforeAnyWindow) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a window program's standard error reaches a pipe only through a console";
+#endif
+    QProcess pidterm;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    pidterm.setProcessEnvironment(environment);
+    pidterm.start(QStringLiteral(PIDTERM_BINARY), {QStringLiteral("--no-such-option")});
+    ASSERT_TRUE(pidterm.waitForFinished(10'000));
+    EXPECT_EQ(pidterm.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(pidterm.exitCode(), 2);
+    const QString errors = QString::fromLocal8Bit(pidterm.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("Unknown option 'no-such-option'")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Usage: pidterm"))) << errors.toStdString();
+    EXPECT_TRUE(pidterm.readAllStandardOutput().isEmpty());
+}
+
+}  // namespace
+}  // namespace pidterm::test
