@@ -4,8 +4,9 @@
 //
 // Usage: soak PORT MINUTES     (scripts/soak starts regulator-sim and passes its port)
 //
-// Exit code: 0 when every minute held at least 4.9 samples a second, 3 when one did not, 1 when
-// the link was lost, 2 on a bad command line or a failed connection.
+// Exit code: 0 when every minute held at least 4.9 samples a second and the heap grew by no more
+// than the chart store's share and 30 % after the first minute, 3 when a minute was slower, 4 when
+// the heap grew more, 1 when the link was lost, 2 on a bad command line or a failed connection.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -44,8 +45,10 @@ using Clock = std::chrono::steady_clock;
 // Sampling is meant to hold five samples a second; a minute below this fails the soak.
 constexpr double kLowestRate = 4.9;
 // What the chart store keeps per point and series: its Y and a share of its min/max summary.
-constexpr double kStoreBytesPerPoint = 8.7;
+constexpr double kStoreBytesPerPoint = 9.3;
 constexpr int kSeries = 4;
+// How far the heap may grow beyond the store's share after the first minute.
+constexpr double kGrowthAllowance = 1.3;
 
 /// What the process holds at one moment.
 struct Memory {
@@ -117,7 +120,10 @@ public:
         std::fflush(stdout);
     }
 
-    int ExitCode() const { return m_lowestRate >= kLowestRate ? 0 : 3; }
+    int ExitCode() const {
+        if (m_lowestRate < kLowestRate) return 3;
+        return m_heapHeld ? 0 : 4;
+    }
 
 private:
     long long Samples() const { return static_cast<long long>(m_tForm.Series1->Store().Size()); }
@@ -185,10 +191,18 @@ private:
                 m_minutes - m_minutes / 2, PerThousand(m_atHalf.resident, end.resident, secondHalf),
                 PerThousand(m_atHalf.heap, end.heap, secondHalf));
         }
+        // The heap holds the store's summary but not its blocks of points, which are mapped apart
+        // in steps of 2 MiB, far too coarse for minutes of samples: the store's whole share is the
+        // limit of the heap alone, which leaves room for the rest.
+        const double store = kSeries * kStoreBytesPerPoint * 1000.0;
+        const double heap = PerThousand(m_afterFirstMinute.heap, end.heap, later);
+        m_heapHeld = m_minutes < 2 || heap <= kGrowthAllowance * store;
         std::printf(
             "goal: the chart store's %.0f bytes per 1,000 samples (%d series, about %.1f "
-            "bytes per point) and nothing more\n",
-            kSeries * kStoreBytesPerPoint * 1000.0, kSeries, kStoreBytesPerPoint);
+            "bytes per point) and nothing more; heap growth after the first minute %.0f "
+            "(limit %.0f): %s\n",
+            store, kSeries, kStoreBytesPerPoint, heap, kGrowthAllowance * store,
+            m_heapHeld ? "held" : "NOT held");
         std::fflush(stdout);
         QCoreApplication::exit(ExitCode());
     }
@@ -202,6 +216,7 @@ private:
     Clock::time_point m_minuteStart;
     long long m_minuteSamples = 0;
     double m_lowestRate = 1e9;
+    bool m_heapHeld = true;
     Memory m_start;
     Memory m_afterFirstMinute;
     long long m_afterFirstMinuteSamples = 0;

@@ -11,6 +11,10 @@ namespace pidterm {
 /// millions of points at once. Elsewhere it is an ordinary allocation.
 std::shared_ptr<double[]> NewLargeBlock(std::size_t count);
 
+/// Bytes held now in NewLargeBlock's blocks that malloc does not count (its statistics do not see
+/// them): on Linux all of them, elsewhere none. For measuring the process's memory.
+std::size_t MappedLargeBlockBytes();
+
 /// The size that NewLargeBlock's blocks are best made in: one huge page.
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
 

@@ -1,11 +1,23 @@
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 
 #include "LargeBlock.h"
 
 namespace pidterm {
+
+namespace {
+
+// What the blocks alive hold: malloc's statistics do not see them.
+std::atomic<std::size_t> g_mappedBytes{0};
+
+}  // namespace
+
+std::size_t MappedLargeBlockBytes() {
+    return g_mappedBytes.load(std::memory_order_relaxed);
+}
 
 // Mapped rather than taken from malloc: a freed block goes back to the system at once, and its
 // alignment costs address space only (the ends mapped beyond it are unmapped again). From
@@ -26,7 +38,11 @@ std::shared_ptr<double[]> NewLargeBlock(std::size_t count) {
     auto* block = reinterpret_cast<double*>(aligned);
     // Advice only: without huge pages (or with them switched off) the block works as any other.
     (void)::madvise(block, rounded, MADV_HUGEPAGE);
-    return std::shared_ptr<double[]>(block, [rounded](double* p) { ::munmap(p, rounded); });
+    g_mappedBytes.fetch_add(rounded, std::memory_order_relaxed);
+    return std::shared_ptr<double[]>(block, [rounded](double* p) {
+        ::munmap(p, rounded);
+        g_mappedBytes.fetch_sub(rounded, std::memory_order_relaxed);
+    });
 }
 
 }  // namespace pidterm

@@ -39,6 +39,13 @@ void StoreGraph::draw(QCPPainter* painter) {
     const QCPRange range = keyAxis()->range();
     const double pixels = keyAxis()->axisRect()->width() * mParentPlot->bufferDevicePixelRatio();
     const int columns = std::max(1, static_cast<int>(std::lround(pixels)));
+    // Room for the most the envelope gives (four points a column and one beyond either end),
+    // taken at once: grown as the points on view grew, these buffers took a hundred bytes and more
+    // a sample, in doubling steps, over the first thousands of samples of every run.
+    const auto most = static_cast<std::size_t>(columns) * 4 + 2;
+    if (m_envelope.capacity() < most) m_envelope.reserve(most);
+    if (static_cast<std::size_t>(m_lineData.capacity()) < most)
+        m_lineData.reserve(static_cast<qsizetype>(most));
     LineEnvelope(Store(), range.lower, range.upper, columns, m_envelope, &m_envelopeCache);
     m_lineData.resize(static_cast<qsizetype>(m_envelope.size()));
     std::transform(m_envelope.begin(), m_envelope.end(), m_lineData.begin(),
