@@ -102,7 +102,9 @@ void FileRunRecorder::AddEvent(const RunEvent& event) {
 
 // Keeps what a new file starts with, and the set point and range the rows carry.
 void FileRunRecorder::NoteParameters(const RunEvent& event, SteadyTime now) {
-    if (event.kind != RunEventKind::Connected && event.kind != RunEventKind::Save) return;
+    if (event.kind != RunEventKind::Connected && event.kind != RunEventKind::Save &&
+        event.kind != RunEventKind::Reconnected)
+        return;
     if (event.kind == RunEventKind::Connected) {
         m_connected = Stamped{now, event};
         m_lastSave.reset();
