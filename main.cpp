@@ -17,6 +17,7 @@
 #include "ExceptionDisplay.h"
 #include "FileDialogBoxService.h"
 #include "FileRunRecorder.h"
+#include "LinkKeepingChoice.h"
 #include "MessageBoxService.h"
 #include "Pause.h"
 #include "PidtermApplication.h"
@@ -55,10 +56,11 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
     const std::unique_ptr<RecordingFileSystem> recordingFiles = MakeSystemRecordingFileSystem();
     SystemRecordingClock recordingClock;
     FileRunRecorder recorder(RecordingsFolder(), {*recordingFiles, recordingClock});
-    const ControlPanel::Services services{*channel,      pause,
-                                          processEnd,    messages,
-                                          commPortsList, PortDiscoveryOptions::FromEnvironment(),
-                                          &recorder};
+    ControlPanel::Services services{*channel,      pause,
+                                    processEnd,    messages,
+                                    commPortsList, PortDiscoveryOptions::FromEnvironment(),
+                                    &recorder};
+    services.clock = &recordingClock;
     FileDialogBoxService fileDialogs;
     SaveFolder saveFolder(SaveFolder::Documents());
     // Runs FormCreate; the graph windows it owns stay hidden until their check boxes are ticked.
@@ -75,8 +77,14 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
         {fileDialogs, messages, settings, folderOpener, saveFolder, &recorder}, &form);
     // For this session only: the remembered choice stays as it is.
     if (!line.record) recorder.SetEnabled(false);
-    form.T_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings, &settlingBand});
-    form.PID_Form->AttachChartMenu({fileDialogs, messages, saveFolder, &recordings});
+    LinkKeepingChoice linkKeeping(
+        settings,
+        [&form](const LinkKeeper::Settings& keeping) { form.Panel().SetLinkKeeping(keeping); },
+        line.reconnect);
+    form.T_Form->AttachChartMenu(
+        {fileDialogs, messages, saveFolder, &recordings, &settlingBand, &linkKeeping});
+    form.PID_Form->AttachChartMenu(
+        {fileDialogs, messages, saveFolder, &recordings, nullptr, &linkKeeping});
 
     form.show();
     const int code = QApplication::exec();

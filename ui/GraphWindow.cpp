@@ -29,6 +29,21 @@ void GraphWindow::SetMenuTarget(GraphChart& chart, QStringList exportTitles) {
     const QRect area = chart.geometry();
     m_notice->setGeometry(area.left(), area.bottom() + 6, area.width(), 24);
     m_notice->hide();
+    // In the strip between the heading and the chart, so that it never hides the recording's.
+    m_linkNotice = new QLabel(this);
+    m_linkNotice->setObjectName(QStringLiteral("LinkNotice"));
+    m_linkNotice->setGeometry(area.left(), area.top() - 23, area.width(), 22);
+    m_linkNotice->hide();
+}
+
+void GraphWindow::ShowLinkNotice(const QString& notice) {
+    if (m_linkNotice == nullptr) return;
+    m_linkNotice->setText(notice);
+    m_linkNotice->setVisible(!notice.isEmpty());
+}
+
+QString GraphWindow::LinkNotice() const {
+    return m_linkNotice != nullptr ? m_linkNotice->text() : QString();
 }
 
 void GraphWindow::ShowRecordingNotice(const QString& notice) {

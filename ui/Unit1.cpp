@@ -64,7 +64,8 @@ TForm1::TForm1(const ControlPanel::Services& services, ExceptionDisplay& excepti
       m_fatalEnd(*this, services.processEnd),
       m_timeline(clock != nullptr ? *clock : m_steadyClock),
       m_panel({services.channel, services.pause, m_fatalEnd, services.messages,
-               services.commPortsList, services.portOptions, services.recorder, &m_timeline},
+               services.commPortsList, services.portOptions, services.recorder, &m_timeline,
+               services.clock, services.stableLinkFolder},
               *this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -80,6 +81,7 @@ TForm1::TForm1(const ControlPanel::Services& services, ExceptionDisplay& excepti
     Timer1->setInterval(kSamplingPeriod);
     Timer1->setTimerType(Qt::PreciseTimer);  // five samples a second, not about five
 
+    CreateLinkControls();
     // The graph windows come before FormCreate, so that no handler ever meets the panel
     // without them; they stay hidden until their check boxes are ticked.
     CreateGraphWindows();
@@ -222,6 +224,50 @@ void TForm1::CreateGraphWindows() {
     PID_Form->AttachTimeline(m_timeline);
     T_Form->SetFormCloseHandler([this] { T_CheckBox->setChecked(false); });
     PID_Form->SetFormCloseHandler([this] { P_CheckBox->setChecked(false); });
+}
+
+// Below the panel's own controls, where its layout leaves the window empty.
+void TForm1::CreateLinkControls() {
+    LinkNotice = new QLabel(this);
+    LinkNotice->setObjectName(QStringLiteral("LinkNotice"));
+    LinkNotice->setGeometry(24, 456, 552, 28);
+    LinkNotice->setWordWrap(true);
+    LinkNotice->hide();
+    StopTrying_Button = new QPushButton(QStringLiteral("Stop trying"), this);
+    StopTrying_Button->setObjectName(QStringLiteral("StopTrying_Button"));
+    StopTrying_Button->setGeometry(592, 456, 97, 28);
+    StopTrying_Button->setAutoDefault(false);
+    StopTrying_Button->hide();
+    RetryTimer = new QTimer(this);
+    RetryTimer->setObjectName(QStringLiteral("RetryTimer"));
+    RetryTimer->setInterval(std::chrono::milliseconds(LinkKeeper::kRetryInterval));
+    connect(RetryTimer, &QTimer::timeout, this, &TForm1::RetryTimerTimer);
+    connect(StopTrying_Button, &QPushButton::clicked, this, &TForm1::StopTrying_ButtonClick);
+}
+
+void TForm1::RetryTimerTimer() {
+    Guarded([this] { m_panel.RetryLink(); });
+}
+
+void TForm1::StopTrying_ButtonClick() {
+    Guarded([this] { m_panel.StopTrying(); });
+}
+
+void TForm1::ShowLinkNotice(const std::string& notice, bool retrying) {
+    const QString text = QString::fromStdString(notice);
+    LinkNotice->setText(text);
+    LinkNotice->setVisible(!text.isEmpty());
+    StopTrying_Button->setVisible(retrying);
+    T_Form->ShowLinkNotice(text);
+    PID_Form->ShowLinkNotice(text);
+}
+
+void TForm1::SetRetryTimer(bool running) {
+    if (!running) {
+        RetryTimer->stop();
+    } else if (!RetryTimer->isActive()) {
+        RetryTimer->start();
+    }
 }
 
 void TForm1::FatalEnd::Exit(int code) {

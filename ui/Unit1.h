@@ -102,6 +102,13 @@ public:
     QPushButton* Exit_Button = nullptr;
     /// Drives sampling: one tick per kSamplingPeriod, stopped until sampling starts.
     QTimer* Timer1 = nullptr;
+    /// While a kept link is lost: its notice, "Stop trying", and the timer of the attempts. The
+    /// notice and the button are hidden otherwise, out of the way of the panel's own layout.
+    QLabel* LinkNotice = nullptr;
+    QPushButton* StopTrying_Button = nullptr;
+    QTimer* RetryTimer = nullptr;
+    void RetryTimerTimer();
+    void StopTrying_ButtonClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -147,6 +154,9 @@ private:
     void StopSamplingTimer() override;
     void ShowSetPointReference(const std::optional<SetPointReference>& reference) override;
     void ShowRecordingNotice(const std::string& notice) override;
+    void ShowLinkNotice(const std::string& notice, bool retrying) override;
+    void SetRetryTimer(bool running) override;
+    void CreateLinkControls();
 
     ExceptionDisplay& m_exceptionDisplay;
     FatalEnd m_fatalEnd;
