@@ -9,13 +9,14 @@
 // each test prints its figures on stdout.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -293,11 +294,15 @@ TEST_F(ReconnectEndToEnd, ThePortBackUnderAnotherNameIsReachedThroughItsStableLi
     sim.reset();
     terminal.sampling.Tick();
     ASSERT_TRUE(terminal.panel.Keeper().IsLost());
-    // Another terminal holds the device number the simulator had, so it comes back as another.
-    SimProcess squatter(SimArgs(temp.Path() / "squatter"));
+    // A pseudo-terminal nobody answers on takes the device number the simulator had, so the
+    // simulator comes back as another device, and the old name leads to a silent one.
+    const int squatter = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(squatter, 0);
     sim = std::make_unique<SimProcess>(SimArgs(stable));
     ASSERT_NE(sim->PortPath(), device);
-    ASSERT_TRUE(terminal.RetryUntilBack(milliseconds(10'000)));
+    const bool back = terminal.RetryUntilBack(milliseconds(10'000));
+    ::close(squatter);
+    ASSERT_TRUE(back);
     terminal.sampling.Tick();
     terminal.panel.Report(RunEvent::Plain(RunEventKind::End));
     const RecordedFile file = RecordedFile::Only(folder);
