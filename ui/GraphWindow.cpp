@@ -29,15 +29,20 @@ void GraphWindow::SetMenuTarget(GraphChart& chart, QStringList exportTitles) {
     const QRect area = chart.geometry();
     m_notice->setGeometry(area.left(), area.bottom() + 6, area.width(), 24);
     m_notice->hide();
-    // In the strip between the heading and the chart, so that it never hides the recording's.
-    m_linkNotice = new QLabel(this);
-    m_linkNotice->setObjectName(QStringLiteral("LinkNotice"));
-    m_linkNotice->setGeometry(area.left(), area.top() - 23, area.width(), 22);
-    m_linkNotice->hide();
 }
 
+// Made at the first lost link kept, so that the window holds only its own controls until then.
 void GraphWindow::ShowLinkNotice(const QString& notice) {
-    if (m_linkNotice == nullptr) return;
+    if (m_menuChart == nullptr) return;
+    if (m_linkNotice == nullptr) {
+        if (notice.isEmpty()) return;
+        // In the strip between the heading and the chart, so that it never hides the
+        // recording's notice under the chart.
+        m_linkNotice = new QLabel(this);
+        m_linkNotice->setObjectName(QStringLiteral("LinkNotice"));
+        const QRect area = m_menuChart->geometry();
+        m_linkNotice->setGeometry(area.left(), area.top() - 23, area.width(), 22);
+    }
     m_linkNotice->setText(notice);
     m_linkNotice->setVisible(!notice.isEmpty());
 }

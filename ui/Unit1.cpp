@@ -226,23 +226,31 @@ void TForm1::CreateGraphWindows() {
     PID_Form->SetFormCloseHandler([this] { P_CheckBox->setChecked(false); });
 }
 
-// Below the panel's own controls, where its layout leaves the window empty.
+// The timer of the attempts; the notice and "Stop trying" are made at the first lost link kept,
+// so that the panel holds exactly its own controls until then.
 void TForm1::CreateLinkControls() {
-    LinkNotice = new QLabel(this);
-    LinkNotice->setObjectName(QStringLiteral("LinkNotice"));
-    LinkNotice->setGeometry(24, 456, 552, 28);
-    LinkNotice->setWordWrap(true);
-    LinkNotice->hide();
-    StopTrying_Button = new QPushButton(QStringLiteral("Stop trying"), this);
-    StopTrying_Button->setObjectName(QStringLiteral("StopTrying_Button"));
-    StopTrying_Button->setGeometry(592, 456, 97, 28);
-    StopTrying_Button->setAutoDefault(false);
-    StopTrying_Button->hide();
     RetryTimer = new QTimer(this);
     RetryTimer->setObjectName(QStringLiteral("RetryTimer"));
     RetryTimer->setInterval(std::chrono::milliseconds(LinkKeeper::kRetryInterval));
     connect(RetryTimer, &QTimer::timeout, this, &TForm1::RetryTimerTimer);
+}
+
+// Below the panel's own controls, where its layout leaves the window empty, in a strip of their
+// own that keeps them out of the panel's tab order.
+void TForm1::CreateLinkStrip() {
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("LinkStrip"));
+    strip->setGeometry(24, 452, 665, 36);
+    LinkNotice = new QLabel(strip);
+    LinkNotice->setObjectName(QStringLiteral("LinkNotice"));
+    LinkNotice->setGeometry(0, 0, 552, 36);
+    LinkNotice->setWordWrap(true);
+    StopTrying_Button = new QPushButton(QStringLiteral("Stop trying"), strip);
+    StopTrying_Button->setObjectName(QStringLiteral("StopTrying_Button"));
+    StopTrying_Button->setGeometry(568, 4, 97, 28);
+    StopTrying_Button->setAutoDefault(false);
     connect(StopTrying_Button, &QPushButton::clicked, this, &TForm1::StopTrying_ButtonClick);
+    strip->show();
 }
 
 void TForm1::RetryTimerTimer() {
@@ -255,6 +263,10 @@ void TForm1::StopTrying_ButtonClick() {
 
 void TForm1::ShowLinkNotice(const std::string& notice, bool retrying) {
     const QString text = QString::fromStdString(notice);
+    if (LinkNotice == nullptr) {
+        if (text.isEmpty()) return;
+        CreateLinkStrip();
+    }
     LinkNotice->setText(text);
     LinkNotice->setVisible(!text.isEmpty());
     StopTrying_Button->setVisible(retrying);

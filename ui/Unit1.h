@@ -103,7 +103,8 @@ public:
     /// Drives sampling: one tick per kSamplingPeriod, stopped until sampling starts.
     QTimer* Timer1 = nullptr;
     /// While a kept link is lost: its notice, "Stop trying", and the timer of the attempts. The
-    /// notice and the button are hidden otherwise, out of the way of the panel's own layout.
+    /// notice and the button are made at the first lost link kept (null until then), below the
+    /// panel's own controls.
     QLabel* LinkNotice = nullptr;
     QPushButton* StopTrying_Button = nullptr;
     QTimer* RetryTimer = nullptr;
@@ -157,6 +158,7 @@ private:
     void ShowLinkNotice(const std::string& notice, bool retrying) override;
     void SetRetryTimer(bool running) override;
     void CreateLinkControls();
+    void CreateLinkStrip();
 
     ExceptionDisplay& m_exceptionDisplay;
     FatalEnd m_fatalEnd;
