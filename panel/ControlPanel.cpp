@@ -215,8 +215,8 @@ std::string Changes(const ParamsRead& before, const ParamsRead& after) {
     for (std::size_t i = 0; i < before.size(); ++i) {
         if (before[i] == after[i]) continue;
         if (!changes.empty()) changes += ", ";
-        changes += std::string(kReadNames[i]) + " " + shown(before[i]) + " \u2192 " +
-                   shown(after[i]);
+        changes +=
+            std::string(kReadNames[i]) + " " + shown(before[i]) + " \u2192 " + shown(after[i]);
     }
     return changes;
 }
@@ -295,10 +295,10 @@ void ControlPanel::Resume(const std::string& port) {
     m_keeper.Resumed();
     Report(RunEvent::Reconnected(port, read));
     PublishReference();
-    m_view.ShowLinkNotice(changes.empty() ? std::string()
-                                          : "Link back at " + TimeOfDay(Clock(), Clock().Wall()) +
-                                                "; the regulator now holds other values: " +
-                                                changes,
+    m_view.ShowLinkNotice(changes.empty()
+                              ? std::string()
+                              : "Link back at " + TimeOfDay(Clock(), Clock().Wall()) +
+                                    "; the regulator now holds other values: " + changes,
                           false);
     SetConnected(true);
     if (m_sampling) {

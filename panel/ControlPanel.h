@@ -39,12 +39,7 @@ public:
         RecordingClock* clock = nullptr;
         /// Where a port's stable link is looked for at connecting, to be tried too when the port
         /// comes back under another name; empty, and none is.
-        std::string stableLinkFolder =
-#ifdef __linux__
-            kSerialByIdFolder;
-#else
-            std::string();
-#endif
+        std::string stableLinkFolder = DefaultStableLinkFolder();
     };
 
     ControlPanel(const Services& services, ControlPanelView& view);

@@ -49,8 +49,8 @@ public:
     /// regulator reported: the set point and range in force from the next sample on, a SAVE's
     /// marker naming what its re-read changed, and a step response when the set point moved.
     /// START after STOP marks the pause, and START after LINK_LOST the gap the link left ("link
-    /// lost 12 s"); RECONNECTED brings the values read as CONNECTED does; CLEAR forgets everything but the values in force.
-    /// Other events change nothing.
+    /// lost 12 s"); RECONNECTED brings the values read as CONNECTED does; CLEAR forgets everything
+    /// but the values in force. Other events change nothing.
     void AddEvent(const RunEvent& event);
 
     std::size_t Size() const { return m_times.Size(); }

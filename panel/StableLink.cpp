@@ -18,6 +18,14 @@ fs::path Target(const fs::path& path) {
 
 }  // namespace
 
+std::string DefaultStableLinkFolder() {
+#ifdef __linux__
+    return kSerialByIdFolder;
+#else
+    return {};
+#endif
+}
+
 std::string FindStableLink(const std::string& folder, const std::string& port) {
     if (folder.empty()) return {};
     const fs::path device = Target(port);

@@ -8,6 +8,9 @@ namespace pidterm {
 /// number), which stays the same when the adapter comes back as another ttyUSB.
 inline constexpr const char* kSerialByIdFolder = "/dev/serial/by-id";
 
+/// kSerialByIdFolder on Linux; empty elsewhere, where ports have no such links.
+std::string DefaultStableLinkFolder();
+
 /// The link in `folder` that leads to the same device as `port`; empty when none does, when the
 /// folder is empty or missing, or when `port` is itself one of its links.
 std::string FindStableLink(const std::string& folder, const std::string& port);

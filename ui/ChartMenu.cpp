@@ -121,7 +121,8 @@ void ChartMenu::AddLinkEntries(LinkKeepingChoice& choice) {
         return action;
     };
     addChoice(ends, QStringLiteral("End pidterm"), [&choice] { choice.SetReconnect(false); });
-    addChoice(ends, QStringLiteral("Reconnect and go on"), [&choice] { choice.SetReconnect(true); });
+    addChoice(ends, QStringLiteral("Reconnect and go on"),
+              [&choice] { choice.SetReconnect(true); });
     m_linkMenu->addSeparator();
     auto* times = new QActionGroup(m_linkMenu);
     for (int minutes : LinkKeepingChoice::kGiveUpMinutes) {

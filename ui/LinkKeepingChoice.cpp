@@ -21,9 +21,8 @@ LinkKeepingChoice::LinkKeepingChoice(SettingsStore& settings, Apply apply, bool 
     : m_store(settings), m_apply(std::move(apply)) {
     m_settings.reconnect = reconnectThisRun || m_store.Flag(kReconnectKey, false);
     const std::optional<double> minutes = m_store.Number(kGiveUpMinutesKey);
-    m_settings.giveUpAfter =
-        std::chrono::minutes(minutes && Offered(*minutes) ? static_cast<int>(*minutes)
-                                                          : kDefaultGiveUpMinutes);
+    m_settings.giveUpAfter = std::chrono::minutes(
+        minutes && Offered(*minutes) ? static_cast<int>(*minutes) : kDefaultGiveUpMinutes);
     m_apply(m_settings);
 }
 

@@ -8,8 +8,8 @@
 // PIDTERM_RECONNECT_CYCLES sets the soak's cycles (20 by default, so a test run stays short);
 // each test prints its figures on stdout.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -56,9 +56,7 @@ using std::chrono::milliseconds;
 class ShortPause final : public Pause {
 public:
     explicit ShortPause(int divisor) : m_divisor(divisor) {}
-    void Wait(milliseconds duration) override {
-        std::this_thread::sleep_for(duration / m_divisor);
-    }
+    void Wait(milliseconds duration) override { std::this_thread::sleep_for(duration / m_divisor); }
 
 private:
     int m_divisor;
@@ -79,8 +77,8 @@ struct KeptTerminal final : ProcessEnd {
 
     ControlPanel::Services Services(const std::string& port, Pause& pause,
                                     const std::string& stableLinkFolder) {
-        ControlPanel::Services services{channel, pause, *this, messages, ports, OnlyPort(port),
-                                        &recorder};
+        ControlPanel::Services services{channel, pause,          *this,    messages,
+                                        ports,   OnlyPort(port), &recorder};
         services.clock = &clock;
         services.stableLinkFolder = stableLinkFolder;
         return services;
@@ -210,7 +208,8 @@ TEST_F(ReconnectEndToEnd, TheSimulatorKilledAndStartedAgainOnTheSamePathIsReconn
         ASSERT_FALSE(sim->PortPath().empty());
         const auto back = Clock::now();
         ASSERT_TRUE(terminal.RetryUntilBack(milliseconds(10'000)));
-        reconnectMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - back).count());
+        reconnectMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - back).count());
     }
     terminal.sampling.Tick();
     terminal.panel.Report(RunEvent::Plain(RunEventKind::End));
@@ -225,9 +224,10 @@ TEST_F(ReconnectEndToEnd, TheSimulatorKilledAndStartedAgainOnTheSamePathIsReconn
     EXPECT_EQ(std::count(file.events.begin(), file.events.end(), "LINK_LOST"), cycles);
     EXPECT_EQ(std::count(file.events.begin(), file.events.end(), "RECONNECTED"), cycles);
     const double worst = *std::max_element(reconnectMs.begin(), reconnectMs.end());
-    std::printf("reconnect after the port's return, real pauses, %d cycles: median %.0f ms, "
-                "worst %.0f ms\n",
-                cycles, Median(reconnectMs), worst);
+    std::printf(
+        "reconnect after the port's return, real pauses, %d cycles: median %.0f ms, "
+        "worst %.0f ms\n",
+        cycles, Median(reconnectMs), worst);
     EXPECT_LT(worst, 5000);  // loose: the figure is the measurement, printed above
 }
 
@@ -272,7 +272,8 @@ TEST_F(ReconnectEndToEnd, ARegulatorBackWithOtherValuesIsToldRecordedAndShown) {
     const RecordedFile file = RecordedFile::Only(folder);
     const auto reconnected = std::find(file.events.begin(), file.events.end(), "RECONNECTED");
     ASSERT_NE(reconnected, file.events.end());
-    const std::string& row = file.eventRows[static_cast<std::size_t>(reconnected - file.events.begin())];
+    const std::string& row =
+        file.eventRows[static_cast<std::size_t>(reconnected - file.events.begin())];
     EXPECT_NE(row.find(" PG=" + pgAfter + " "), std::string::npos) << row;
     EXPECT_EQ(file.samples, (std::vector<long long>{0, 1}));
 }
@@ -330,10 +331,10 @@ TEST_F(ReconnectEndToEnd, APortThatNeverComesBackEndsAfterTheChosenTimeWithTheFi
             terminal.sampling.Tick();
             const auto lost = Clock::now();
             terminal.RetryUntilBack(milliseconds(20'000));
-            std::fprintf(stderr, "not ended after %lld ms\n",
-                         static_cast<long long>(std::chrono::duration_cast<milliseconds>(
-                                                    Clock::now() - lost)
-                                                    .count()));
+            std::fprintf(
+                stderr, "not ended after %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<milliseconds>(Clock::now() - lost).count()));
         },
         milliseconds(30'000));
     ASSERT_TRUE(end.exited) << end.stderrText;
@@ -374,7 +375,8 @@ TEST_F(ReconnectEndToEnd, ManyDropsAndReturnsLeakNothingAndLoseNoRow) {
         sim = std::make_unique<SimProcess>(SimArgs(link));
         const auto back = Clock::now();
         ASSERT_TRUE(terminal.RetryUntilBack(milliseconds(10'000))) << cycle;
-        reconnectMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - back).count());
+        reconnectMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - back).count());
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     terminal.sampling.Tick();
@@ -394,12 +396,12 @@ TEST_F(ReconnectEndToEnd, ManyDropsAndReturnsLeakNothingAndLoseNoRow) {
         EXPECT_EQ(fdsAtEnd, fdsAfterWarmUp);
         EXPECT_LT(rssAtEnd - rssAfterWarmUp, 4096) << "kB";
     }
-    std::printf("%d drop/return cycles in %.1f s (pauses /10): 0 crashes, %zu samples recorded "
-                "in order, fds %d -> %d, RSS %ld -> %ld kB, reconnect median %.0f ms, worst "
-                "%.0f ms\n",
-                cycles, seconds, file.samples.size(), fdsAfterWarmUp, fdsAtEnd, rssAfterWarmUp,
-                rssAtEnd, Median(reconnectMs),
-                *std::max_element(reconnectMs.begin(), reconnectMs.end()));
+    std::printf(
+        "%d drop/return cycles in %.1f s (pauses /10): 0 crashes, %zu samples recorded "
+        "in order, fds %d -> %d, RSS %ld -> %ld kB, reconnect median %.0f ms, worst "
+        "%.0f ms\n",
+        cycles, seconds, file.samples.size(), fdsAfterWarmUp, fdsAtEnd, rssAfterWarmUp, rssAtEnd,
+        Median(reconnectMs), *std::max_element(reconnectMs.begin(), reconnectMs.end()));
 }
 
 }  // namespace

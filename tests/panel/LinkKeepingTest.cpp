@@ -49,29 +49,29 @@ public:
 
 /// What happens to the link and the run, one step of a row.
 enum class Do {
-    Sample,        // a sampling tick
-    Save,          // SAVE with the fields as they are
-    Drop,          // the regulator falls silent: every answer is missing from now on
-    HangUp,        // the port goes away: reads deliver nothing and it cannot be opened
-    Return,        // the regulator answers again on the same port
-    ReturnChanged, // ... holding PG 99 and T_FracBits 8 instead of what it had
-    Refuse,        // the next save's PG is refused
-    BreakOff,      // the regulator answers CONNECT but breaks off in the parameter answer
-    Wait,          // the clock moves on `ms`
-    Retry,         // the retry timer ticks
-    StopTrying,    // the operator presses "Stop trying"
+    Sample,         // a sampling tick
+    Save,           // SAVE with the fields as they are
+    Drop,           // the regulator falls silent: every answer is missing from now on
+    HangUp,         // the port goes away: reads deliver nothing and it cannot be opened
+    Return,         // the regulator answers again on the same port
+    ReturnChanged,  // ... holding PG 99 and T_FracBits 8 instead of what it had
+    Refuse,         // the next save's PG is refused
+    BreakOff,       // the regulator answers CONNECT but breaks off in the parameter answer
+    Wait,           // the clock moves on `ms`
+    Retry,          // the retry timer ticks
+    StopTrying,     // the operator presses "Stop trying"
 };
 
 struct Step {
     Do what;
-    State after;   // the link's state once the step is done
-    int ms = 0;    // Wait: how long
+    State after;  // the link's state once the step is done
+    int ms = 0;   // Wait: how long
 };
 
 struct Row {
     const char* name;
     std::vector<Step> steps;
-    std::optional<int> exitCode;  // the process ended, with this code
+    std::optional<int> exitCode;        // the process ended, with this code
     std::vector<std::string> recorded;  // the recorder's events, in order
     int attempts = -1;                  // the attempts made, when it matters
 };
@@ -88,8 +88,9 @@ protected:
         panel->SetLinkKeeping({true, std::chrono::seconds(600)});
         panel->Start();
         panel->Connect();
-        sampling.emplace(*panel, view,
-                         SamplingController::Series{temperature, proportional, integral, derivative});
+        sampling.emplace(
+            *panel, view,
+            SamplingController::Series{temperature, proportional, integral, derivative});
         sampling->Start();
         sampling->Tick();
     }
@@ -175,46 +176,86 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
                                            "START"};
     const std::vector<Row> rows = {
         {"missing answer, back at the first attempt",
-         {{Do::Drop, State::Connected}, {Do::Sample, State::Lost}, {Do::Return, State::Lost},
+         {{Do::Drop, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::Return, State::Lost},
           {Do::Retry, State::Connected}},
-         std::nullopt, kept, 1},
+         std::nullopt,
+         kept,
+         1},
         {"hang-up, the port gone for three attempts, then back",
-         {{Do::HangUp, State::Connected}, {Do::Sample, State::Lost}, {Do::Retry, State::Retrying},
-          {Do::Wait, State::Retrying, 1000}, {Do::Retry, State::Retrying},
-          {Do::Wait, State::Retrying, 1000}, {Do::Retry, State::Retrying},
-          {Do::Return, State::Retrying}, {Do::Wait, State::Retrying, 1000},
+         {{Do::HangUp, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
+          {Do::Retry, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
+          {Do::Retry, State::Retrying},
+          {Do::Return, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
           {Do::Retry, State::Connected}},
-         std::nullopt, kept, 4},
+         std::nullopt,
+         kept,
+         4},
         {"a retry tick before the second is up makes no attempt",
-         {{Do::HangUp, State::Connected}, {Do::Sample, State::Lost}, {Do::Retry, State::Retrying},
-          {Do::Return, State::Retrying}, {Do::Wait, State::Retrying, 999},
-          {Do::Retry, State::Retrying}, {Do::Wait, State::Retrying, 1},
+         {{Do::HangUp, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::Return, State::Retrying},
+          {Do::Wait, State::Retrying, 999},
+          {Do::Retry, State::Retrying},
+          {Do::Wait, State::Retrying, 1},
           {Do::Retry, State::Connected}},
-         std::nullopt, kept, 2},
+         std::nullopt,
+         kept,
+         2},
         {"an attempt that breaks off in the parameter answer is one more failed attempt",
-         {{Do::Drop, State::Connected}, {Do::Sample, State::Lost}, {Do::BreakOff, State::Lost},
-          {Do::Retry, State::Retrying}, {Do::Return, State::Retrying},
-          {Do::Wait, State::Retrying, 1000}, {Do::Retry, State::Connected}},
-         std::nullopt, kept, 2},
+         {{Do::Drop, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::BreakOff, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::Return, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
+          {Do::Retry, State::Connected}},
+         std::nullopt,
+         kept,
+         2},
         {"a missing acknowledgement at a save is a lost link; nothing is sent again",
-         {{Do::Sample, State::Connected}, {Do::Drop, State::Connected},
-          {Do::Save, State::Lost}, {Do::Return, State::Lost}, {Do::Retry, State::Connected}},
-         std::nullopt, {"CONNECTED", "START", "STOP", "LINK_LOST", "RECONNECTED"}, 1},
+         {{Do::Sample, State::Connected},
+          {Do::Drop, State::Connected},
+          {Do::Save, State::Lost},
+          {Do::Return, State::Lost},
+          {Do::Retry, State::Connected}},
+         std::nullopt,
+         {"CONNECTED", "START", "STOP", "LINK_LOST", "RECONNECTED"},
+         1},
         {"a refused acknowledgement is not a lost link: the message and the end",
          {{Do::Refuse, State::Connected}, {Do::Save, State::Connected}},
-         1, {"CONNECTED", "START", "STOP", "REFUSED", "LINK_LOST"}},
+         1,
+         {"CONNECTED", "START", "STOP", "REFUSED", "LINK_LOST"}},
         {"the time allowed runs out: the message and the end",
-         {{Do::HangUp, State::Connected}, {Do::Sample, State::Lost}, {Do::Retry, State::Retrying},
-          {Do::Wait, State::Retrying, 599'999}, {Do::Retry, State::Retrying},
-          {Do::Wait, State::Retrying, 1}, {Do::Retry, State::GivenUp}},
-         1, {"CONNECTED", "START", "LINK_LOST"}, 2},
+         {{Do::HangUp, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::Wait, State::Retrying, 599'999},
+          {Do::Retry, State::Retrying},
+          {Do::Wait, State::Retrying, 1},
+          {Do::Retry, State::GivenUp}},
+         1,
+         {"CONNECTED", "START", "LINK_LOST"},
+         2},
         {"Stop trying: the message and the end",
-         {{Do::HangUp, State::Connected}, {Do::Sample, State::Lost}, {Do::Retry, State::Retrying},
+         {{Do::HangUp, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::Retry, State::Retrying},
           {Do::StopTrying, State::GivenUp}},
-         1, {"CONNECTED", "START", "LINK_LOST"}, 1},
+         1,
+         {"CONNECTED", "START", "LINK_LOST"},
+         1},
         {"Stop trying while connected does nothing",
          {{Do::StopTrying, State::Connected}, {Do::Sample, State::Connected}},
-         std::nullopt, {"CONNECTED", "START"}},
+         std::nullopt,
+         {"CONNECTED", "START"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -241,9 +282,9 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
         }
         EXPECT_EQ(exitCode, row.exitCode);
         if (exitCode) {
-            EXPECT_EQ(Seen("message:"),
-                      std::vector<std::string>{
-                          "message:The communication is lost!/Commincation Error!"});
+            EXPECT_EQ(
+                Seen("message:"),
+                std::vector<std::string>{"message:The communication is lost!/Commincation Error!"});
         } else {
             EXPECT_TRUE(Seen("message:").empty());
         }
@@ -286,11 +327,12 @@ TEST_F(LinkKeeping, TheNoticeNamesTheTimeOfTheLossAndTheAttempt) {
         panel->RetryLink();
         clock.Advance(milliseconds(1000));
     }
-    EXPECT_EQ(view.linkNotices,
-              (std::vector<std::string>{"Link lost at 14:05:09 \u2014 reconnecting\u2026",
-                                        "Link lost at 14:05:09 \u2014 reconnecting (attempt 1)\u2026",
-                                        "Link lost at 14:05:09 \u2014 reconnecting (attempt 2)\u2026",
-                                        "Link lost at 14:05:09 \u2014 reconnecting (attempt 3)\u2026"}));
+    EXPECT_EQ(
+        view.linkNotices,
+        (std::vector<std::string>{"Link lost at 14:05:09 \u2014 reconnecting\u2026",
+                                  "Link lost at 14:05:09 \u2014 reconnecting (attempt 1)\u2026",
+                                  "Link lost at 14:05:09 \u2014 reconnecting (attempt 2)\u2026",
+                                  "Link lost at 14:05:09 \u2014 reconnecting (attempt 3)\u2026"}));
     EXPECT_TRUE(view.retryTimer);
     channel.openResult = SerialChannel::OpenResult::Opened;
     regulator.AttachTo(channel);

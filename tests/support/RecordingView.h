@@ -48,9 +48,7 @@ public:
     /// Every lost-link notice shown, and whether the retry timer runs.
     std::vector<std::string> linkNotices;
     bool retryTimer = false;
-    void ShowLinkNotice(const std::string& notice, bool) override {
-        linkNotices.push_back(notice);
-    }
+    void ShowLinkNotice(const std::string& notice, bool) override { linkNotices.push_back(notice); }
     void SetRetryTimer(bool running) override { retryTimer = running; }
 
 private:

@@ -40,8 +40,10 @@ TEST(LinkKeepingChoice, EndsByDefaultTakesWhatIsStoredAndReconnectsForOneRunOnRe
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FakeSettings settings;
-        if (row.storedReconnect) settings.flags[LinkKeepingChoice::kReconnectKey] = *row.storedReconnect;
-        if (row.storedMinutes) settings.numbers[LinkKeepingChoice::kGiveUpMinutesKey] = *row.storedMinutes;
+        if (row.storedReconnect)
+            settings.flags[LinkKeepingChoice::kReconnectKey] = *row.storedReconnect;
+        if (row.storedMinutes)
+            settings.numbers[LinkKeepingChoice::kGiveUpMinutesKey] = *row.storedMinutes;
         std::optional<LinkKeeper::Settings> applied;
         LinkKeepingChoice choice(
             settings, [&](const LinkKeeper::Settings& s) { applied = s; }, row.reconnectThisRun);
@@ -139,8 +141,8 @@ TEST_F(LinkKeepingWindows, ALostLinkKeptShowsTheNoticeEverywhereAndStopTryingEnd
     EXPECT_TRUE(Boxes().empty());
 
     EXPECT_THROW(form->StopTrying_ButtonClick(), ProcessExited);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{
-                           "message:The communication is lost!/Commincation Error!"});
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{"message:The communication is lost!/Commincation Error!"});
 }
 
 }  // namespace
