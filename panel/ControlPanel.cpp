@@ -1,6 +1,8 @@
 #include "ControlPanel.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <exception>
 
 #include "Latin1ToUtf8.h"
@@ -27,8 +29,11 @@ void ControlPanel::Connect() {
     }
     SetConnected(true);
     m_view.SetGroupEnabled(ControlGroup::Connection, false);
+    m_portName = portName;
+    m_stableLink = FindStableLink(m_services.stableLinkFolder, portName);
+    m_knownRead = LastRead();
     // The timeline first, so that the graphs redrawn for the new reference show its step.
-    Report(RunEvent::Connected(portName, LastRead()));
+    Report(RunEvent::Connected(portName, m_knownRead));
     PublishReference();
 }
 
@@ -41,10 +46,18 @@ void ControlPanel::Save() {
     for (std::size_t i = 0; i < kSaveOrder.size(); ++i)
         sent[i] = GetField(kSaveOrder[i].field);
     m_setPointTaken.reset();
-    m_protocol.SaveParams();
+    try {
+        m_protocol.SaveParams();
+    } catch (const LinkDropped&) {
+        // What was acknowledged has reached the regulator; the rest is never sent on its own.
+        m_view.SetSaveBusy(false);
+        m_saving = false;
+        return;
+    }
     m_view.SetSaveBusy(false);
     m_saving = false;
-    RunEvent event = RunEvent::Save(std::move(sent), LastRead());
+    m_knownRead = LastRead();
+    RunEvent event = RunEvent::Save(std::move(sent), m_knownRead);
     if (m_setPointTaken) {
         const double now = m_services.timeline->Clock().Seconds();
         event.sinceSetPointTaken = std::max(now - *m_setPointTaken, 0.0);
@@ -80,8 +93,13 @@ void ControlPanel::PublishReference() {
 }
 
 std::optional<ControlPanel::Reading> ControlPanel::TakeSample() {
-    if (m_saving) return std::nullopt;
-    const Sample sample = m_protocol.QuerySample();
+    if (m_saving || m_keeper.IsLost()) return std::nullopt;
+    Sample sample;
+    try {
+        sample = m_protocol.QuerySample();
+    } catch (const LinkDropped&) {
+        return std::nullopt;
+    }
     return Reading{sample.Temperature(m_protocol.T_Divisor()), sample.P_Part, sample.I_Part,
                    sample.D_Part};
 }
@@ -94,6 +112,8 @@ void ControlPanel::Record(const RecordedSample& sample) {
 }
 
 void ControlPanel::Report(const RunEvent& event) {
+    if (event.kind == RunEventKind::Start) m_sampling = true;
+    if (event.kind == RunEventKind::Stop) m_sampling = false;
     if (m_services.timeline != nullptr) m_services.timeline->AddEvent(event);
     if (m_services.recorder == nullptr) return;
     m_services.recorder->AddEvent(event);
@@ -123,6 +143,7 @@ void ControlPanel::SetConnected(bool connected) {
 }
 
 void ControlPanel::ShowMessage(const std::string& text, const std::string& caption) {
+    if (m_attempting) return;  // a failed attempt is told by the notice's next attempt
     m_services.messages.ShowMessage(Latin1ToUtf8(text), Latin1ToUtf8(caption));
 }
 
@@ -135,6 +156,12 @@ std::string ControlPanel::GetField(ParamField field) {
 }
 
 void ControlPanel::SetField(ParamField field, const std::string& text) {
+    if (m_attempting) {
+        // Held back until all ten are read: an attempt that breaks off changes no field.
+        const auto at = std::find(kReadOrder.begin(), kReadOrder.end(), field);
+        m_attemptRead[static_cast<std::size_t>(at - kReadOrder.begin())] = text;
+        return;
+    }
     if (field == ParamField::T) m_reportedSetPoint = text;
     if (field == ParamField::RR) m_reportedRange = text;
     const auto at = std::find(kReadOrder.begin(), kReadOrder.end(), field);
@@ -149,6 +176,7 @@ void ControlPanel::Exit(int code) {
 
 void ControlPanel::Refused(const std::string& keyword, const std::string& value,
                            const std::string& answer) {
+    m_refused = true;
     Report(RunEvent::Refused(keyword, value, answer));
 }
 
@@ -157,9 +185,154 @@ void ControlPanel::Acknowledged(ParamField field) {
     m_setPointTaken = m_services.timeline->Clock().Seconds();
 }
 
-// The recorder syncs its file at this event: the message and the process end come after.
+// The recorder syncs its file at this event: the message and the process end come after, unless
+// the operator chose to keep the run. A refused value is not a lost link: the regulator answered.
 void ControlPanel::LinkLost() {
+    if (m_attempting) throw AttemptFailed{};
     Report(RunEvent::Plain(RunEventKind::LinkLost));
+    if (m_refused || !m_connected || !m_keeper.Lost(Clock().Steady())) return;
+    KeepRunAfterLoss();
+    throw LinkDropped{};
+}
+
+}  // namespace pidterm
+
+// The part of a kept run the link lives in: the loss, the attempts, the return and the end.
+namespace pidterm {
+
+namespace {
+
+// HH:MM:SS of the local time at `when`.
+std::string TimeOfDay(RecordingClock& clock, std::chrono::system_clock::time_point when) {
+    const auto unixSeconds =
+        std::chrono::floor<std::chrono::seconds>(when.time_since_epoch()).count();
+    const std::int64_t local = unixSeconds + std::int64_t{clock.UtcOffsetMinutes(when)} * 60;
+    const std::int64_t ofDay = ((local % 86400) + 86400) % 86400;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(ofDay / 3600),
+                  static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
+    return text;
+}
+
+constexpr std::array<std::string_view, 10> kReadNames = {
+    "SET_T", "PG", "IG", "DG", "PL", "IL", "DL", "RR", "PWM_RES", "T_FracBits",
+};
+
+// "PG 11 → 20, SET_T 60 → (empty)": each of the ten values that differs, in the order read.
+std::string Changes(const ParamsRead& before, const ParamsRead& after) {
+    const auto shown = [](const std::string& text) {
+        return text.empty() ? std::string("(empty)") : Latin1ToUtf8(text);
+    };
+    std::string changes;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == after[i]) continue;
+        if (!changes.empty()) changes += ", ";
+        changes +=
+            std::string(kReadNames[i]) + " " + shown(before[i]) + " \u2192 " + shown(after[i]);
+    }
+    return changes;
+}
+
+}  // namespace
+
+RecordingClock& ControlPanel::Clock() {
+    static SystemRecordingClock system;
+    return m_services.clock != nullptr ? *m_services.clock : system;
+}
+
+// Sampling pauses and nothing can reach the closed port until the link is back: the parameter
+// and graph groups are disabled (STOP too: the way out is "Stop trying").
+void ControlPanel::KeepRunAfterLoss() {
+    m_view.StopSamplingTimer();
+    m_services.channel.Close();
+    m_view.SetGroupEnabled(ControlGroup::Parameters, false);
+    m_view.SetGroupEnabled(ControlGroup::Graph, false);
+    m_view.SetGroupEnabled(ControlGroup::Save, false);
+    m_lostAtText = TimeOfDay(Clock(), Clock().Wall());
+    PublishLinkNotice();
+    m_view.SetRetryTimer(true);
+}
+
+void ControlPanel::PublishLinkNotice() {
+    std::string notice = "Link lost at " + m_lostAtText + " \u2014 reconnecting";
+    if (m_keeper.Attempts() > 0) notice += " (attempt " + std::to_string(m_keeper.Attempts()) + ")";
+    m_view.ShowLinkNotice(notice + "\u2026", true);
+}
+
+void ControlPanel::RetryLink() {
+    switch (m_keeper.Tick(Clock().Steady())) {
+        case LinkKeeper::Action::None:
+            return;
+        case LinkKeeper::Action::GiveUp:
+            GiveUp();
+        case LinkKeeper::Action::Attempt:
+            break;
+    }
+    PublishLinkNotice();
+    // The same name first; the stable link only when it now leads to another device, as a
+    // re-plugged adapter's does.
+    std::string reconnected;
+    if (TryPort(m_portName)) {
+        reconnected = m_portName;
+    } else if (!m_stableLink.empty() && LeadsElsewhere(m_stableLink, m_portName) &&
+               TryPort(m_stableLink)) {
+        reconnected = m_stableLink;
+    }
+    m_keeper.AttemptEnded(!reconnected.empty());
+    if (!reconnected.empty()) Resume(reconnected);
+}
+
+// Open, configure, handshake and GET_ALL_PARAMS, as connecting does, without a box or a field
+// changed; nothing else is sent.
+bool ControlPanel::TryPort(const std::string& name) {
+    m_attempting = true;
+    bool answered = false;
+    try {
+        answered = m_protocol.ConnectRegulator(name);
+    } catch (const AttemptFailed&) {
+        m_services.channel.Close();
+    }
+    m_attempting = false;
+    return answered;
+}
+
+void ControlPanel::Resume(const std::string& port) {
+    ParamsRead read = m_attemptRead;
+    read[kReadOrder.size()] = m_protocol.Reader().Token();
+    const std::string changes = Changes(m_knownRead, read);
+    for (std::size_t i = 0; i < kReadOrder.size(); ++i)
+        SetField(kReadOrder[i], read[i]);
+    m_knownRead = read;
+    m_view.SetRetryTimer(false);
+    m_keeper.Resumed();
+    Report(RunEvent::Reconnected(port, read));
+    PublishReference();
+    m_view.ShowLinkNotice(changes.empty()
+                              ? std::string()
+                              : "Link back at " + TimeOfDay(Clock(), Clock().Wall()) +
+                                    "; the regulator now holds other values: " + changes,
+                          false);
+    SetConnected(true);
+    if (m_sampling) {
+        m_view.SetGroupEnabled(ControlGroup::Save, false);
+        m_view.StartSamplingTimer();
+        Report(RunEvent::Plain(RunEventKind::Start));
+    }
+}
+
+void ControlPanel::StopTrying() {
+    if (!m_keeper.IsLost()) return;
+    m_keeper.StopTrying();
+    GiveUp();
+}
+
+// The end a lost link always had. The recording was synced at the loss and has taken nothing
+// since.
+void ControlPanel::GiveUp() {
+    m_view.SetRetryTimer(false);
+    ShowMessage("The communication is lost!", "Commincation Error!");
+    m_services.channel.Close();
+    Exit(1);
 }
 
 }  // namespace pidterm

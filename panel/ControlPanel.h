@@ -5,11 +5,14 @@
 
 #include "CommPortsList.h"
 #include "ControlPanelView.h"
+#include "LinkKeeper.h"
 #include "MessageService.h"
 #include "PortDiscovery.h"
+#include "RecordingClock.h"
 #include "RegulatorProtocol.h"
 #include "RunRecorder.h"
 #include "RunTimeline.h"
+#include "StableLink.h"
 
 namespace pidterm {
 
@@ -32,6 +35,12 @@ public:
         /// Takes the samples and events too, for the graphs; none, and nothing is kept. Its clock
         /// also times a save's set point, for the timeline and the recorder alike.
         RunTimeline* timeline = nullptr;
+        /// The clock of a lost link: when it was lost, when to try again and give up. None, and
+        /// the machine's clock is read.
+        RecordingClock* clock = nullptr;
+        /// Where a port's stable link is looked for at connecting, to be tried too when the port
+        /// comes back under another name; empty, and none is.
+        std::string stableLinkFolder = DefaultStableLinkFolder();
     };
 
     ControlPanel(const Services& services, ControlPanelView& view);
@@ -91,6 +100,22 @@ public:
     /// that comes between them (recording switched off).
     void ShowRecordingNotice();
 
+    /// What a lost link does: by default the message and the end; with `reconnect` the run is
+    /// kept while the port is tried again every second, for at most `giveUpAfter`.
+    void SetLinkKeeping(const LinkKeeper::Settings& settings) { m_keeper.SetSettings(settings); }
+    const LinkKeeper& Keeper() const { return m_keeper; }
+
+    /// While a kept link is lost, called about once a second (ControlPanelView::SetRetryTimer):
+    /// tries the port again when an attempt is due (open, configure, handshake, GET_ALL_PARAMS,
+    /// then the port's stable link if it now leads elsewhere); once it answers, the fields show
+    /// what the regulator holds, what changed is told, and sampling goes on if it ran. When the
+    /// time allowed has run out, the lost link's message follows and the process ends.
+    void RetryLink();
+
+    /// "Stop trying": the lost link's message and the end, now. Nothing while the link is not
+    /// lost.
+    void StopTrying();
+
     // OperatorSide and PortDiscoveryFailure
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void StopSampling() override;
@@ -106,6 +131,17 @@ private:
     void SetConnected(bool connected);
     void PublishReference();
     ParamsRead LastRead() const;
+    void KeepRunAfterLoss();
+    bool TryPort(const std::string& name);
+    void Resume(const std::string& port);
+    void PublishLinkNotice();
+    [[noreturn]] void GiveUp();
+    RecordingClock& Clock();
+
+    // Unwinds a sample or a save whose link was lost while the run is kept.
+    struct LinkDropped {};
+    // Unwinds a reconnect attempt whose answer broke off.
+    struct AttemptFailed {};
 
     Services m_services;
     ControlPanelView& m_view;
@@ -122,6 +158,17 @@ private:
     // When the regulator acknowledged the set point of the save under way, on the timeline's
     // clock.
     std::optional<double> m_setPointTaken;
+
+    // The lost link kept, when the operator chose so.
+    LinkKeeper m_keeper;
+    bool m_sampling = false;    // START reported and no STOP since
+    bool m_refused = false;     // a refused value: the loss that follows is never kept
+    bool m_attempting = false;  // a reconnect attempt runs: no box, the values are held back
+    std::string m_portName;     // as connected
+    std::string m_stableLink;   // the port's stable link at connecting; empty for none
+    ParamsRead m_knownRead;     // the ten values of the last read the run took in
+    ParamsRead m_attemptRead;   // the values an attempt read
+    std::string m_lostAtText;   // the time of day of the loss, HH:MM:SS
 };
 
 }  // namespace pidterm

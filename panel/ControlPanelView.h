@@ -56,6 +56,16 @@ public:
     /// Shows the recorder's notice ("Recording stopped: <reason>") on both graphs; an empty
     /// notice takes it away.
     virtual void ShowRecordingNotice(const std::string& notice) = 0;
+
+    /// Shows the lost link's notice ("Link lost at 14:05:09 — reconnecting (attempt 3)…", UTF-8)
+    /// on the panel and both graphs, with "Stop trying" on the panel while `retrying`; an empty
+    /// notice takes it away. Only when the operator chose to keep the run after a lost link.
+    virtual void ShowLinkNotice(const std::string& notice, bool retrying) {
+        (void)notice, (void)retrying;
+    }
+
+    /// Starts or stops the timer that calls ControlPanel::RetryLink about once a second.
+    virtual void SetRetryTimer(bool running) { (void)running; }
 };
 
 }  // namespace pidterm

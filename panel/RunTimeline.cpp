@@ -1,6 +1,7 @@
 #include "RunTimeline.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pidterm {
 
@@ -44,8 +45,17 @@ void RunTimeline::AddEvent(const RunEvent& event) {
         case RunEventKind::Clear:
             Cleared();
             break;
-        case RunEventKind::Refused:
         case RunEventKind::LinkLost:
+            // Only a run that goes on after it hears of this: the gap is a pause of its own name.
+            if (!m_stoppedAt) {
+                m_stoppedAt = m_clock.Seconds();
+                m_stoppedByLostLink = true;
+            }
+            break;
+        case RunEventKind::Reconnected:
+            Reported(event.read, false);
+            break;
+        case RunEventKind::Refused:
         case RunEventKind::End:
             break;
     }
@@ -80,7 +90,8 @@ void RunTimeline::Started() {
     if (!m_stoppedAt) return;  // the first START, or one while sampling runs
     const double paused = m_clock.Seconds() - *m_stoppedAt;
     m_stoppedAt.reset();
-    Mark(TimelineMarker::Kind::Pause, PauseLabel(paused));
+    const bool lostLink = std::exchange(m_stoppedByLostLink, false);
+    Mark(TimelineMarker::Kind::Pause, lostLink ? LinkLostLabel(paused) : PauseLabel(paused));
 }
 
 // The values in force stay in force: they hold for the samples to come.

@@ -49,8 +49,9 @@ public:
     /// regulator reported: the set point and range in force from the next sample on, a SAVE's
     /// marker naming what its re-read changed, and a step response when the set point moved,
     /// timed from when the regulator took the set point (`sinceSetPointTaken` before now).
-    /// START after STOP marks the pause; CLEAR forgets everything but the values in force.
-    /// Other events change nothing.
+    /// START after STOP marks the pause, and START after LINK_LOST the gap the link left ("link
+    /// lost 12 s"); RECONNECTED brings the values read as CONNECTED does; CLEAR forgets everything
+    /// but the values in force. Other events change nothing.
     void AddEvent(const RunEvent& event);
 
     std::size_t Size() const { return m_times.Size(); }
@@ -89,6 +90,8 @@ private:
     std::optional<SetPointReference> m_reference;
     // When sampling stopped, while it is stopped after having run.
     std::optional<double> m_stoppedAt;
+    // The stop was a lost link, which the START after RECONNECTED ends.
+    bool m_stoppedByLostLink = false;
 };
 
 }  // namespace pidterm

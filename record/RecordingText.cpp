@@ -18,7 +18,7 @@ struct KindName {
     RunEventKind kind;
     std::string_view name;
 };
-constexpr std::array<KindName, 8> kNames = {{
+constexpr std::array<KindName, 9> kNames = {{
     {RunEventKind::Connected, "CONNECTED"},
     {RunEventKind::Start, "START"},
     {RunEventKind::Stop, "STOP"},
@@ -27,6 +27,7 @@ constexpr std::array<KindName, 8> kNames = {{
     {RunEventKind::Refused, "REFUSED"},
     {RunEventKind::LinkLost, "LINK_LOST"},
     {RunEventKind::End, "END"},
+    {RunEventKind::Reconnected, "RECONNECTED"},
 }};
 
 bool AlwaysEncoded(unsigned char c) {
@@ -164,6 +165,7 @@ std::string RecordingText::FormatEvent(const RunEvent& event) {
     std::string out(EventName(event.kind));
     switch (event.kind) {
         case RunEventKind::Connected:
+        case RunEventKind::Reconnected:
             AppendWord(out, "port", event.port);
             out += " read";
             for (std::size_t i = 0; i < kReadKeys.size(); ++i)
@@ -203,6 +205,7 @@ std::optional<RunEvent> RecordingText::ParseEvent(std::string_view field) {
     bool ok = true;
     switch (event.kind) {
         case RunEventKind::Connected:
+        case RunEventKind::Reconnected:
             ok = words.Value("port", event.port) && words.Marker("read") &&
                  words.Values(kReadKeys, event.read);
             break;

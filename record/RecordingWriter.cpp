@@ -107,7 +107,9 @@ void RecordingWriter::AddEvent(const RunEvent& event, const Moment& at) {
 
 // Keeps what a new file starts with, and the set point and range the rows carry.
 void RecordingWriter::NoteParameters(const RunEvent& event, const Moment& at) {
-    if (event.kind != RunEventKind::Connected && event.kind != RunEventKind::Save) return;
+    if (event.kind != RunEventKind::Connected && event.kind != RunEventKind::Save &&
+        event.kind != RunEventKind::Reconnected)
+        return;
     if (event.kind == RunEventKind::Connected) {
         m_connected = Stamped{at, event};
         m_lastSave.reset();

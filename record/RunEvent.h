@@ -18,6 +18,9 @@ enum class RunEventKind : std::uint8_t {
     Refused,    ///< a value sent at a save was not acknowledged with OK!
     LinkLost,   ///< "The communication is lost!": the program ends after the message
     End,        ///< the program ended in order
+    /// the link came back after LinkLost (when the operator chose to keep the run): the port it
+    /// came back on and the ten values read then
+    Reconnected,
 };
 
 /// The ten texts a parameter read delivers: the nine values in the order the regulator answers
@@ -34,9 +37,9 @@ using ParamsSent = std::array<std::string, 9>;
 /// for byte what went over the link, whatever bytes they hold.
 struct RunEvent {
     RunEventKind kind = RunEventKind::Start;
-    std::string port;     ///< Connected: the port name as it was opened
+    std::string port;     ///< Connected, Reconnected: the port name as it was opened
     ParamsSent sent;      ///< Save
-    ParamsRead read;      ///< Connected, Save: what the regulator reported
+    ParamsRead read;      ///< Connected, Save, Reconnected: what the regulator reported
     std::string keyword;  ///< Refused: the command's keyword, e.g. "IG"
     std::string value;    ///< Refused: the text sent with it
     std::string answer;   ///< Refused: the token that came back instead of OK!
@@ -55,6 +58,11 @@ struct RunEvent {
         RunEvent event = Plain(RunEventKind::Connected);
         event.port = std::move(port);
         event.read = std::move(read);
+        return event;
+    }
+    static RunEvent Reconnected(std::string port, ParamsRead read) {
+        RunEvent event = Connected(std::move(port), std::move(read));
+        event.kind = RunEventKind::Reconnected;
         return event;
     }
     static RunEvent Save(ParamsSent sent, ParamsRead read) {

@@ -18,6 +18,10 @@ std::string PauseLabel(double seconds) {
     return "paused " + DurationText(seconds);
 }
 
+std::string LinkLostLabel(double seconds) {
+    return "link lost " + DurationText(seconds);
+}
+
 std::string SaveLabel(const ParamTexts& before, const ParamTexts& after) {
     std::string label;
     for (const SaveCommand& command : kSaveOrder) {

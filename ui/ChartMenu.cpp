@@ -1,5 +1,6 @@
 #include "ChartMenu.h"
 
+#include <QActionGroup>
 #include <QDate>
 #include <QFileInfo>
 #include <QMenu>
@@ -12,6 +13,7 @@
 
 #include "ChartCursors.h"
 #include "GraphChart.h"
+#include "LinkKeepingChoice.h"
 #include "RecordingActions.h"
 #include "ReferenceCurve.h"
 #include "SettlingBand.h"
@@ -72,6 +74,7 @@ ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& s
                                          [this, band] { band->Choose(m_chart.window()); });
     }
     if (m_services.recordings != nullptr) AddRecordingEntries();
+    if (m_services.linkKeeping != nullptr) AddLinkEntries(*m_services.linkKeeping);
     chart.SetContextMenuHandler([this](QPoint at) { Open(at); });
 }
 
@@ -105,6 +108,30 @@ void ChartMenu::AddRecordingEntries() {
                       [&recordings] { recordings.OpenRecordingsFolder(); });
 }
 
+// Checked from the choice each time the menu opens: both graphs' menus change the same one.
+void ChartMenu::AddLinkEntries(LinkKeepingChoice& choice) {
+    m_menu->addSeparator();
+    m_linkMenu = m_menu->addMenu(QStringLiteral("After a lost link"));
+    auto* ends = new QActionGroup(m_linkMenu);
+    const auto addChoice = [this](QActionGroup* group, const QString& text, auto chosen) {
+        QAction* action = m_linkMenu->addAction(text);
+        action->setCheckable(true);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, chosen);
+        return action;
+    };
+    addChoice(ends, QStringLiteral("End pidterm"), [&choice] { choice.SetReconnect(false); });
+    addChoice(ends, QStringLiteral("Reconnect and go on"),
+              [&choice] { choice.SetReconnect(true); });
+    m_linkMenu->addSeparator();
+    auto* times = new QActionGroup(m_linkMenu);
+    for (int minutes : LinkKeepingChoice::kGiveUpMinutes) {
+        const QString text = minutes < 60 ? QStringLiteral("Give up after %1 min").arg(minutes)
+                                          : QStringLiteral("Give up after %1 h").arg(minutes / 60);
+        addChoice(times, text, [&choice, minutes] { choice.SetGiveUpMinutes(minutes); });
+    }
+}
+
 QAction* ChartMenu::Action(const QString& text) const {
     for (QAction* action : m_menu->actions()) {
         if (action->text() == text) return action;
@@ -123,6 +150,16 @@ void ChartMenu::Open(QPoint globalPosition) {
     if (m_recordAction != nullptr) m_recordAction->setChecked(m_services.recordings->RecordRuns());
     if (m_removeReferenceAction != nullptr)
         m_removeReferenceAction->setEnabled(m_comparison->Shown());
+    if (m_linkMenu != nullptr) {
+        const LinkKeepingChoice& choice = *m_services.linkKeeping;
+        const QList<QAction*> entries = m_linkMenu->actions();
+        entries[0]->setChecked(!choice.Reconnect());
+        entries[1]->setChecked(choice.Reconnect());
+        for (std::size_t i = 0; i < LinkKeepingChoice::kGiveUpMinutes.size(); ++i) {
+            entries[static_cast<qsizetype>(i) + 3]->setChecked(
+                LinkKeepingChoice::kGiveUpMinutes[i] == choice.GiveUpMinutes());
+        }
+    }
     m_menu->popup(globalPosition);
 }
 

@@ -18,6 +18,7 @@ class QProgressDialog;
 namespace pidterm {
 
 class GraphChart;
+class LinkKeepingChoice;
 class RecordingActions;
 class ReferenceCurve;
 class SettlingBandChoice;
@@ -35,7 +36,8 @@ class SettlingBandChoice;
 /// Given the recording actions it also offers "Open recording…", "Record runs" (checked while
 /// runs are recorded, where there is a recorder) and "Open recordings folder", and on a chart
 /// with a reference curve "Compare with recording…" and "Remove reference" (enabled while a
-/// reference is shown).
+/// reference is shown). Given the lost link's choice, the submenu "After a lost link" offers
+/// "End pidterm" and "Reconnect and go on", and how long to go on trying.
 class ChartMenu final : public QObject {
     Q_OBJECT
 
@@ -50,6 +52,8 @@ public:
         RecordingActions* recordings = nullptr;
         /// Null: no "Settling band…" (which a chart with step reports offers).
         SettlingBandChoice* settlingBand = nullptr;
+        /// Null: no "After a lost link" submenu.
+        LinkKeepingChoice* linkKeeping = nullptr;
     };
 
     /// Opens on `chart`'s right clicks. `csvTitles` name the chart's series in the CSV header,
@@ -86,6 +90,7 @@ public:
 
 private:
     void AddRecordingEntries();
+    void AddLinkEntries(LinkKeepingChoice& choice);
     void ExportFinished(CsvExportJob::Outcome outcome, const QString& error);
     /// The path a save dialog proposes: the window's caption and today's date, with `suffix`.
     QString SuggestedPath(const char* suffix) const;
@@ -102,6 +107,7 @@ private:
     QAction* m_cursorsAction = nullptr;
     QAction* m_reportAction = nullptr;
     QAction* m_bandAction = nullptr;
+    QMenu* m_linkMenu = nullptr;
     QString m_exportPath;
     std::unique_ptr<CsvExportJob> m_job;
     std::unique_ptr<QProgressDialog> m_progress;

@@ -47,8 +47,12 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                                   QStringLiteral("FILE"));
     const QCommandLineOption noRecord(QStringLiteral("no-record"),
                                       QStringLiteral("Do not record the runs of this session."));
+    const QCommandLineOption reconnect(
+        QStringLiteral("reconnect"),
+        QStringLiteral("After a lost link, reconnect and go on instead of ending."));
     parser.addOption(open);
     parser.addOption(noRecord);
+    parser.addOption(reconnect);
     // Qt's options are single words after one dash (-platform offscreen).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     AcceptQtOptions(parser);
@@ -82,6 +86,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
         return line;
     }
     line.record = !parser.isSet(noRecord);
+    line.reconnect = parser.isSet(reconnect);
     line.openFile = parser.value(open);
     return line;
 }

@@ -17,6 +17,9 @@ struct CommandLine {
     /// Runs are recorded unless `--no-record` is given (for this run only; the graphs' "Record
     /// runs" setting is left as it is).
     bool record = true;
+    /// `--reconnect`: a lost link is tried again and the run goes on, for this session only
+    /// (the graphs' "After a lost link" setting is left as it is).
+    bool reconnect = false;
     /// `--open FILE`: only this recording is shown, in its read-only windows; no port is opened.
     QString openFile;
 };

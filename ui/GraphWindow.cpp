@@ -31,6 +31,26 @@ void GraphWindow::SetMenuTarget(GraphChart& chart, QStringList exportTitles) {
     m_notice->hide();
 }
 
+// Made at the first lost link kept, so that the window holds only its own controls until then.
+void GraphWindow::ShowLinkNotice(const QString& notice) {
+    if (m_menuChart == nullptr) return;
+    if (m_linkNotice == nullptr) {
+        if (notice.isEmpty()) return;
+        // In the strip between the heading and the chart, so that it never hides the
+        // recording's notice under the chart.
+        m_linkNotice = new QLabel(this);
+        m_linkNotice->setObjectName(QStringLiteral("LinkNotice"));
+        const QRect area = m_menuChart->geometry();
+        m_linkNotice->setGeometry(area.left(), area.top() - 23, area.width(), 22);
+    }
+    m_linkNotice->setText(notice);
+    m_linkNotice->setVisible(!notice.isEmpty());
+}
+
+QString GraphWindow::LinkNotice() const {
+    return m_linkNotice != nullptr ? m_linkNotice->text() : QString();
+}
+
 void GraphWindow::ShowRecordingNotice(const QString& notice) {
     if (m_notice == nullptr) return;
     m_notice->setText(notice);

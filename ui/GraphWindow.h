@@ -43,6 +43,10 @@ public:
     void ShowRecordingNotice(const QString& notice);
     /// The notice shown, empty when none.
     QString RecordingNotice() const;
+    /// Shows the lost link's notice as a line above the chart; an empty one hides it.
+    void ShowLinkNotice(const QString& notice);
+    /// The lost link's notice shown, empty when none.
+    QString LinkNotice() const;
 
     /// The chart's markers; null until a timeline is attached.
     const TimelineMarks* Markers() const { return m_markers; }
@@ -70,6 +74,7 @@ private:
     ReferenceCurve* m_comparison = nullptr;
     std::unique_ptr<ChartMenu> m_chartMenu;
     QLabel* m_notice = nullptr;
+    QLabel* m_linkNotice = nullptr;
 };
 
 }  // namespace pidterm

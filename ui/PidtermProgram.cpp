@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "FileRunRecorder.h"
+#include "LinkKeepingChoice.h"
 #include "RecordingActions.h"
 #include "SaveFolder.h"
 #include "Unit1.h"
@@ -21,6 +22,8 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
                              {services.recordingFiles, services.recordingClock});
     ControlPanel::Services panel = services.panel;
     panel.recorder = &recorder;
+    // A kept link's loss and retries are timed and told in the recordings' time.
+    panel.clock = &services.recordingClock;
     SaveFolder saveFolder(services.documents);
     // Runs FormCreate; the graph windows it owns stay hidden until their check boxes are ticked.
     TForm1 form(panel, services.exceptionDisplay);
@@ -36,10 +39,14 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
         &form);
     // For this session only: the remembered choice stays as it is.
     if (!line.record) recorder.SetEnabled(false);
-    form.T_Form->AttachChartMenu(
-        {services.fileDialogs, services.panel.messages, saveFolder, &recordings, &settlingBand});
-    form.PID_Form->AttachChartMenu(
-        {services.fileDialogs, services.panel.messages, saveFolder, &recordings});
+    LinkKeepingChoice linkKeeping(
+        services.settings,
+        [&form](const LinkKeeper::Settings& keeping) { form.Panel().SetLinkKeeping(keeping); },
+        line.reconnect);
+    form.T_Form->AttachChartMenu({services.fileDialogs, services.panel.messages, saveFolder,
+                                  &recordings, &settlingBand, &linkKeeping});
+    form.PID_Form->AttachChartMenu({services.fileDialogs, services.panel.messages, saveFolder,
+                                    &recordings, nullptr, &linkKeeping});
 
     form.show();
     const int code = QApplication::exec();

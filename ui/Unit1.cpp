@@ -64,7 +64,8 @@ TForm1::TForm1(const ControlPanel::Services& services, ExceptionDisplay& excepti
       m_fatalEnd(*this, services.processEnd),
       m_timeline(clock != nullptr ? *clock : m_steadyClock),
       m_panel({services.channel, services.pause, m_fatalEnd, services.messages,
-               services.commPortsList, services.portOptions, services.recorder, &m_timeline},
+               services.commPortsList, services.portOptions, services.recorder, &m_timeline,
+               services.clock, services.stableLinkFolder},
               *this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -80,6 +81,7 @@ TForm1::TForm1(const ControlPanel::Services& services, ExceptionDisplay& excepti
     Timer1->setInterval(kSamplingPeriod);
     Timer1->setTimerType(Qt::PreciseTimer);  // five samples a second, not about five
 
+    CreateLinkControls();
     // The graph windows come before FormCreate, so that no handler ever meets the panel
     // without them; they stay hidden until their check boxes are ticked.
     CreateGraphWindows();
@@ -222,6 +224,62 @@ void TForm1::CreateGraphWindows() {
     PID_Form->AttachTimeline(m_timeline);
     T_Form->SetFormCloseHandler([this] { T_CheckBox->setChecked(false); });
     PID_Form->SetFormCloseHandler([this] { P_CheckBox->setChecked(false); });
+}
+
+// The timer of the attempts; the notice and "Stop trying" are made at the first lost link kept,
+// so that the panel holds exactly its own controls until then.
+void TForm1::CreateLinkControls() {
+    RetryTimer = new QTimer(this);
+    RetryTimer->setObjectName(QStringLiteral("RetryTimer"));
+    RetryTimer->setInterval(std::chrono::milliseconds(LinkKeeper::kRetryInterval));
+    connect(RetryTimer, &QTimer::timeout, this, &TForm1::RetryTimerTimer);
+}
+
+// Below the panel's own controls, where its layout leaves the window empty, in a strip of their
+// own that keeps them out of the panel's tab order.
+void TForm1::CreateLinkStrip() {
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("LinkStrip"));
+    strip->setGeometry(24, 452, 665, 36);
+    LinkNotice = new QLabel(strip);
+    LinkNotice->setObjectName(QStringLiteral("LinkNotice"));
+    LinkNotice->setGeometry(0, 0, 552, 36);
+    LinkNotice->setWordWrap(true);
+    StopTrying_Button = new QPushButton(QStringLiteral("Stop trying"), strip);
+    StopTrying_Button->setObjectName(QStringLiteral("StopTrying_Button"));
+    StopTrying_Button->setGeometry(568, 4, 97, 28);
+    StopTrying_Button->setAutoDefault(false);
+    connect(StopTrying_Button, &QPushButton::clicked, this, &TForm1::StopTrying_ButtonClick);
+    strip->show();
+}
+
+void TForm1::RetryTimerTimer() {
+    Guarded([this] { m_panel.RetryLink(); });
+}
+
+void TForm1::StopTrying_ButtonClick() {
+    Guarded([this] { m_panel.StopTrying(); });
+}
+
+void TForm1::ShowLinkNotice(const std::string& notice, bool retrying) {
+    const QString text = QString::fromStdString(notice);
+    if (LinkNotice == nullptr) {
+        if (text.isEmpty()) return;
+        CreateLinkStrip();
+    }
+    LinkNotice->setText(text);
+    LinkNotice->setVisible(!text.isEmpty());
+    StopTrying_Button->setVisible(retrying);
+    T_Form->ShowLinkNotice(text);
+    PID_Form->ShowLinkNotice(text);
+}
+
+void TForm1::SetRetryTimer(bool running) {
+    if (!running) {
+        RetryTimer->stop();
+    } else if (!RetryTimer->isActive()) {
+        RetryTimer->start();
+    }
 }
 
 void TForm1::FatalEnd::Exit(int code) {

@@ -102,6 +102,14 @@ public:
     QPushButton* Exit_Button = nullptr;
     /// Drives sampling: one tick per kSamplingPeriod, stopped until sampling starts.
     QTimer* Timer1 = nullptr;
+    /// While a kept link is lost: its notice, "Stop trying", and the timer of the attempts. The
+    /// notice and the button are made at the first lost link kept (null until then), below the
+    /// panel's own controls.
+    QLabel* LinkNotice = nullptr;
+    QPushButton* StopTrying_Button = nullptr;
+    QTimer* RetryTimer = nullptr;
+    void RetryTimerTimer();
+    void StopTrying_ButtonClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -147,6 +155,10 @@ private:
     void StopSamplingTimer() override;
     void ShowSetPointReference(const std::optional<SetPointReference>& reference) override;
     void ShowRecordingNotice(const std::string& notice) override;
+    void ShowLinkNotice(const std::string& notice, bool retrying) override;
+    void SetRetryTimer(bool running) override;
+    void CreateLinkControls();
+    void CreateLinkStrip();
 
     ExceptionDisplay& m_exceptionDisplay;
     FatalEnd m_fatalEnd;

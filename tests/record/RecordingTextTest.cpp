@@ -80,6 +80,8 @@ TEST(RecordingText, FormatsEachEventAsDocumented) {
         {RunEvent::Save({"60", "10", "50", "2", "20", "1000", "600", "100", "1000"}, Read()),
          "SAVE sent SET_T=60 RR=10 PG=50 IG=2 DG=20 PL=1000 IL=600 DL=100 PWM_RES=1000" + read},
         {RunEvent::Refused("IG", "5", "ERR!"), "REFUSED IG=5 answer=ERR!"},
+        {RunEvent::Reconnected("/dev/serial/by-id/usb-x", Read()),
+         "RECONNECTED port=/dev/serial/by-id/usb-x" + read},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);

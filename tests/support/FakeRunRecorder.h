@@ -46,6 +46,8 @@ public:
                 return "LINK_LOST";
             case RunEventKind::End:
                 return "END";
+            case RunEventKind::Reconnected:
+                return "RECONNECTED";
         }
         return "?";
     }

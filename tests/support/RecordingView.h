@@ -45,6 +45,12 @@ public:
     void ShowSetPointReference(const std::optional<SetPointReference>&) override {}
     void ShowRecordingNotice(const std::string& notice) override { m_record("notice:" + notice); }
 
+    /// Every lost-link notice shown, and whether the retry timer runs.
+    std::vector<std::string> linkNotices;
+    bool retryTimer = false;
+    void ShowLinkNotice(const std::string& notice, bool) override { linkNotices.push_back(notice); }
+    void SetRetryTimer(bool running) override { retryTimer = running; }
+
 private:
     std::function<void(std::string)> m_record;
 };

@@ -1,0 +1,38 @@
+#include "LinkKeeper.h"
+
+namespace pidterm {
+
+bool LinkKeeper::Lost(Time now) {
+    if (!m_settings.reconnect || m_state != State::Connected) return false;
+    m_state = State::Lost;
+    m_lostAt = now;
+    m_attempts = 0;
+    return true;
+}
+
+LinkKeeper::Action LinkKeeper::Tick(Time now) {
+    if (!IsLost()) return Action::None;
+    if (now - m_lostAt >= m_settings.giveUpAfter) {
+        m_state = State::GivenUp;
+        return Action::GiveUp;
+    }
+    if (m_state == State::Retrying && now - m_lastAttempt < kRetryInterval) return Action::None;
+    m_state = State::Retrying;
+    m_lastAttempt = now;
+    ++m_attempts;
+    return Action::Attempt;
+}
+
+void LinkKeeper::AttemptEnded(bool reconnected) {
+    if (m_state == State::Retrying && reconnected) m_state = State::Rechecked;
+}
+
+void LinkKeeper::Resumed() {
+    if (m_state == State::Rechecked) m_state = State::Connected;
+}
+
+void LinkKeeper::StopTrying() {
+    if (IsLost()) m_state = State::GivenUp;
+}
+
+}  // namespace pidterm
