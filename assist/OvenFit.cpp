@@ -56,40 +56,51 @@ public:
         trial.delay = delay;
         trial.lag = lag;
         trial.secondLag = secondLag;
-        const std::size_t n = m_s.y.size();
-        if (delay + 8 > n) return trial;
-        const std::size_t m = n - delay;
-        const bool two = secondLag > 0;
-        const double a1 = std::exp(-m_s.period / lag);
-        const double a2 = two ? std::exp(-m_s.period / secondLag) : 0;
-        m_a.resize(static_cast<Eigen::Index>(m), two ? 4 : 3);
-        double x1 = 0;
-        double x2 = 0;
-        double f1 = 1;
-        double f2 = 1;
+        if (delay + 8 > m_s.y.size()) return trial;
+        if (secondLag > 0) return Fit(m_two, trial);
+        return Fit(m_one, trial);
+    }
+
+private:
+    // Columns: 1, the lagged output, the free response of each lag.
+    template <int Columns>
+    Trial Fit(Eigen::Matrix<double, Eigen::Dynamic, Columns>& a, Trial& trial) {
+        const std::size_t m = m_s.y.size() - trial.delay;
+        const double a1 = std::exp(-m_s.period / trial.lag);
+        const double a2 = Columns == 4 ? std::exp(-m_s.period / trial.secondLag) : 0;
+        a.resize(static_cast<Eigen::Index>(m), Columns);
+        double x1 = 0, x2 = 0, f1 = 1, f2 = 1;
         for (std::size_t j = 0; j < m; ++j) {
             const auto row = static_cast<Eigen::Index>(j);
-            m_a(row, 0) = 1;
-            m_a(row, 1) = two ? x2 : x1;
-            m_a(row, 2) = f1;
-            if (two) m_a(row, 3) = f2;
+            a(row, 0) = 1;
+            a(row, 1) = Columns == 4 ? x2 : x1;
+            a(row, 2) = f1;
+            if constexpr (Columns == 4) a(row, 3) = f2;
             x1 = a1 * x1 + (1 - a1) * m_s.u[j];
             x2 = a2 * x2 + (1 - a2) * x1;
             f1 *= a1;
             f2 *= a2;
         }
-        const Eigen::Map<const Eigen::VectorXd> y(m_s.y.data() + delay,
+        const Eigen::Map<const Eigen::VectorXd> y(m_s.y.data() + trial.delay,
                                                    static_cast<Eigen::Index>(m));
-        const Eigen::VectorXd c = m_a.colPivHouseholderQr().solve(y);
-        trial.meanSquare = (m_a * c - y).squaredNorm() / static_cast<double>(m);
+        // A few columns over thousands of rows: their Gram matrix by Eigen's product and its
+        // LDLT solve are several times quicker than a QR of the rows, and the columns are far
+        // from collinear once the lag is below the span (the search's upper end is checked).
+        const Eigen::Matrix<double, Columns, Columns> gram = a.transpose() * a;
+        const Eigen::Matrix<double, Columns, 1> ay = a.transpose() * y;
+        const Eigen::Matrix<double, Columns, 1> c = gram.ldlt().solve(ay);
         trial.ambient = c(0);
         trial.gain = c(1);
+        // An oven does not cool as it is heated: such a fit matched the wrong output change.
+        if (!(trial.gain > 0)) return trial;
+        const double left = y.squaredNorm() - 2 * c.dot(ay) + c.dot(gram * c);
+        trial.meanSquare = std::max(left, 0.0) / static_cast<double>(m);
         return trial;
     }
 
-private:
     const Series& m_s;
-    Eigen::MatrixXd m_a;
+    Eigen::Matrix<double, Eigen::Dynamic, 3> m_one;
+    Eigen::Matrix<double, Eigen::Dynamic, 4> m_two;
 };
 
 constexpr double kGolden = 0.6180339887498949;
@@ -150,12 +161,20 @@ struct Search {
     int iterations = 14;
 };
 
+// Each dead time's lag is searched over the whole range for the first and, since the best lag
+// moves little from one dead time to the next, within a factor of two of the previous best after.
 Trial SearchDelays(Solver& solver, const Search& search) {
     Trial best;
+    Trial previous;
     for (std::size_t d = search.firstDelay; d <= search.lastDelay; d += search.delayStride) {
-        const Trial trial = SearchLag(solver, d, search.ratio, search.low, search.high,
-                                      search.gridPoints, search.iterations);
+        const bool warm = previous.lag > 0;
+        const double low = warm ? std::max(search.low, previous.lag / 2) : search.low;
+        const double high = warm ? std::min(search.high, previous.lag * 2) : search.high;
+        const Trial trial =
+            SearchLag(solver, d, search.ratio, low, high, warm ? 4 : search.gridPoints,
+                      warm ? 8 : search.iterations);
         if (trial.meanSquare < best.meanSquare) best = trial;
+        if (trial.lag > 0 && std::isfinite(trial.meanSquare)) previous = trial;
     }
     return best;
 }
@@ -180,8 +199,8 @@ Trial Refine(Solver& fine, const Trial& coarse, std::size_t factor, std::size_t 
     search.ratio = ratio;
     search.low = coarse.lag / 1.6;
     search.high = coarse.lag * 1.6;
-    search.gridPoints = 5;
-    search.iterations = 12;
+    search.gridPoints = 3;
+    search.iterations = 10;
     return SearchDelays(fine, search);
 }
 
@@ -256,7 +275,7 @@ OvenFit FitOven(std::span<const double> output, std::span<const double> temperat
     const std::size_t factor = std::max<std::size_t>(1, static_cast<std::size_t>(1 / period));
     const Series coarse = Decimate(fine, factor);
     const std::size_t maxDelay = std::min(static_cast<std::size_t>(options.maxDeadTime / period),
-                                          fine.y.size() / 2);
+                                          fine.y.size() / 3);
     const double high = 20 * duration;
 
     Solver coarseSolver(coarse);
@@ -265,6 +284,10 @@ OvenFit FitOven(std::span<const double> output, std::span<const double> temperat
     search.low = coarse.period / 2;
     search.high = high;
     const Trial first = SearchDelays(coarseSolver, search);
+    if (!(first.gain > 0)) {
+        fit.problem = "the temperature did not rise with the output (gain not positive)";
+        return fit;
+    }
     Solver fineSolver(fine);
     fit.firstOrder = ToModel(Refine(fineSolver, first, factor, maxDelay, 0), period);
 
