@@ -14,6 +14,9 @@ constexpr double kInsideLimit = 0.98;
 constexpr std::size_t kLeastSamples = 10;
 constexpr double kMostScaleError = 0.03;
 constexpr double kLeastRSquared = 0.7;
+// The regulator reports whole counts: a law that leaves no more than their rounding (a change of
+// I is the difference of two roundings) holds whatever share of a small variation that is.
+constexpr double kRoundingResidual = 1.0;
 
 bool Inside(double value, double limit) {
     return !(limit > 0) || std::abs(value) < kInsideLimit * limit;
@@ -48,7 +51,8 @@ LawFit FitThroughOrigin(const std::vector<double>& x, const std::vector<double>&
     fit.residual = std::sqrt(left / m);
     fit.rSquared = spread > 0 ? 1 - left / spread : 0;
     fit.scaleError = std::sqrt(left / (m - 1) / sxx) / std::abs(fit.scale);
-    if (!(fit.scale > 0) || fit.scaleError > kMostScaleError || fit.rSquared < kLeastRSquared) {
+    if (!(fit.scale > 0) || fit.scaleError > kMostScaleError ||
+        (fit.rSquared < kLeastRSquared && fit.residual > kRoundingResidual)) {
         char text[120];
         std::snprintf(text, sizeof text, "does not follow its law (R² %.2f, scale ±%.0f %%)",
                       fit.rSquared, 100 * std::min(fit.scaleError, 9.99));
