@@ -116,7 +116,7 @@ void Suggest(TuningAnalysis& a, const TuningOptions& options) {
     const double measuredSpan = a.period * static_cast<double>(a.measured.size());
     step.duration = std::min(
         kLongestPrediction,
-        std::max(measuredSpan, 6 * (model.lag + model.secondLag + model.deadTime) +
+        std::max(measuredSpan, 10 * (model.lag + model.secondLag + model.deadTime) +
                                    2 * options.band.settleHold));
     for (const RuleGains& rule : Rules(model, a.period, derivative, options.closedLoopFactor)) {
         Suggestion suggestion;
@@ -173,8 +173,8 @@ namespace {
 
 std::string LawLine(const char* what, const LawFit& fit) {
     std::string line = std::string("  ") + what;
-    if (fit.samples == 0 || fit.scale == 0) return line + ": not read (" + fit.problem + ")\n";
-    line += " scale " + FixedText(fit.scale, 3) + " (R² " + FixedText(fit.rSquared, 3) + ", ±" +
+    if (fit.samples == 0 || fit.scale == 0) return line + ": not read, " + fit.problem + "\n";
+    line += ": scale " + FixedText(fit.scale, 3) + " (R² " + FixedText(fit.rSquared, 3) + ", ±" +
             FixedText(100 * fit.scaleError, 1) + " %, " + std::to_string(fit.samples) +
             " samples)";
     if (!fit.Usable()) line += ": not used, " + fit.problem;
@@ -222,9 +222,9 @@ std::string AnalysisText(const TuningAnalysis& a) {
     text += "Regulator law (assumed: the output is P + I + D clamped to 0.." +
             FixedText(a.settings.fullOutput, 0) +
             " inside the regulation range, fully on below it and off above it):\n";
-    text += LawLine("P = scale x Prop_Gain x e:", a.law.proportional);
-    text += LawLine("change of I = scale x Intl_Gain x e dt:", a.law.integral);
-    text += LawLine("D = scale x Deri_Gain x de/dt:", a.law.differential);
+    text += LawLine("P = scale x Prop_Gain x e", a.law.proportional);
+    text += LawLine("change of I = scale x Intl_Gain x e dt", a.law.integral);
+    text += LawLine("D = scale x Deri_Gain x de/dt", a.law.differential);
     if (a.fit.firstOrder.model.lag > 0) text += ModelLines(a.fit);
     for (const std::string& note : a.notes) text += "Note: " + note + "\n";
     if (!a.refusal.empty()) return text + "No gains: " + a.refusal + "\n";
