@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <cstdio>
+#include <iostream>
 #include <exception>
 #include <memory>
 #ifdef _WIN32
@@ -30,6 +31,7 @@
 #include "SettlingBand.h"
 #include "SettlingBandDialogBox.h"
 #include "SystemSerialChannel.h"
+#include "TuneCommand.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -98,19 +100,33 @@ int ShowRecording(const QString& path, pidterm::MessageService& messages) {
     return QApplication::exec();
 }
 
-// Prints what the command line asked for (the usage, the version, a usage error); true when the
-// program is to end with `line.exitCode` then.
-bool EndsAtOnce(const pidterm::CommandLine& line) {
-    if (!line.endAtOnce) return false;
+// A windowed program has no console of its own on Windows: it prints into the one it was started
+// from.
+void PrintToParentConsole() {
 #ifdef _WIN32
-    // A windowed program has no console of its own: it prints into the one it was started from.
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
         (void)std::freopen("CONOUT$", "w", stdout);
         (void)std::freopen("CONOUT$", "w", stderr);
     }
 #endif
+}
+
+// Prints what the command line asked for (the usage, the version, a usage error); true when the
+// program is to end with `line.exitCode` then.
+bool EndsAtOnce(const pidterm::CommandLine& line) {
+    if (!line.endAtOnce) return false;
+    PrintToParentConsole();
     std::fputs(line.output.toLocal8Bit().constData(), line.toErrorStream ? stderr : stdout);
     return true;
+}
+
+// `pidterm --tune FILE [--step N]`: the tuning analysis printed, without a display.
+int Tune(const pidterm::CommandLine& line) {
+    PrintToParentConsole();
+    const auto files = pidterm::MakeSystemRecordingFileSystem();
+    std::optional<std::size_t> step;
+    if (line.tuneStep > 0) step = static_cast<std::size_t>(line.tuneStep);
+    return pidterm::TuneCommand(line.tuneFile.toStdString(), step, *files, std::cout, std::cerr);
 }
 
 }  // namespace
@@ -121,7 +137,9 @@ int main(int argc, char* argv[]) {
     QStringList words;
     for (int i = 0; i < argc; ++i)
         words.append(QString::fromLocal8Bit(argv[i]));
-    if (const CommandLine early = ReadCommandLine(words); EndsAtOnce(early)) return early.exitCode;
+    const CommandLine early = ReadCommandLine(words);
+    if (EndsAtOnce(early)) return early.exitCode;
+    if (!early.tuneFile.isEmpty()) return Tune(early);
 
     PidtermApplication application(argc, argv);
     // Read again as the application has them: on Windows these keep every character of a name.

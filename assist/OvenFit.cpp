@@ -44,9 +44,11 @@ Series Decimate(const Series& fine, std::size_t factor) {
     return coarse;
 }
 
-// Solves y[k] = ambient + K x[k] + free response, k >= delay, where x is the output delayed by
-// `delay` samples through unit-gain lag(s) started at 0, and the free response (c a^j per lag) is
-// whatever state the oven had when the fitted span began.
+// Solves y[k] = ambient + K x[k] + free response over every sample, where x is the output
+// delayed by `delay` samples through unit-gain lag(s) started at 0, and the free response (c a^j
+// per lag) is whatever state the oven had at the first sample. Before the first sample the
+// output is taken as the first sample's (the oven's state then is free anyway): every dead time
+// is judged on the same samples, so a long one cannot win by leaving the informative start out.
 class Solver {
 public:
     explicit Solver(const Series& series) : m_s(series) {}
@@ -65,7 +67,7 @@ private:
     // Columns: 1, the lagged output, the free response of each lag.
     template <int Columns>
     Trial Fit(Eigen::Matrix<double, Eigen::Dynamic, Columns>& a, Trial& trial) {
-        const std::size_t m = m_s.y.size() - trial.delay;
+        const std::size_t m = m_s.y.size();
         const double a1 = std::exp(-m_s.period / trial.lag);
         const double a2 = Columns == 4 ? std::exp(-m_s.period / trial.secondLag) : 0;
         a.resize(static_cast<Eigen::Index>(m), Columns);
@@ -76,13 +78,12 @@ private:
             a(row, 1) = Columns == 4 ? x2 : x1;
             a(row, 2) = f1;
             if constexpr (Columns == 4) a(row, 3) = f2;
-            x1 = a1 * x1 + (1 - a1) * m_s.u[j];
+            x1 = a1 * x1 + (1 - a1) * m_s.u[j >= trial.delay ? j - trial.delay : 0];
             x2 = a2 * x2 + (1 - a2) * x1;
             f1 *= a1;
             f2 *= a2;
         }
-        const Eigen::Map<const Eigen::VectorXd> y(m_s.y.data() + trial.delay,
-                                                   static_cast<Eigen::Index>(m));
+        const Eigen::Map<const Eigen::VectorXd> y(m_s.y.data(), static_cast<Eigen::Index>(m));
         // A few columns over thousands of rows: their Gram matrix by Eigen's product and its
         // LDLT solve are several times quicker than a QR of the rows, and the columns are far
         // from collinear once the lag is below the span (the search's upper end is checked).

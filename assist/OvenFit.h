@@ -37,7 +37,7 @@ struct OvenFit {
 /// temperature, both sampled every `period` seconds. For each dead time of the grid the lag is
 /// searched and the gain, the ambient and the state the oven started in (unknown: what happened
 /// before the samples) are solved by least squares; the dead time and lag with the least mean
-/// square residual win. The first dead time's samples are not fitted: their output came before.
+/// square residual win. The output before the first sample is taken as the first sample's.
 OvenFit FitOven(std::span<const double> output, std::span<const double> temperature, double period,
                 const OvenFitOptions& options = {});
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <vector>
 #include <random>
 
 #include "RunSamples.h"
@@ -119,9 +119,9 @@ private:
     void Heat(double output) {
         double heating = output;
         if (!m_heating.empty()) {
-            m_heating.push_back(output);
-            heating = m_heating.front();
-            m_heating.pop_front();
+            heating = m_heating[m_next];
+            m_heating[m_next] = output;
+            m_next = (m_next + 1) % m_heating.size();
         }
         const TrueOven& o = m_plan.oven;
         constexpr int kFine = 20;
@@ -137,7 +137,8 @@ private:
     RunPlan m_plan;
     std::mt19937 m_random;
     std::normal_distribution<double> m_noise;
-    std::deque<double> m_heating;
+    std::vector<double> m_heating;  // a ring: the outputs still in the dead time
+    std::size_t m_next = 0;
     double m_x1 = 0, m_x2 = 0;
     double m_integral = 0, m_previousError = 0;
     double m_measured = 0, m_p = 0, m_i = 0, m_d = 0, m_output = 0;
