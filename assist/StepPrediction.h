@@ -9,7 +9,7 @@
 
 namespace pidterm {
 
-/// The law's scales (RegulatorLaw): constituent per unit of its gain field and of its regressor.
+/// The law's scales (LawReading): constituent per unit of its gain field and of its regressor.
 struct LawScales {
     double proportional = 1;
     double integral = 1;

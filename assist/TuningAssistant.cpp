@@ -67,7 +67,7 @@ StepReport MeasuredReport(const RunSamples& run, const StepSpan& step,
     return *reports.Current();
 }
 
-std::string LawProblem(const RegulatorLaw& law) {
+std::string LawProblem(const LawReading& law) {
     if (!law.proportional.Usable())
         return "the proportional constituent " + law.proportional.problem;
     if (!law.integral.Usable()) return "the integral constituent " + law.integral.problem;
@@ -91,7 +91,7 @@ std::vector<RuleGains> Rules(const OvenModel& model, double period, bool derivat
 }
 
 // The fields' texts for a rule's gains; false when one does not fit a field.
-bool FieldTexts(const ControllerGains& g, const RegulatorLaw& law, bool derivative,
+bool FieldTexts(const ControllerGains& g, const LawReading& law, bool derivative,
                 const RegulatorSettings& s, Suggestion& out) {
     const auto pg = GainText(g.kc / law.proportional.scale, s.propGainText);
     const auto ig = GainText(g.kc / g.ti / law.integral.scale, s.intlGainText);

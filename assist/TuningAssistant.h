@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "OvenFit.h"
-#include "RegulatorLaw.h"
+#include "LawReading.h"
 #include "RunSamples.h"
 #include "StepPrediction.h"
 #include "StepReport.h"
@@ -35,7 +35,7 @@ struct Suggestion {
 struct TuningAnalysis {
     StepSpan step;
     RegulatorSettings settings;  ///< in force at the change
-    RegulatorLaw law;
+    LawReading law;
     OvenFit fit;
     /// Why no gains are given (no usable step, the law or the model not explaining the data);
     /// empty when they are.

@@ -4,19 +4,19 @@
 
 #include <random>
 
-#include "RegulatorLaw.h"
+#include "LawReading.h"
 #include "SimulatedRun.h"
 
 namespace pidterm {
 namespace {
 
-TEST(RegulatorLaw, readsKnownScalesOfPAndIUnderNoise) {
+TEST(LawReading, readsKnownScalesOfPAndIUnderNoise) {
     for (const test::TrueLaw law : {test::TrueLaw{1, 1, 1}, test::TrueLaw{2, 0.5, 1}}) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
             test::RunPlan plan;
             plan.law = law;
             plan.oven.seed = seed;
-            const RegulatorLaw read = ReadLaw(test::SimulateRun(plan));
+            const LawReading read = ReadLaw(test::SimulateRun(plan));
             ASSERT_TRUE(read.proportional.Usable()) << read.proportional.problem;
             ASSERT_TRUE(read.integral.Usable()) << read.integral.problem;
             EXPECT_NEAR(read.proportional.scale, law.p, 0.02 * law.p);
@@ -26,11 +26,11 @@ TEST(RegulatorLaw, readsKnownScalesOfPAndIUnderNoise) {
     }
 }
 
-TEST(RegulatorLaw, clippedProportionalSamplesAreLeftOut) {
+TEST(LawReading, clippedProportionalSamplesAreLeftOut) {
     test::RunPlan plan;
     plan.law.p = 3;
     plan.settings.propLimit = 200;  // P at its limit over most of the approach
-    const RegulatorLaw read = ReadLaw(test::SimulateRun(plan));
+    const LawReading read = ReadLaw(test::SimulateRun(plan));
     ASSERT_TRUE(read.proportional.Usable()) << read.proportional.problem;
     EXPECT_NEAR(read.proportional.scale, 3, 0.06);
 }
@@ -56,23 +56,23 @@ RunSamples WithDerivative(bool noise) {
     return run;
 }
 
-TEST(RegulatorLaw, derivativeScaleReadWhereItFollowsAndRefusedWhereItDoesNot) {
-    const RegulatorLaw follows = ReadLaw(WithDerivative(false));
+TEST(LawReading, derivativeScaleReadWhereItFollowsAndRefusedWhereItDoesNot) {
+    const LawReading follows = ReadLaw(WithDerivative(false));
     ASSERT_TRUE(follows.differential.Usable()) << follows.differential.problem;
     EXPECT_NEAR(follows.differential.scale, 0.5, 1e-6);
-    const RegulatorLaw noise = ReadLaw(WithDerivative(true));
+    const LawReading noise = ReadLaw(WithDerivative(true));
     EXPECT_FALSE(noise.differential.Usable());
     EXPECT_TRUE(noise.proportional.Usable());
 }
 
-TEST(RegulatorLaw, anIntegralHeldOutsideTheRangeContradictsTheAssumedOutput) {
+TEST(LawReading, anIntegralHeldOutsideTheRangeContradictsTheAssumedOutput) {
     RunSamples run = test::SimulateRun({});
     for (std::size_t k = 0; k < run.Size(); ++k)
         if (std::abs(run.Error(k)) > 10) run.integral[k] = 300;
     EXPECT_FALSE(ReadLaw(run).contradiction.empty());
 }
 
-TEST(RegulatorLaw, outputIsTheClampedSumInsideTheRangeAndFullOrNoneOutside) {
+TEST(LawReading, outputIsTheClampedSumInsideTheRangeAndFullOrNoneOutside) {
     RunSamples run;
     run.settings.push_back(test::RunPlan::Settings(10, 1, 0));
     const double temperatures[] = {40, 100, 58, 58, 62};

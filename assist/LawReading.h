@@ -24,7 +24,7 @@ struct LawFit {
 /// I = sI IG e dt inside the range and the limit, D = sD DG de/dt inside its limit; e = set point -
 /// temperature, t in seconds. The output the oven saw is taken as the sum P + I + D clamped to
 /// 0..PWM_RES inside the regulation range, fully on below it and off above it.
-struct RegulatorLaw {
+struct LawReading {
     LawFit proportional;
     LawFit integral;
     LawFit differential;
@@ -33,7 +33,7 @@ struct RegulatorLaw {
 };
 
 /// Reads the law from every sample of `run` (its settings may change along it).
-RegulatorLaw ReadLaw(const RunSamples& run);
+LawReading ReadLaw(const RunSamples& run);
 
 /// The output the oven saw at sample `k`, by the law's reading of the constituents.
 double OutputAt(const RunSamples& run, std::size_t k);

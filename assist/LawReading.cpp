@@ -1,4 +1,4 @@
-#include "RegulatorLaw.h"
+#include "LawReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +84,7 @@ double OutputAt(const RunSamples& run, std::size_t k) {
     return std::clamp(sum, 0.0, s.fullOutput);
 }
 
-RegulatorLaw ReadLaw(const RunSamples& run) {
+LawReading ReadLaw(const RunSamples& run) {
     const double period = MedianPeriod(run);
     std::vector<double> px, py, ix, iy, dx, dy;
     for (std::size_t k = 0; k < run.Size(); ++k) {
@@ -110,7 +110,7 @@ RegulatorLaw ReadLaw(const RunSamples& run) {
             iy.push_back(run.integral[k] - run.integral[k - 1]);
         }
     }
-    RegulatorLaw law;
+    LawReading law;
     law.proportional = FitThroughOrigin(px, py);
     law.integral = FitThroughOrigin(ix, iy);
     law.differential = FitThroughOrigin(dx, dy);
