@@ -26,7 +26,7 @@ constexpr SimTime kTick = std::chrono::milliseconds(200);
 // A noiseless oven in the cold: the sensor's random numbers would cost a third of the time and
 // check nothing here, and from -20 C the temperature crosses zero, so negative readings and
 // their split into T_Int and T_Frac are answered too.
-constexpr ThermalPlantConfig kColdQuietPlant{-20.0, 60.0, 120.0, 0.0, 1};
+const ThermalPlantConfig kColdQuietPlant{.ambient = -20.0, .noiseSigma = 0.0};
 
 /// Ends the run as a finding, naming the invariant's line.
 void CheckAt(bool condition, int line) {

@@ -20,17 +20,19 @@ PidOutput PidController::Step(const RegulatorParams& params, double measured, do
     m_previousError = error;
 
     const double full = params.pwmResolution;
+    const double lowest = m_law.cools ? -full : 0.0;
     PidOutput out;
-    out.p = Limit(params.propGain * error, params.propLimit);
-    out.d = Limit(params.deriGain * errorRate, params.deriLimit);
-    if (std::abs(error) > params.regulationRange) {
+    out.p = Limit(m_law.scaleP * params.propGain * error, params.propLimit);
+    out.d = Limit(m_law.scaleD * params.deriGain * errorRate, params.deriLimit);
+    if (m_law.kind == RegulatorLaw::Kind::Range && std::abs(error) > params.regulationRange) {
         m_integral = 0.0;
         out.i = 0.0;
-        out.output = error > 0.0 ? full : 0.0;
+        out.output = error > 0.0 ? full : lowest;
     } else {
-        m_integral = Limit(m_integral + params.intlGain * error * dt, params.intlLimit);
+        m_integral =
+            Limit(m_integral + m_law.scaleI * params.intlGain * error * dt, params.intlLimit);
         out.i = m_integral;
-        out.output = std::clamp(out.p + out.i + out.d, 0.0, full);
+        out.output = std::clamp(out.p + out.i + out.d, lowest, full);
     }
     m_last = out;
     return out;

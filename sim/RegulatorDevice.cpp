@@ -26,27 +26,49 @@ std::string LongToken(std::int32_t value) {
 
 }  // namespace
 
+namespace {
+
+RegulatorLaw WithOutputStage(RegulatorLaw law, const ThermalPlantConfig& plant) {
+    law.cools = !plant.heatOnly;
+    return law;
+}
+
+SimTime PeriodOf(const RegulatorLaw& law) {
+    if (!(law.period > 0.0)) return RegulatorDevice::kControlPeriod;
+    return std::max(SimTime{1},
+                    std::chrono::round<SimTime>(std::chrono::duration<double>(law.period)));
+}
+
+}  // namespace
+
 RegulatorDevice::RegulatorDevice(const RegulatorParams& params, const FaultConfig& faults,
-                                 ParamStorage* storage, const ThermalPlantConfig& plant)
-    : m_params(params), m_faults(faults), m_storage(storage), m_plant(plant) {
+                                 ParamStorage* storage, const ThermalPlantConfig& plant,
+                                 const RegulatorLaw& law)
+    : m_params(params),
+      m_faults(faults),
+      m_storage(storage),
+      m_plant(plant),
+      m_pid(WithOutputStage(law, plant)),
+      m_period(PeriodOf(law)) {
     m_line.reserve(kMaxLineLength);
     ControlStep();
-    m_nextStep = kControlPeriod;
+    m_nextStep = m_period;
 }
 
 void RegulatorDevice::AdvanceTo(SimTime now) {
     while (m_nextStep <= now) {
         ControlStep();
-        m_nextStep += kControlPeriod;
+        m_nextStep += m_period;
     }
 }
 
 void RegulatorDevice::ControlStep() {
-    const double measured = m_plant.Measure();
+    const double dt = std::chrono::duration<double>(m_period).count();
+    m_measuredTruth = m_plant.Temperature();
+    const double measured = m_plant.Measure(dt);
     // The sensor's reading in the regulator's fixed point, bounded far inside 32 bits.
     const double fixed = std::clamp(std::round(std::ldexp(measured, kTFracBits)), -1e9, 1e9);
     m_measuredFixed = static_cast<std::int32_t>(fixed);
-    const double dt = std::chrono::duration<double>(kControlPeriod).count();
     const PidOutput out = m_pid.Step(m_params, std::ldexp(fixed, -kTFracBits), dt);
     m_plant.Step(out.output / m_params.pwmResolution, dt);
 }

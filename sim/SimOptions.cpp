@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "Scenario.h"
+
 namespace pidterm {
 
 namespace {
@@ -47,6 +49,10 @@ const std::map<std::string, ValueSetter>& ValueFlags() {
     static const std::map<std::string, ValueSetter> flags = {
         {"--link", [](SimOptions& o, const std::string& v) { return !(o.linkPath = v).empty(); }},
         {"--flash", [](SimOptions& o, const std::string& v) { return !(o.flashPath = v).empty(); }},
+        {"--plant", [](SimOptions& o, const std::string& v) { return !(o.plantPath = v).empty(); }},
+        {"--batch", [](SimOptions& o, const std::string& v) { return !(o.batchPath = v).empty(); }},
+        {"--record",
+         [](SimOptions& o, const std::string& v) { return !(o.recordPath = v).empty(); }},
         {"--latency", count(0, 60000, [](SimOptions& o) -> int& { return o.latencyMs; })},
         {"--speed",
          [](SimOptions& o, const std::string& v) {
@@ -95,16 +101,32 @@ SimOptionsResult ParseSimOptions(const std::vector<std::string>& args) {
             continue;
         }
         const auto v = ValueFlags().find(flag);
-        if (v == ValueFlags().end()) {
+        const bool setting = flag.starts_with("--") && IsScenarioKey(flag.substr(2));
+        if (v == ValueFlags().end() && !setting) {
             return {std::nullopt, "unknown option '" + args[i] + "'"};
         }
         if (!value && i + 1 == args.size()) {
             return {std::nullopt, "option '" + flag + "' needs a value"};
         }
         const std::string text = value ? *value : args[++i];
-        if (!v->second(options, text)) {
+        if (setting) {
+            // Checked here on its own, so that a wrong value is told before anything starts.
+            Scenario scratch;
+            if (const std::string error = ApplyScenarioSetting(scratch, flag.substr(2), text);
+                !error.empty()) {
+                return {std::nullopt,
+                        "bad value '" + text + "' for option '" + flag + "': " + error};
+            }
+            options.plantSettings.emplace_back(flag.substr(2), text);
+        } else if (!v->second(options, text)) {
             return {std::nullopt, "bad value '" + text + "' for option '" + flag + "'"};
         }
+    }
+    if (!options.batchPath.empty() && !options.plantPath.empty()) {
+        return {std::nullopt, "--batch already names the scenario; leave out --plant"};
+    }
+    if (options.batchPath.empty() && !options.recordPath.empty()) {
+        return {std::nullopt, "--record needs --batch"};
     }
     return {options, {}};
 }
@@ -122,6 +144,20 @@ is the path of the terminal device to connect to (115200 8N1, raw). SIGINT or SI
   --latency MS              send every answer MS real milliseconds late (0 to 60000)
   --speed X                 run simulated time X times faster than real time (0.01 to 1000)
   --help, -h                show this text and exit
+
+The oven and the regulator's law (see sim/scenarios/ for examples):
+  --plant FILE              read the oven, the law and the regulator's values from the scenario
+                            file FILE (key = value lines); --flash values win over its values
+  --KEY VALUE               any scenario setting, after the file: e.g. --gain 120
+                            --time-constant 60 --dead-time 12 --sensor-lag 20 --heat-only no
+                            --gain-change -0.3 --noise 0.1 --spike-rate 0.01 --spike-size 5
+                            --ambient-step "600 15" --door "900 0.5 60" --law pid
+                            --scale-p 0.5 --loop-period 0.05 --seed 7 --SET_T 80
+
+Batch mode, without a port:
+  --batch SCENARIO          run the scenario file SCENARIO as fast as possible, as if the
+                            terminal sampled and recorded it, then exit
+  --record FILE             write that recording to FILE (default: standard output)
 
 Faults, for trying a terminal against a misbehaving regulator:
   --connect-on-attempt K    answer CONNECT only from the K-th CONNECT on

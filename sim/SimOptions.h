@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FaultConfig.h"
@@ -16,6 +17,12 @@ struct SimOptions {
     double speed = 1.0;     ///< simulated seconds per real second
     bool help = false;
     FaultConfig faults;
+    /// The oven, law and values: a scenario file (--plant, or --batch's), then each scenario
+    /// setting given as an option (--dead-time 12), in the order given.
+    std::string plantPath;
+    std::vector<std::pair<std::string, std::string>> plantSettings;
+    std::string batchPath;   ///< run this scenario without a port and exit; empty to serve
+    std::string recordPath;  ///< batch: the recording's file; empty for standard output
 };
 
 /// The result of reading a command line: the options, or the reason they are wrong.

@@ -7,20 +7,105 @@ namespace pidterm {
 
 ThermalPlant::ThermalPlant(const ThermalPlantConfig& config)
     : m_config(config),
-      m_temperature(config.ambient),
-      m_random(config.seed),
-      m_noise(0.0, config.noiseSigma) {}
-
-void ThermalPlant::Step(double duty, double dt) {
-    const double target = m_config.ambient + m_config.fullPowerRise * std::clamp(duty, 0.0, 1.0);
-    m_temperature = target + (m_temperature - target) * std::exp(-dt / m_config.timeConstant);
+      m_oven(config.ambient),
+      m_sensor(config.ambient),
+      m_ambient(config.ambient),
+      m_random(config.seed) {
+    ApplyDueChanges();
 }
 
-double ThermalPlant::Measure() {
-    if (m_config.noiseSigma <= 0.0) {
-        return m_temperature;
+void ThermalPlant::Step(double duty, double dt) {
+    const double lowest = m_config.heatOnly ? 0.0 : -1.0;
+    duty = std::clamp(duty, lowest, 1.0);
+    // Only changes are queued, so a long dead time costs no memory while the output holds.
+    if (duty != m_lastQueued) {
+        m_delay.push_back({m_time + m_config.deadTime, duty});
+        m_lastQueued = duty;
     }
-    return m_temperature + m_noise(m_random);
+    ApplyDueChanges();
+    AdvanceTo(m_time + dt);
+}
+
+void ThermalPlant::AdvanceTo(double until) {
+    while (m_time < until) {
+        double next = until;
+        if (!m_delay.empty()) next = std::min(next, m_delay.front().at);
+        if (m_nextDisturbance < m_config.disturbances.size()) {
+            next = std::min(next, m_config.disturbances[m_nextDisturbance].at);
+        }
+        if (next > m_time) Evolve(next - m_time);
+        m_time = next;
+        ApplyDueChanges();
+    }
+}
+
+void ThermalPlant::ApplyDueChanges() {
+    while (!m_delay.empty() && m_delay.front().at <= m_time) {
+        m_input = m_delay.front().duty;
+        m_delay.pop_front();
+    }
+    const auto& events = m_config.disturbances;
+    for (; m_nextDisturbance < events.size() && events[m_nextDisturbance].at <= m_time;
+         ++m_nextDisturbance) {
+        const Disturbance& d = events[m_nextDisturbance];
+        (d.kind == Disturbance::Kind::Ambient ? m_ambient : m_door) = d.value;
+    }
+}
+
+// K's or T's factor at the oven's temperature now: 1 below changeFrom, 1 + change above
+// changeTo, a straight line between.
+double ThermalPlant::Factor(double change) const {
+    if (change == 0.0) return 1.0;
+    const double span = m_config.changeTo - m_config.changeFrom;
+    const double x =
+        span > 0.0 ? (m_oven - m_config.changeFrom) / span : (m_oven >= m_config.changeTo);
+    return 1.0 + change * std::clamp(x, 0.0, 1.0);
+}
+
+void ThermalPlant::Evolve(double h) {
+    if (m_config.gainChange == 0.0 && m_config.lagChange == 0.0) {
+        EvolveLinear(h, m_config.gain, m_config.timeConstant);
+        return;
+    }
+    // K and T follow the temperature: held for short pieces, so the error stays far below the
+    // sensor's resolution.
+    const double longest = m_config.timeConstant * std::min(1.0, 1.0 + m_config.lagChange) / 50.0;
+    const int pieces = std::max(1, static_cast<int>(std::ceil(h / longest)));
+    for (int i = 0; i < pieces; ++i) {
+        EvolveLinear(h / pieces, m_config.gain * Factor(m_config.gainChange),
+                     m_config.timeConstant * Factor(m_config.lagChange));
+    }
+}
+
+// The exact solution over `h` seconds of
+//     T1 dθ/dt = Ta + K u - θ - g (θ - Ta)      (the oven)
+//     T2 dθs/dt = θ - θs                         (the sensor; θs = θ without it)
+// with u, Ta and g constant: θ tends to θ∞ = Ta + K u / (1 + g) at the rate a = (1 + g) / T1.
+void ThermalPlant::EvolveLinear(double h, double gain, double timeConstant) {
+    const double loss = 1.0 + m_door;
+    const double a = loss / timeConstant;
+    const double target = m_ambient + gain * m_input / loss;
+    const double ea = std::exp(-a * h);
+    const double oven0 = m_oven - target;
+    m_oven = target + oven0 * ea;
+    if (m_config.sensorLag <= 0.0) {
+        m_sensor = m_oven;
+        return;
+    }
+    const double b = 1.0 / m_config.sensorLag;
+    const double eb = std::exp(-b * h);
+    // With equal rates the two exponentials' difference over (b - a) becomes h e^(-bh).
+    const double coupling = std::abs(b - a) > 1e-9 * b ? b * (ea - eb) / (b - a) : b * h * eb;
+    m_sensor = target + (m_sensor - target) * eb + oven0 * coupling;
+}
+
+double ThermalPlant::Measure(double period) {
+    double reading = m_sensor;
+    if (m_config.noiseSigma > 0.0) reading += m_config.noiseSigma * m_random.Normal();
+    if (m_config.spikeRate > 0.0 && m_random.Uniform() < m_config.spikeRate * period) {
+        reading += m_random.Uniform() < 0.5 ? -m_config.spikeSize : m_config.spikeSize;
+    }
+    return reading;
 }
 
 }  // namespace pidterm

@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "BatchRun.h"
 #include "FlashFile.h"
 #include "PseudoTerminal.h"
 #include "RegulatorDevice.h"
+#include "Scenario.h"
 #include "SignalPipe.h"
 #include "SimOptions.h"
 #include "SimServer.h"
@@ -23,14 +26,44 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-int Serve(const SimOptions& options) {
+/// The scenario the options give: the file, then the settings on the command line.
+std::optional<Scenario> ScenarioOf(const SimOptions& options, std::string& error) {
+    const std::string& path = options.batchPath.empty() ? options.plantPath : options.batchPath;
+    Scenario scenario;
+    if (!path.empty()) {
+        ScenarioParse parsed = LoadScenario(path);
+        if (!parsed.scenario) {
+            error = parsed.error;
+            return std::nullopt;
+        }
+        scenario = std::move(*parsed.scenario);
+    }
+    for (const auto& [key, value] : options.plantSettings) {
+        error = ApplyScenarioSetting(scenario, key, value);
+        if (!error.empty()) return std::nullopt;
+    }
+    error = CheckScenario(scenario);
+    if (!error.empty()) return std::nullopt;
+    return scenario;
+}
+
+int Batch(const Scenario& scenario, const std::string& recordPath) {
+    if (recordPath.empty()) {
+        std::cout << RunScenario(scenario, {.keepSamples = false}).recording << std::flush;
+        return std::cout ? 0 : Fail("cannot write the recording to standard output");
+    }
+    const std::string error = RunScenarioToFile(scenario, recordPath);
+    return error.empty() ? 0 : Fail(error);
+}
+
+int Serve(const SimOptions& options, const Scenario& scenario) {
     std::signal(SIGPIPE, SIG_IGN);
     SignalPipe signals;
     if (!signals.Install()) {
         return Fail("cannot install the signal handlers");
     }
     std::unique_ptr<FlashFile> flash;
-    RegulatorParams params;
+    RegulatorParams params = scenario.params;
     if (!options.flashPath.empty()) {
         flash = std::make_unique<FlashFile>(options.flashPath, std::cerr);
         params = flash->Load();
@@ -47,7 +80,7 @@ int Serve(const SimOptions& options) {
     // The first line is the device's path, for the script that started us.
     std::cout << pty.SlavePath() << std::endl;
 
-    RegulatorDevice device(params, options.faults, flash.get());
+    RegulatorDevice device(params, options.faults, flash.get(), scenario.plant, scenario.law);
     SimServer server(pty, device, signals, std::chrono::milliseconds(options.latencyMs),
                      options.speed);
     switch (server.Run()) {
@@ -77,5 +110,14 @@ int main(int argc, char** argv) {
         std::cout << pidterm::SimUsage();
         return 0;
     }
-    return pidterm::Serve(*parsed.options);
+    std::string error;
+    const auto scenario = pidterm::ScenarioOf(*parsed.options, error);
+    if (!scenario) {
+        std::cerr << "regulator-sim: " << error << '\n';
+        return 2;
+    }
+    if (!parsed.options->batchPath.empty()) {
+        return pidterm::Batch(*scenario, parsed.options->recordPath);
+    }
+    return pidterm::Serve(*parsed.options, *scenario);
 }

@@ -142,13 +142,101 @@ TEST(ThermalPlant, FollowsTheFirstOrderStepResponseWhateverTheStepSize) {
     };
     for (const PlantCase& c : cases) {
         for (const double dt : {0.1, 1.0}) {
-            ThermalPlant plant({22.0, 60.0, 120.0, 0.0, 1});
+            ThermalPlant plant({.ambient = 22.0, .noiseSigma = 0.0});
             for (int i = 0; i < static_cast<int>(std::lround(c.seconds / dt)); ++i) {
                 plant.Step(c.duty, dt);
             }
             EXPECT_NEAR(plant.Temperature(), c.expected, 1e-6) << "duty " << c.duty << " dt " << dt;
         }
     }
+}
+
+}  // namespace
+}  // namespace pidterm
+
+namespace pidterm {
+namespace {
+
+struct LawCase {
+    const char* name;
+    RegulatorLaw law;
+    double measured;  // set point 60, range 10, PG 50, IG 2, DG 20, PWM 1000
+    double p, i, output;
+};
+
+class Laws : public ::testing::TestWithParam<LawCase> {};
+
+// One step from rest: D is 0 at the first step, I is one step of scaleI·IG·e·dt.
+TEST_P(Laws, ComputeTheirConstituentsAndOutput) {
+    const LawCase& c = GetParam();
+    PidController pid(c.law);
+    const PidOutput out = pid.Step(RegulatorParams{}, c.measured, 0.1);
+    EXPECT_DOUBLE_EQ(out.p, c.p);
+    EXPECT_DOUBLE_EQ(out.i, c.i);
+    EXPECT_DOUBLE_EQ(out.output, c.output);
+}
+
+RegulatorLaw Law(RegulatorLaw::Kind kind, double scaleP, double scaleI, bool cools = false) {
+    RegulatorLaw law;
+    law.kind = kind;
+    law.scaleP = scaleP;
+    law.scaleI = scaleI;
+    law.cools = cools;
+    return law;
+}
+
+constexpr auto kRange = RegulatorLaw::Kind::Range;
+constexpr auto kPid = RegulatorLaw::Kind::PidEverywhere;
+
+INSTANTIATE_TEST_SUITE_P(
+    Regulation, Laws,
+    ::testing::Values(
+        LawCase{"RangeFarBelowIsFullOn", Law(kRange, 1, 1), 40.0, 1000.0, 0.0, 1000.0},
+        LawCase{"PidEverywhereFarBelowIsPid", Law(kPid, 0.1, 1), 40.0, 100.0, 4.0, 104.0},
+        LawCase{"RangeFarAboveIsOff", Law(kRange, 1, 1), 80.0, -1000.0, 0.0, 0.0},
+        LawCase{"RangeFarAboveCoolsFully", Law(kRange, 1, 1, true), 80.0, -1000.0, 0.0, -1000.0},
+        LawCase{"PidEverywhereCoolsBySum", Law(kPid, 0.1, 1, true), 80.0, -100.0, -4.0, -104.0},
+        LawCase{"PidEverywhereHeatOnlyClampsAtZero", Law(kPid, 0.1, 1), 80.0, -100.0, -4.0, 0.0},
+        LawCase{"ScalesInTheRange", Law(kRange, 0.25, 0.5), 55.0, 62.5, 0.5, 63.0},
+        LawCase{"ScaledPStillLimited", Law(kPid, 100, 1), 55.0, 1000.0, 1.0, 1000.0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Regulation, DerivativeFollowsItsScaleAndLimit) {
+    RegulatorParams params;  // DG 20, DL 100
+    for (const double scale : {0.5, 2.0}) {
+        RegulatorLaw law;
+        law.scaleD = scale;
+        PidController pid(law);
+        pid.Step(params, 55.0, 0.1);
+        // the error falls by 0.1 degree in 0.1 s: a rate of -1 degree a second
+        EXPECT_NEAR(pid.Step(params, 55.1, 0.1).d, -20.0 * scale, 1e-9);
+        EXPECT_EQ(pid.Step(params, 57.1, 0.1).d, -100.0);  // -400·scale, limited to DL
+    }
+}
+
+TEST(Regulation, SampleReportsTheConstituentsTheLawUsed) {
+    RegulatorLaw law;
+    law.scaleP = 0.37;
+    law.scaleD = 3.0;
+    RegulatorDevice device({}, {}, nullptr, {.noiseSigma = 0.0}, law);
+    for (int s = 1; s <= 200; ++s) {
+        const std::string answer = device.Receive(milliseconds(500 * s), "GET\r").answer;
+        const PidOutput& out = device.LastOutput();
+        const std::string expected = std::to_string(std::lround(out.p)) + ' ' +
+                                     std::to_string(std::lround(out.i)) + ' ' +
+                                     std::to_string(std::lround(out.d)) + ' ';
+        ASSERT_TRUE(answer.ends_with(expected)) << answer << " against " << expected;
+    }
+}
+
+TEST(Regulation, LoopPeriodIsASetting) {
+    RegulatorLaw law;
+    law.period = 0.05;
+    RegulatorDevice device({}, {}, nullptr, {.noiseSigma = 0.0}, law);
+    EXPECT_EQ(device.ControlPeriod(), milliseconds(50));
+    device.AdvanceTo(seconds(1));
+    // steps at 0, 0.05, ... 1.0: the plant is held to the end of the last one
+    EXPECT_NEAR(device.Plant().Time(), 1.05, 1e-9);
 }
 
 }  // namespace

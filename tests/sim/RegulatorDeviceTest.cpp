@@ -21,7 +21,7 @@ struct RecordingStorage final : ParamStorage {
 };
 
 // A plant without noise, so that sample answers are exact.
-constexpr ThermalPlantConfig kQuietPlant{22.0, 60.0, 120.0, 0.0, 1};
+const ThermalPlantConfig kQuietPlant{.ambient = 22.0, .noiseSigma = 0.0};
 
 std::string Send(RegulatorDevice& device, std::string_view bytes) {
     return device.Receive(SimTime{0}, bytes).answer;
