@@ -76,10 +76,10 @@ std::string Contradiction(const RunSamples& run) {
 
 }  // namespace
 
-double OutputAt(const RunSamples& run, std::size_t k) {
+double OutputAt(const RunSamples& run, std::size_t k, bool rangeLaw) {
     const RegulatorSettings& s = run.SettingsAt(k);
     const double e = run.Error(k);
-    if (std::abs(e) > s.range) return e > 0 ? s.fullOutput : 0;
+    if (rangeLaw && std::abs(e) > s.range) return e > 0 ? s.fullOutput : 0;
     const double sum = run.proportional[k] + run.integral[k] + run.differential[k];
     return std::clamp(sum, 0.0, s.fullOutput);
 }
@@ -104,6 +104,8 @@ LawReading ReadLaw(const RunSamples& run) {
             dy.push_back(run.differential[k]);
         }
         const bool inRange = std::abs(e) <= s.range && std::abs(before) <= s.range;
+        // Outside the range the integral is cleared by the range law and runs by the other: only
+        // pairs inside it, where both agree, are read.
         if (inRange && Inside(run.integral[k], s.intlLimit) &&
             Inside(run.integral[k - 1], s.intlLimit)) {
             ix.push_back(s.intlGain * e * dt);
@@ -115,6 +117,7 @@ LawReading ReadLaw(const RunSamples& run) {
     law.integral = FitThroughOrigin(ix, iy);
     law.differential = FitThroughOrigin(dx, dy);
     law.contradiction = Contradiction(run);
+    law.rangeLaw = law.contradiction.empty();
     return law;
 }
 

@@ -30,12 +30,16 @@ struct LawReading {
     LawFit differential;
     /// Where the run contradicts the assumed reading of the output; empty when nothing does.
     std::string contradiction;
+    /// The output is full or none outside the regulation range; false where the run
+    /// contradicts that (the integral ran outside it), and then P + I + D clamped everywhere.
+    bool rangeLaw = true;
 };
 
 /// Reads the law from every sample of `run` (its settings may change along it).
 LawReading ReadLaw(const RunSamples& run);
 
-/// The output the oven saw at sample `k`, by the law's reading of the constituents.
-double OutputAt(const RunSamples& run, std::size_t k);
+/// The output the oven saw at sample `k`, by the law's reading of the constituents (`rangeLaw`:
+/// full or none outside the regulation range).
+double OutputAt(const RunSamples& run, std::size_t k, bool rangeLaw = true);
 
 }  // namespace pidterm

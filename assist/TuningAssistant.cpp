@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "FigureText.h"
 #include "GainText.h"
@@ -25,7 +26,7 @@ struct Grid {
 // The samples from `first` to `end` on a uniform grid of `period`: the temperature interpolated,
 // the output held from the sample before.
 Grid Resample(const RunSamples& run, std::size_t first, std::size_t change, std::size_t end,
-              double period) {
+              double period, bool rangeLaw) {
     Grid grid;
     const double t0 = run.seconds[first];
     const double span = run.seconds[end - 1] - t0;
@@ -42,7 +43,7 @@ Grid Resample(const RunSamples& run, std::size_t first, std::size_t change, std:
             y = y0 + std::clamp(w, 0.0, 1.0) * (run.temperature[j + 1] - y0);
         }
         grid.temperature.push_back(y);
-        grid.output.push_back(OutputAt(run, j));
+        grid.output.push_back(OutputAt(run, j, rangeLaw));
     }
     return grid;
 }
@@ -127,6 +128,7 @@ void Suggest(TuningAnalysis& a, const TuningOptions& options) {
             continue;
         }
         RegulatorSettings tried = a.settings;
+        if (!a.law.rangeLaw) tried.range = std::numeric_limits<double>::infinity();
         tried.propGain = *GainTextValue(suggestion.propGain);
         tried.intlGain = *GainTextValue(suggestion.intlGain);
         tried.deriGain = *GainTextValue(suggestion.deriGain);
@@ -142,8 +144,10 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     TuningAnalysis a;
     a.step = step;
     a.law = ReadLaw(run);
-    if (!a.law.contradiction.empty())
-        a.notes.push_back("The run contradicts the assumed law: " + a.law.contradiction + ".");
+    if (!a.law.rangeLaw)
+        a.notes.push_back("The run contradicts the output being full or none outside the "
+                          "regulation range (" + a.law.contradiction +
+                          "): it is read as P + I + D clamped everywhere.");
     a.period = MedianPeriod(run);
     if (step.end <= step.change || step.end - step.change < 20 || !(a.period > 0)) {
         a.refusal = "no usable step: too few samples after the set point change";
@@ -155,7 +159,7 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
         return a;
     }
     const std::size_t first = FirstBefore(run, step.change, a.period);
-    const Grid grid = Resample(run, first, step.change, step.end, a.period);
+    const Grid grid = Resample(run, first, step.change, step.end, a.period, a.law.rangeLaw);
     a.measured.assign(grid.temperature.begin() + static_cast<std::ptrdiff_t>(grid.changeIndex),
                       grid.temperature.end());
     a.measuredReport = MeasuredReport(run, step, options.band);
@@ -219,9 +223,11 @@ std::string ModelLines(const OvenFit& fit) {
 std::string AnalysisText(const TuningAnalysis& a) {
     std::string text = "Step: " + FixedText(a.step.from, 2) + " -> " + FixedText(a.step.to, 2) +
                        ", " + std::to_string(a.step.end - a.step.change) + " samples\n";
-    text += "Regulator law (assumed: the output is P + I + D clamped to 0.." +
+    text += "Regulator law (the output is P + I + D clamped to 0.." +
             FixedText(a.settings.fullOutput, 0) +
-            " inside the regulation range, fully on below it and off above it):\n";
+            (a.law.rangeLaw ? " inside the regulation range, fully on below it and off above it"
+                            : " everywhere") +
+            "):\n";
     text += LawLine("P = scale x Prop_Gain x e", a.law.proportional);
     text += LawLine("change of I = scale x Intl_Gain x e dt", a.law.integral);
     text += LawLine("D = scale x Deri_Gain x de/dt", a.law.differential);

@@ -69,7 +69,9 @@ TEST(LawReading, anIntegralHeldOutsideTheRangeContradictsTheAssumedOutput) {
     RunSamples run = test::SimulateRun({});
     for (std::size_t k = 0; k < run.Size(); ++k)
         if (std::abs(run.Error(k)) > 10) run.integral[k] = 300;
-    EXPECT_FALSE(ReadLaw(run).contradiction.empty());
+    const LawReading read = ReadLaw(run);
+    EXPECT_FALSE(read.contradiction.empty());
+    EXPECT_FALSE(read.rangeLaw);
 }
 
 TEST(LawReading, outputIsTheClampedSumInsideTheRangeAndFullOrNoneOutside) {
