@@ -48,11 +48,19 @@ Grid Resample(const RunSamples& run, std::size_t first, std::size_t change, std:
     return grid;
 }
 
+// The set point changes while sampling is stopped (SAVE is offered only then): a short pause
+// at the change is bridged, the output held from the sample before it, so that the oven's state
+// and the output it had felt come from samples rather than from a guess.
+constexpr double kLongestBridgedPause = 30;
+
 std::size_t FirstBefore(const RunSamples& run, std::size_t change, double period) {
     std::size_t first = change;
+    if (first == 0) return first;
+    const double pause = run.seconds[change] - run.seconds[change - 1];
+    if (!(pause > 0) || pause > kLongestBridgedPause) return first;
+    --first;
     while (first > 0 && Unbroken(run, first, period) &&
-           run.seconds[change] - run.seconds[first - 1] <= kBeforeChange &&
-           run.settingsIndex[first - 1] == run.settingsIndex[change])
+           run.seconds[change] - run.seconds[first - 1] <= kBeforeChange)
         --first;
     return first;
 }
