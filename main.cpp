@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <cstdio>
-#include <iostream>
 #include <exception>
+#include <iostream>
 #include <memory>
 #ifdef _WIN32
 #include <windows.h>

@@ -22,7 +22,8 @@ std::optional<std::string> GainText(double value, std::string_view current) {
         std::string out(text);
         if (out.size() > kGainTextLength) continue;
         if (decimals > 0) {
-            while (out.back() == '0') out.pop_back();
+            while (out.back() == '0')
+                out.pop_back();
             if (out.back() == '.') out.pop_back();
             const std::size_t point = out.find('.');
             if (point != std::string::npos) out[point] = current[mark];

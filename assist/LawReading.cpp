@@ -69,8 +69,8 @@ std::string Contradiction(const RunSamples& run) {
         if (run.integral[k] != 0) ++holding;
     }
     if (outside >= 5 && holding * 10 > outside)
-        return "the integral was not 0 outside the regulation range in " +
-               std::to_string(holding) + " of " + std::to_string(outside) + " samples";
+        return "the integral was not 0 outside the regulation range in " + std::to_string(holding) +
+               " of " + std::to_string(outside) + " samples";
     return {};
 }
 

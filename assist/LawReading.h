@@ -10,12 +10,12 @@ namespace pidterm {
 
 /// How one reported constituent follows its law: constituent = scale x gain field x regressor.
 struct LawFit {
-    double scale = 0;          ///< per unit of the gain field
-    double scaleError = 0;     ///< its standard error, relative (0.01: 1 %)
-    double rSquared = 0;       ///< share of the constituent's variation the law explains
-    double residual = 0;       ///< root mean square of what it leaves, in counts
-    std::size_t samples = 0;   ///< the samples (or pairs) it was read from
-    std::string problem;       ///< why it is not to be used; empty when it is
+    double scale = 0;         ///< per unit of the gain field
+    double scaleError = 0;    ///< its standard error, relative (0.01: 1 %)
+    double rSquared = 0;      ///< share of the constituent's variation the law explains
+    double residual = 0;      ///< root mean square of what it leaves, in counts
+    std::size_t samples = 0;  ///< the samples (or pairs) it was read from
+    std::string problem;      ///< why it is not to be used; empty when it is
 
     bool Usable() const { return problem.empty(); }
 };

@@ -171,9 +171,8 @@ Trial SearchDelays(Solver& solver, const Search& search) {
         const bool warm = previous.lag > 0;
         const double low = warm ? std::max(search.low, previous.lag / 2) : search.low;
         const double high = warm ? std::min(search.high, previous.lag * 2) : search.high;
-        const Trial trial =
-            SearchLag(solver, d, search.ratio, low, high, warm ? 4 : search.gridPoints,
-                      warm ? 8 : search.iterations);
+        const Trial trial = SearchLag(solver, d, search.ratio, low, high,
+                                      warm ? 4 : search.gridPoints, warm ? 8 : search.iterations);
         if (trial.meanSquare < best.meanSquare) best = trial;
         if (trial.lag > 0 && std::isfinite(trial.meanSquare)) previous = trial;
     }
@@ -243,8 +242,8 @@ std::string Verdict(const OvenFit& fit, const Series& s, double high) {
     if (chosen.residual > allowed) {
         char text[160];
         std::snprintf(text, sizeof text,
-                      "the model leaves %.2f degrees unexplained against a noise of %.2f", chosen.residual,
-                      fit.noise);
+                      "the model leaves %.2f degrees unexplained against a noise of %.2f",
+                      chosen.residual, fit.noise);
         return text;
     }
     return {};
@@ -275,8 +274,8 @@ OvenFit FitOven(std::span<const double> output, std::span<const double> temperat
     // About one sample a second for the coarse search.
     const std::size_t factor = std::max<std::size_t>(1, static_cast<std::size_t>(1 / period));
     const Series coarse = Decimate(fine, factor);
-    const std::size_t maxDelay = std::min(static_cast<std::size_t>(options.maxDeadTime / period),
-                                          fine.y.size() / 3);
+    const std::size_t maxDelay =
+        std::min(static_cast<std::size_t>(options.maxDeadTime / period), fine.y.size() / 3);
     const double high = 20 * duration;
 
     Solver coarseSolver(coarse);
@@ -293,8 +292,8 @@ OvenFit FitOven(std::span<const double> output, std::span<const double> temperat
     fit.firstOrder = ToModel(Refine(fineSolver, first, factor, maxDelay, 0), period);
 
     const ModelFit two = FitTwoLags(fine, coarse, factor, first, maxDelay, high);
-    if (two.residual < 0.8 * fit.firstOrder.residual &&
-        fit.firstOrder.residual > 1.5 * fit.noise && two.model.gain > 0)
+    if (two.residual < 0.8 * fit.firstOrder.residual && fit.firstOrder.residual > 1.5 * fit.noise &&
+        two.model.gain > 0)
         fit.twoLags = two;
     fit.problem = Verdict(fit, fine, high);
     return fit;

@@ -30,8 +30,7 @@ public:
             m_integral = 0;
             return e > 0 ? m_s.fullOutput : 0;
         }
-        m_integral =
-            Limit(m_integral + m_scales.integral * m_s.intlGain * e * dt, m_s.intlLimit);
+        m_integral = Limit(m_integral + m_scales.integral * m_s.intlGain * e * dt, m_s.intlLimit);
         return std::clamp(p + m_integral + d, 0.0, m_s.fullOutput);
     }
 

@@ -20,7 +20,8 @@ struct LawScales {
 struct PredictedStep {
     double from = 0;
     double to = 0;
-    double startValue = 0;  ///< the oven rests here, the integral holding its output, until the change
+    double startValue =
+        0;  ///< the oven rests here, the integral holding its output, until the change
     double period = 0.2;    ///< the regulator's step and the sampling period
     double duration = 600;  ///< seconds after the change
 };

@@ -11,9 +11,9 @@ namespace pidterm {
 namespace {
 
 std::size_t Longest(const std::vector<StepSpan>& steps) {
-    const auto longest = std::max_element(steps.begin(), steps.end(), [](const auto& a, const auto& b) {
-        return a.end - a.change < b.end - b.change;
-    });
+    const auto longest = std::max_element(
+        steps.begin(), steps.end(),
+        [](const auto& a, const auto& b) { return a.end - a.change < b.end - b.change; });
     return static_cast<std::size_t>(longest - steps.begin());
 }
 
@@ -33,8 +33,8 @@ int TuneCommand(const std::string& path, std::optional<std::size_t> step,
         return 1;
     }
     if (step && (*step == 0 || *step > steps.size())) {
-        err << "pidterm: no usable step: " << path << " has " << steps.size()
-            << " set point change" << (steps.size() == 1 ? "" : "s") << ", not " << *step << "\n";
+        err << "pidterm: no usable step: " << path << " has " << steps.size() << " set point change"
+            << (steps.size() == 1 ? "" : "s") << ", not " << *step << "\n";
         return 1;
     }
     const std::size_t index = step ? *step - 1 : Longest(steps);

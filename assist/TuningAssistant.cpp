@@ -34,7 +34,8 @@ Grid Resample(const RunSamples& run, std::size_t first, std::size_t change, std:
     std::size_t j = first;
     for (std::size_t i = 0; i < points; ++i) {
         const double t = t0 + static_cast<double>(i) * period;
-        while (j + 1 < end && run.seconds[j + 1] <= t) ++j;
+        while (j + 1 < end && run.seconds[j + 1] <= t)
+            ++j;
         if (j < change) grid.changeIndex = i + 1;
         const double y0 = run.temperature[j];
         double y = y0;
@@ -69,7 +70,8 @@ StepReport MeasuredReport(const RunSamples& run, const StepSpan& step,
                           const StepResponseSettings& band) {
     StepResponse reports(band);
     if (step.change > 0)
-        reports.Add(step.change - 1, run.seconds[step.change - 1], run.temperature[step.change - 1]);
+        reports.Add(step.change - 1, run.seconds[step.change - 1],
+                    run.temperature[step.change - 1]);
     reports.Change(step.change, run.seconds[step.change], step.from, step.to);
     for (std::size_t k = step.change; k < step.end; ++k)
         reports.Add(k, run.seconds[k], run.temperature[k]);
@@ -116,17 +118,18 @@ bool FieldTexts(const ControllerGains& g, const LawReading& law, bool derivative
 void Suggest(TuningAnalysis& a, const TuningOptions& options) {
     const bool derivative = a.law.differential.Usable();
     if (!derivative)
-        a.notes.push_back("The derivative constituent's law was not read: PI suggestions, "
-                          "Deri_Gain 0.");
+        a.notes.push_back(
+            "The derivative constituent's law was not read: PI suggestions, "
+            "Deri_Gain 0.");
     const OvenModel& model = a.fit.Chosen().model;
     const LawScales scales{a.law.proportional.scale, a.law.integral.scale,
                            derivative ? a.law.differential.scale : 1};
     PredictedStep step{a.step.from, a.step.to, a.measured.front(), a.period, 0};
     const double measuredSpan = a.period * static_cast<double>(a.measured.size());
-    step.duration = std::min(
-        kLongestPrediction,
-        std::max(measuredSpan, 10 * (model.lag + model.secondLag + model.deadTime) +
-                                   2 * options.band.settleHold));
+    step.duration =
+        std::min(kLongestPrediction,
+                 std::max(measuredSpan, 10 * (model.lag + model.secondLag + model.deadTime) +
+                                            2 * options.band.settleHold));
     for (const RuleGains& rule : Rules(model, a.period, derivative, options.closedLoopFactor)) {
         Suggestion suggestion;
         suggestion.rule = rule.name;
@@ -153,9 +156,10 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     a.step = step;
     a.law = ReadLaw(run);
     if (!a.law.rangeLaw)
-        a.notes.push_back("The run contradicts the output being full or none outside the "
-                          "regulation range (" + a.law.contradiction +
-                          "): it is read as P + I + D clamped everywhere.");
+        a.notes.push_back(
+            "The run contradicts the output being full or none outside the "
+            "regulation range (" +
+            a.law.contradiction + "): it is read as P + I + D clamped everywhere.");
     a.period = MedianPeriod(run);
     if (step.end <= step.change || step.end - step.change < 20 || !(a.period > 0)) {
         a.refusal = "no usable step: too few samples after the set point change";
@@ -187,8 +191,7 @@ std::string LawLine(const char* what, const LawFit& fit) {
     std::string line = std::string("  ") + what;
     if (fit.samples == 0 || fit.scale == 0) return line + ": not read, " + fit.problem + "\n";
     line += ": scale " + FixedText(fit.scale, 3) + " (R² " + FixedText(fit.rSquared, 3) + ", ±" +
-            FixedText(100 * fit.scaleError, 1) + " %, " + std::to_string(fit.samples) +
-            " samples)";
+            FixedText(100 * fit.scaleError, 1) + " %, " + std::to_string(fit.samples) + " samples)";
     if (!fit.Usable()) line += ": not used, " + fit.problem;
     return line + "\n";
 }
@@ -221,8 +224,8 @@ std::string ModelLines(const OvenFit& fit) {
     if (fit.twoLags) text += "  T2 = " + FixedText(m.model.secondLag, 1) + " s\n";
     text += "  L = " + FixedText(m.model.deadTime, 1) + " s\n";
     text += "  ambient = " + FixedText(m.model.ambient, 1) + " degrees\n";
-    text += "  fit: " + FixedText(m.residual, 3) + " degrees left (root mean square) against a noise of " +
-            FixedText(fit.noise, 3) + "\n";
+    text += "  fit: " + FixedText(m.residual, 3) +
+            " degrees left (root mean square) against a noise of " + FixedText(fit.noise, 3) + "\n";
     return text;
 }
 
@@ -240,7 +243,8 @@ std::string AnalysisText(const TuningAnalysis& a) {
     text += LawLine("change of I = scale x Intl_Gain x e dt", a.law.integral);
     text += LawLine("D = scale x Deri_Gain x de/dt", a.law.differential);
     if (a.fit.firstOrder.model.lag > 0) text += ModelLines(a.fit);
-    for (const std::string& note : a.notes) text += "Note: " + note + "\n";
+    for (const std::string& note : a.notes)
+        text += "Note: " + note + "\n";
     if (!a.refusal.empty()) return text + "No gains: " + a.refusal + "\n";
     text += "Suggestions (predicted):\n";
     text += "  " + Padded("rule", 16) + Padded("Prop_Gain", 9) + Padded("Intl_Gain", 9) +

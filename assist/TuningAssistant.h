@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "OvenFit.h"
 #include "LawReading.h"
+#include "OvenFit.h"
 #include "RunSamples.h"
 #include "StepPrediction.h"
 #include "StepReport.h"

@@ -26,8 +26,7 @@ void BM_FitStep(benchmark::State& state) {
         output.push_back(t < 20 ? 300 : t < 200 ? 1000 : 480);
         double y = kAmbient + kGain * 300;
         if (t > 20 + kDeadTime) y += kGain * 700 * (1 - std::exp(-(t - 20 - kDeadTime) / kLag));
-        if (t > 200 + kDeadTime)
-            y -= kGain * 520 * (1 - std::exp(-(t - 200 - kDeadTime) / kLag));
+        if (t > 200 + kDeadTime) y -= kGain * 520 * (1 - std::exp(-(t - 200 - kDeadTime) / kLag));
         temperature.push_back(std::round((y + noise(random)) * 16) / 16);
     }
     for (auto _ : state) {

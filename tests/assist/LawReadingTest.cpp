@@ -78,7 +78,8 @@ TEST(LawReading, outputIsTheClampedSumInsideTheRangeAndFullOrNoneOutside) {
     RunSamples run;
     run.settings.push_back(test::RunPlan::Settings(10, 1, 0));
     const double temperatures[] = {40, 100, 58, 58, 62};
-    const double constituents[][3] = {{0, 0, 0}, {0, 0, 0}, {20, 30, 5}, {800, 500, 0}, {-20, 5, 0}};
+    const double constituents[][3] = {
+        {0, 0, 0}, {0, 0, 0}, {20, 30, 5}, {800, 500, 0}, {-20, 5, 0}};
     for (int k = 0; k < 5; ++k) {
         run.seconds.push_back(0.2 * k);
         run.temperature.push_back(temperatures[k]);
@@ -89,7 +90,8 @@ TEST(LawReading, outputIsTheClampedSumInsideTheRangeAndFullOrNoneOutside) {
         run.differential.push_back(constituents[k][2]);
     }
     const double expected[] = {1000, 0, 55, 1000, 0};
-    for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(OutputAt(run, k), expected[k]) << k;
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(OutputAt(run, k), expected[k]) << k;
 }
 
 }  // namespace

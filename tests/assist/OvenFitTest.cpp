@@ -74,7 +74,9 @@ TEST_P(FirstOrderOven, gainLagAndDeadTimeWithinTheirBoundsUnderNoise) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         const Record r = Closed(o, 0.1, seed);
         const OvenFit fit = FitOven(r.output, r.temperature, kPeriod);
-        ASSERT_TRUE(fit.Explains()) << fit.problem << " K " << fit.firstOrder.model.gain << " T " << fit.firstOrder.model.lag << " L " << fit.firstOrder.model.deadTime;
+        ASSERT_TRUE(fit.Explains())
+            << fit.problem << " K " << fit.firstOrder.model.gain << " T "
+            << fit.firstOrder.model.lag << " L " << fit.firstOrder.model.deadTime;
         EXPECT_FALSE(fit.twoLags);
         const OvenModel& m = fit.Chosen().model;
         EXPECT_NEAR(m.gain, o.gain, 0.03 * o.gain);

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "StepPrediction.h"
 #include "SimulatedRun.h"
+#include "StepPrediction.h"
 
 namespace pidterm {
 namespace {

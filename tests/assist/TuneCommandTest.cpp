@@ -18,8 +18,9 @@ namespace {
 
 ParamsRead Read(const RegulatorSettings& s, double setPoint) {
     const auto text = [](double v) { return std::to_string(std::lround(v)); };
-    return {text(setPoint), s.propGainText, s.intlGainText, s.deriGainText, text(s.propLimit),
-            text(s.intlLimit), text(s.deriLimit), text(s.range), text(s.fullOutput), "4"};
+    return {
+        text(setPoint),    s.propGainText,    s.intlGainText, s.deriGainText,     text(s.propLimit),
+        text(s.intlLimit), text(s.deriLimit), text(s.range),  text(s.fullOutput), "4"};
 }
 
 // The run as the recorder writes it: the connection's read, START, the samples, a save at each
@@ -29,8 +30,10 @@ std::string RecordingOf(const RunSamples& run) {
     const RegulatorSettings& s = run.settings.front();
     const RunTime at{1'800'000'000'000, 60};
     RecordingRow::AppendEvent(
-        out, at, RecordingText::FormatEvent(RunEvent::Connected("/dev/ttyUSB0", Read(s, run.setPoint[0]))));
-    RecordingRow::AppendEvent(out, at, RecordingText::FormatEvent(RunEvent::Plain(RunEventKind::Start)));
+        out, at,
+        RecordingText::FormatEvent(RunEvent::Connected("/dev/ttyUSB0", Read(s, run.setPoint[0]))));
+    RecordingRow::AppendEvent(out, at,
+                              RecordingText::FormatEvent(RunEvent::Plain(RunEventKind::Start)));
     for (std::size_t k = 0; k < run.Size(); ++k) {
         if (k > 0 && run.setPoint[k] != run.setPoint[k - 1])
             RecordingRow::AppendEvent(
@@ -38,9 +41,10 @@ std::string RecordingOf(const RunSamples& run) {
         const auto millis = static_cast<std::int64_t>(std::lround(run.seconds[k] * 1000));
         const RecordedSample sample{static_cast<std::int64_t>(k), run.temperature[k],
                                     run.proportional[k], run.integral[k], run.differential[k]};
-        RecordingRow::AppendSample(out, {at.unixMillis + millis, 60}, millis, sample,
-                                   RecordingText::Encode(std::to_string(std::lround(run.setPoint[k]))),
-                                   RecordingText::Encode(std::to_string(std::lround(s.range))));
+        RecordingRow::AppendSample(
+            out, {at.unixMillis + millis, 60}, millis, sample,
+            RecordingText::Encode(std::to_string(std::lround(run.setPoint[k]))),
+            RecordingText::Encode(std::to_string(std::lround(s.range))));
     }
     return out;
 }

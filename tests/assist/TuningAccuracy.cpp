@@ -109,16 +109,17 @@ struct Line {
 };
 
 Line Summary(const Errors& e) {
-    return {Percentile95(e.gain),     Percentile95(e.lag),       Percentile95(e.deadTime),
-            Percentile95(e.scaleP),   Percentile95(e.scaleI),    Percentile95(e.overshootDiff),
+    return {Percentile95(e.gain),      Percentile95(e.lag),     Percentile95(e.deadTime),
+            Percentile95(e.scaleP),    Percentile95(e.scaleI),  Percentile95(e.overshootDiff),
             Percentile95(e.overshoot), Percentile95(e.settling)};
 }
 
 void Print(const char* name, const Line& l, int flagged, int runs) {
-    std::printf("%-28s K %5.2f %%  T %5.2f %%  L %4.2f of bound  sP %5.2f %%  sI %5.2f %%  "
-                "overshoot diff %5.2f pp  overshoot %5.2f %%  settling %5.1f %%  flagged %d/%d\n",
-                name, l.gain, l.lag, l.deadTime, l.scaleP, l.scaleI, l.overshootDiff, l.overshoot,
-                l.settling, flagged, runs);
+    std::printf(
+        "%-28s K %5.2f %%  T %5.2f %%  L %4.2f of bound  sP %5.2f %%  sI %5.2f %%  "
+        "overshoot diff %5.2f pp  overshoot %5.2f %%  settling %5.1f %%  flagged %d/%d\n",
+        name, l.gain, l.lag, l.deadTime, l.scaleP, l.scaleI, l.overshootDiff, l.overshoot,
+        l.settling, flagged, runs);
 }
 
 // The bounds a first-order scenario meets (the others are reported, not held to them).
@@ -162,10 +163,14 @@ int main(int argc, char** argv) {
                                 parse.scenario->plant.spikeRate == 0 && e.flagged < e.runs;
         if (firstOrder && !WithinBounds(l)) failed = true;
         if (firstOrder) {
-            worst = {std::max(worst.gain, l.gain),         std::max(worst.lag, l.lag),
-                     std::max(worst.deadTime, l.deadTime), std::max(worst.scaleP, l.scaleP),
-                     std::max(worst.scaleI, l.scaleI),     std::max(worst.overshootDiff, l.overshootDiff),
-                     std::max(worst.overshoot, l.overshoot), std::max(worst.settling, l.settling)};
+            worst = {std::max(worst.gain, l.gain),
+                     std::max(worst.lag, l.lag),
+                     std::max(worst.deadTime, l.deadTime),
+                     std::max(worst.scaleP, l.scaleP),
+                     std::max(worst.scaleI, l.scaleI),
+                     std::max(worst.overshootDiff, l.overshootDiff),
+                     std::max(worst.overshoot, l.overshoot),
+                     std::max(worst.settling, l.settling)};
         }
     }
     Print("worst: (first order)", worst, 0, 0);
