@@ -42,6 +42,7 @@ RunSamples SamplesOf(const Recording& recording) {
             const RunEvent& e = events[event].event;
             if (e.kind == RunEventKind::Connected || e.kind == RunEventKind::Save)
                 run.settings.push_back(SettingsFrom(e.read));
+            if (e.kind == RunEventKind::Save) run.saves.push_back(events[event].seconds);
         }
         run.settingsIndex.push_back(run.settings.size() - 1);
         run.seconds.push_back(recording.Seconds().YAt(k));

@@ -25,7 +25,10 @@ std::vector<StepSpan> StepsOf(const RunSamples& run) {
     const double period = MedianPeriod(run);
     for (std::size_t k = 1; k < run.Size(); ++k) {
         if (run.setPoint[k] == run.setPoint[k - 1]) continue;
-        StepSpan step{k, k + 1, run.setPoint[k - 1], run.setPoint[k]};
+        StepSpan step{k, k + 1, run.setPoint[k - 1], run.setPoint[k], run.seconds[k]};
+        const auto save = std::upper_bound(run.saves.begin(), run.saves.end(), run.seconds[k]);
+        if (save != run.saves.begin() && *(save - 1) > run.seconds[k - 1])
+            step.changeSeconds = std::max(run.seconds[k - 1], *(save - 1) - kSaveDuration);
         while (step.end < run.Size() && run.setPoint[step.end] == step.to &&
                Unbroken(run, step.end, period))
             ++step.end;

@@ -33,11 +33,17 @@ struct RunSamples {
     /// Index into `settings` per sample.
     std::vector<std::size_t> settingsIndex;
     std::vector<RegulatorSettings> settings;
+    /// When each save of the run was complete, in the samples' seconds, ascending.
+    std::vector<double> saves;
 
     std::size_t Size() const { return temperature.size(); }
     const RegulatorSettings& SettingsAt(std::size_t k) const { return settings[settingsIndex[k]]; }
     double Error(std::size_t k) const { return setPoint[k] - temperature[k]; }
 };
+
+/// How long a save takes from its first command (the set point) to its end, as the terminal
+/// sends it: nine commands with their pauses and the values read back.
+inline constexpr double kSaveDuration = 2.4;
 
 /// One set point change and the samples that answered it without a break.
 struct StepSpan {
@@ -45,6 +51,9 @@ struct StepSpan {
     std::size_t end = 0;     ///< one past the last sample of the unbroken span from `change`
     double from = 0;
     double to = 0;
+    /// When the new set point was sent: a save's first command, during the pause before `change`
+    /// (sampling stops for a save); the pause's end when no save is known in it.
+    double changeSeconds = 0;
 };
 
 }  // namespace pidterm

@@ -25,8 +25,10 @@ struct Grid {
 
 // The samples from `first` to `end` on a uniform grid of `period`: the temperature interpolated,
 // the output held from the sample before.
-Grid Resample(const RunSamples& run, std::size_t first, std::size_t change, std::size_t end,
-              double period, bool rangeLaw) {
+Grid Resample(const RunSamples& run, const StepSpan& step, std::size_t first, double period,
+              bool rangeLaw) {
+    const std::size_t change = step.change;
+    const std::size_t end = step.end;
     Grid grid;
     const double t0 = run.seconds[first];
     const double span = run.seconds[end - 1] - t0;
@@ -44,7 +46,9 @@ Grid Resample(const RunSamples& run, std::size_t first, std::size_t change, std:
             y = y0 + std::clamp(w, 0.0, 1.0) * (run.temperature[j + 1] - y0);
         }
         grid.temperature.push_back(y);
-        grid.output.push_back(OutputAt(run, j, rangeLaw));
+        // In the pause before the change, the new set point's output from when it was sent.
+        const bool sent = j + 1 == change && t >= step.changeSeconds;
+        grid.output.push_back(OutputAt(run, sent ? change : j, rangeLaw));
     }
     return grid;
 }
@@ -171,7 +175,7 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
         return a;
     }
     const std::size_t first = FirstBefore(run, step.change, a.period);
-    const Grid grid = Resample(run, first, step.change, step.end, a.period, a.law.rangeLaw);
+    const Grid grid = Resample(run, step, first, a.period, a.law.rangeLaw);
     a.measured.assign(grid.temperature.begin() + static_cast<std::ptrdiff_t>(grid.changeIndex),
                       grid.temperature.end());
     a.measuredReport = MeasuredReport(run, step, options.band);

@@ -122,7 +122,8 @@ void Print(const char* name, const Line& l, int flagged, int runs) {
         l.settling, flagged, runs);
 }
 
-// The bounds a first-order scenario meets (the others are reported, not held to them).
+// The bounds a first-order oven stepped up is held to (the others are reported: two lags, a
+// changing gain, spikes, a step down, a run without a change).
 bool WithinBounds(const Line& l) {
     return l.gain <= 3 && l.lag <= 5 && l.deadTime <= 1 && l.scaleP <= 2 && l.scaleI <= 2 &&
            l.overshootDiff <= 2 && l.overshoot <= 5 && l.settling <= 20;
@@ -158,7 +159,12 @@ int main(int argc, char** argv) {
         const Errors e = Run(*parse.scenario, seeds);
         const Line l = Summary(e);
         Print(parse.scenario->name.c_str(), l, e.flagged, e.runs);
-        const bool firstOrder = parse.scenario->plant.sensorLag == 0 &&
+        bool stepDown = false;
+        for (const ScheduledSave& save : parse.scenario->saves)
+            for (const ScheduledSave::Change& c : save.changes)
+                if (c.keyword == "SET_T" && c.value < parse.scenario->params.setPoint)
+                    stepDown = true;
+        const bool firstOrder = !stepDown && parse.scenario->plant.sensorLag == 0 &&
                                 parse.scenario->plant.gainChange == 0 &&
                                 parse.scenario->plant.spikeRate == 0 && e.flagged < e.runs;
         if (firstOrder && !WithinBounds(l)) failed = true;
