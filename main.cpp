@@ -5,7 +5,9 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <memory>
+#include <optional>
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -28,6 +30,7 @@
 #include "SaveFolder.h"
 #include "SettlingBandDialogBox.h"
 #include "SystemSerialChannel.h"
+#include "TuneCommand.h"
 
 namespace {
 
@@ -67,19 +70,33 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
     return PidtermProgram::Run(line, services);
 }
 
-// Prints what the command line asked for (the usage, the version, a usage error); true when the
-// program is to end with `line.exitCode` then.
-bool EndsAtOnce(const pidterm::CommandLine& line) {
-    if (!line.endAtOnce) return false;
+// A windowed program has no console of its own on Windows: it prints into the one it was started
+// from.
+void PrintToParentConsole() {
 #ifdef _WIN32
-    // A windowed program has no console of its own: it prints into the one it was started from.
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
         (void)std::freopen("CONOUT$", "w", stdout);
         (void)std::freopen("CONOUT$", "w", stderr);
     }
 #endif
+}
+
+// Prints what the command line asked for (the usage, the version, a usage error); true when the
+// program is to end with `line.exitCode` then.
+bool EndsAtOnce(const pidterm::CommandLine& line) {
+    if (!line.endAtOnce) return false;
+    PrintToParentConsole();
     std::fputs(line.output.toLocal8Bit().constData(), line.toErrorStream ? stderr : stdout);
     return true;
+}
+
+// `pidterm --tune FILE [--step N]`: the tuning analysis printed, without a display.
+int Tune(const pidterm::CommandLine& line) {
+    PrintToParentConsole();
+    const auto files = pidterm::MakeSystemRecordingFileSystem();
+    std::optional<std::size_t> step;
+    if (line.tuneStep > 0) step = static_cast<std::size_t>(line.tuneStep);
+    return pidterm::TuneCommand(line.tuneFile.toStdString(), step, *files, std::cout, std::cerr);
 }
 
 }  // namespace
@@ -90,7 +107,9 @@ int main(int argc, char* argv[]) {
     QStringList words;
     for (int i = 0; i < argc; ++i)
         words.append(QString::fromLocal8Bit(argv[i]));
-    if (const CommandLine early = ReadCommandLine(words); EndsAtOnce(early)) return early.exitCode;
+    const CommandLine early = ReadCommandLine(words);
+    if (EndsAtOnce(early)) return early.exitCode;
+    if (!early.tuneFile.isEmpty()) return Tune(early);
 
     PidtermApplication application(argc, argv);
     // Read again as the application has them: on Windows these keep every character of a name.

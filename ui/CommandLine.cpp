@@ -34,6 +34,22 @@ void AcceptQtOptions(QCommandLineParser& parser) {
     }
 }
 
+// What is wrong with --tune and --step together; empty when nothing is.
+QString TuneError(const QCommandLineParser& parser, const QCommandLineOption& tune,
+                  const QCommandLineOption& step, const QCommandLineOption& open) {
+    if (parser.isSet(tune) && parser.value(tune).isEmpty())
+        return QStringLiteral("--tune needs the FILE of a recording.");
+    if (parser.isSet(tune) && parser.isSet(open))
+        return QStringLiteral("--tune and --open cannot be given together.");
+    if (!parser.isSet(step)) return {};
+    if (!parser.isSet(tune)) return QStringLiteral("--step is given only with --tune.");
+    bool number = false;
+    const int n = parser.value(step).toInt(&number);
+    if (!number || n < 1)
+        return QStringLiteral("--step needs a set point change's number, from 1.");
+    return {};
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(const QStringList& arguments) {
@@ -50,9 +66,21 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     const QCommandLineOption reconnect(
         QStringLiteral("reconnect"),
         QStringLiteral("After a lost link, reconnect and go on instead of ending."));
+    const QCommandLineOption tune(
+        QStringLiteral("tune"),
+        QStringLiteral("Print the tuning analysis of a set point change in the recorded run FILE "
+                       "(no window is opened)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption step(
+        QStringLiteral("step"),
+        QStringLiteral("With --tune: the Nth set point change of the run (default: the one "
+                       "answered by the most samples)."),
+        QStringLiteral("N"));
     parser.addOption(open);
     parser.addOption(noRecord);
     parser.addOption(reconnect);
+    parser.addOption(tune);
+    parser.addOption(step);
     // Qt's options are single words after one dash (-platform offscreen).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     AcceptQtOptions(parser);
@@ -66,6 +94,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().front());
     } else if (parser.isSet(open) && parser.value(open).isEmpty()) {
         error = QStringLiteral("--open needs the FILE of a recording.");
+    } else {
+        error = TuneError(parser, tune, step, open);
     }
     if (!error.isEmpty()) {
         line.endAtOnce = true;
@@ -88,6 +118,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     line.record = !parser.isSet(noRecord);
     line.reconnect = parser.isSet(reconnect);
     line.openFile = parser.value(open);
+    line.tuneFile = parser.value(tune);
+    if (parser.isSet(step)) line.tuneStep = parser.value(step).toInt();
     return line;
 }
 

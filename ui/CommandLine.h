@@ -22,6 +22,10 @@ struct CommandLine {
     bool reconnect = false;
     /// `--open FILE`: only this recording is shown, in its read-only windows; no port is opened.
     QString openFile;
+    /// `--tune FILE [--step N]`: the tuning analysis of a recording's set point change (the Nth,
+    /// from 1; 0 for the one with the most samples) printed as text; no window is opened.
+    QString tuneFile;
+    int tuneStep = 0;
 };
 
 /// Reads `arguments` (the program's path first, as QCoreApplication::arguments() gives them).

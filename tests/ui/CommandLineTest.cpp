@@ -40,13 +40,23 @@ TEST(CommandLine, OptionsOfARun) {
     }
 }
 
+TEST(CommandLine, TuneTakesARecordingAndOptionallyAStep) {
+    const CommandLine longest = Read({"--tune", "run.csv"});
+    EXPECT_FALSE(longest.endAtOnce);
+    EXPECT_EQ(longest.tuneFile, "run.csv");
+    EXPECT_EQ(longest.tuneStep, 0);
+    EXPECT_EQ(Read({"--tune=run.csv", "--step=3"}).tuneStep, 3);
+    EXPECT_TRUE(Read({}).tuneFile.isEmpty());
+}
+
 TEST(CommandLine, HelpAndVersionEndWithCodeZeroOnStandardOutput) {
     const CommandLine help = Read({"--help"});
     EXPECT_TRUE(help.endAtOnce);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_FALSE(help.toErrorStream);
     EXPECT_TRUE(help.output.startsWith("Usage: pidterm [options]\n"));
-    for (const char* option : {"--open <FILE>", "--no-record", "--version", "--help"})
+    for (const char* option :
+         {"--open <FILE>", "--no-record", "--tune <FILE>", "--step <N>", "--version", "--help"})
         EXPECT_TRUE(help.output.contains(option)) << option;
 
     EXPECT_EQ(Read({"--help-all"}).output, help.output);
@@ -70,6 +80,11 @@ TEST(CommandLine, UsageErrorsEndWithCodeTwoAndTheUsageOnStandardError) {
         {{"--open="}, "--open needs the FILE of a recording."},
         {{"COM3"}, "Unexpected argument 'COM3'."},
         {{"--no-record=yes"}, "Unexpected value after '--no-record'."},
+        {{"--tune="}, "--tune needs the FILE of a recording."},
+        {{"--tune", "a.csv", "--open", "b.csv"}, "--tune and --open cannot be given together."},
+        {{"--step", "2"}, "--step is given only with --tune."},
+        {{"--tune", "a.csv", "--step", "0"}, "--step needs a set point change's number, from 1."},
+        {{"--tune", "a.csv", "--step", "two"}, "--step needs a set point change's number, from 1."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.words.join(' ').toStdString());

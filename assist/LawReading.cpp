@@ -1,0 +1,124 @@
+#include "LawReading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace pidterm {
+
+namespace {
+
+// A constituent inside this share of its limit is taken as unclipped.
+constexpr double kInsideLimit = 0.98;
+constexpr std::size_t kLeastSamples = 10;
+constexpr double kMostScaleError = 0.03;
+constexpr double kLeastRSquared = 0.7;
+// The regulator reports whole counts: a law that leaves no more than their rounding (a change of
+// I is the difference of two roundings) holds whatever share of a small variation that is.
+constexpr double kRoundingResidual = 1.0;
+
+bool Inside(double value, double limit) {
+    return !(limit > 0) || std::abs(value) < kInsideLimit * limit;
+}
+
+// Least squares through the origin, y = scale x.
+LawFit FitThroughOrigin(const std::vector<double>& x, const std::vector<double>& y) {
+    LawFit fit;
+    fit.samples = x.size();
+    if (fit.samples < kLeastSamples) {
+        fit.problem = "too few samples inside its limits";
+        return fit;
+    }
+    double sxx = 0, sxy = 0, sy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxx += x[i] * x[i];
+        sxy += x[i] * y[i];
+        sy += y[i];
+    }
+    if (!(sxx > 0)) {
+        fit.problem = "its gain or its error was 0 throughout";
+        return fit;
+    }
+    fit.scale = sxy / sxx;
+    const double mean = sy / static_cast<double>(y.size());
+    double left = 0, spread = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        left += (y[i] - fit.scale * x[i]) * (y[i] - fit.scale * x[i]);
+        spread += (y[i] - mean) * (y[i] - mean);
+    }
+    const double m = static_cast<double>(x.size());
+    fit.residual = std::sqrt(left / m);
+    fit.rSquared = spread > 0 ? 1 - left / spread : 0;
+    fit.scaleError = std::sqrt(left / (m - 1) / sxx) / std::abs(fit.scale);
+    if (!(fit.scale > 0) || fit.scaleError > kMostScaleError ||
+        (fit.rSquared < kLeastRSquared && fit.residual > kRoundingResidual)) {
+        char text[120];
+        std::snprintf(text, sizeof text, "does not follow its law (R² %.2f, scale ±%.0f %%)",
+                      fit.rSquared, 100 * std::min(fit.scaleError, 9.99));
+        fit.problem = text;
+    }
+    return fit;
+}
+
+std::string Contradiction(const RunSamples& run) {
+    std::size_t outside = 0, holding = 0;
+    for (std::size_t k = 0; k < run.Size(); ++k) {
+        if (std::abs(run.Error(k)) <= run.SettingsAt(k).range) continue;
+        ++outside;
+        if (run.integral[k] != 0) ++holding;
+    }
+    if (outside >= 5 && holding * 10 > outside)
+        return "the integral was not 0 outside the regulation range in " + std::to_string(holding) +
+               " of " + std::to_string(outside) + " samples";
+    return {};
+}
+
+}  // namespace
+
+double OutputAt(const RunSamples& run, std::size_t k, bool rangeLaw) {
+    const RegulatorSettings& s = run.SettingsAt(k);
+    const double e = run.Error(k);
+    if (rangeLaw && std::abs(e) > s.range) return e > 0 ? s.fullOutput : 0;
+    const double sum = run.proportional[k] + run.integral[k] + run.differential[k];
+    return std::clamp(sum, 0.0, s.fullOutput);
+}
+
+LawReading ReadLaw(const RunSamples& run) {
+    const double period = MedianPeriod(run);
+    std::vector<double> px, py, ix, iy, dx, dy;
+    for (std::size_t k = 0; k < run.Size(); ++k) {
+        const RegulatorSettings& s = run.SettingsAt(k);
+        if (!(s.fullOutput > 0)) continue;  // read before the regulator's values were
+        const double e = run.Error(k);
+        if (Inside(run.proportional[k], s.propLimit)) {
+            px.push_back(s.propGain * e);
+            py.push_back(run.proportional[k]);
+        }
+        if (k == 0 || run.settingsIndex[k] != run.settingsIndex[k - 1] || !Unbroken(run, k, period))
+            continue;
+        const double dt = run.seconds[k] - run.seconds[k - 1];
+        const double before = run.Error(k - 1);
+        if (Inside(run.differential[k], s.deriLimit)) {
+            dx.push_back(s.deriGain * (e - before) / dt);
+            dy.push_back(run.differential[k]);
+        }
+        const bool inRange = std::abs(e) <= s.range && std::abs(before) <= s.range;
+        // Outside the range the integral is cleared by the range law and runs by the other: only
+        // pairs inside it, where both agree, are read.
+        if (inRange && Inside(run.integral[k], s.intlLimit) &&
+            Inside(run.integral[k - 1], s.intlLimit)) {
+            ix.push_back(s.intlGain * e * dt);
+            iy.push_back(run.integral[k] - run.integral[k - 1]);
+        }
+    }
+    LawReading law;
+    law.proportional = FitThroughOrigin(px, py);
+    law.integral = FitThroughOrigin(ix, iy);
+    law.differential = FitThroughOrigin(dx, dy);
+    law.contradiction = Contradiction(run);
+    law.rangeLaw = law.contradiction.empty();
+    return law;
+}
+
+}  // namespace pidterm

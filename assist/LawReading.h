@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "RunSamples.h"
+
+namespace pidterm {
+
+/// How one reported constituent follows its law: constituent = scale x gain field x regressor.
+struct LawFit {
+    double scale = 0;         ///< per unit of the gain field
+    double scaleError = 0;    ///< its standard error, relative (0.01: 1 %)
+    double rSquared = 0;      ///< share of the constituent's variation the law explains
+    double residual = 0;      ///< root mean square of what it leaves, in counts
+    std::size_t samples = 0;  ///< the samples (or pairs) it was read from
+    std::string problem;      ///< why it is not to be used; empty when it is
+
+    bool Usable() const { return problem.empty(); }
+};
+
+/// The regulator's law as read from a run: P = sP PG e where P is inside its limit, the change of
+/// I = sI IG e dt inside the range and the limit, D = sD DG de/dt inside its limit; e = set point -
+/// temperature, t in seconds. The output the oven saw is taken as the sum P + I + D clamped to
+/// 0..PWM_RES inside the regulation range, fully on below it and off above it.
+struct LawReading {
+    LawFit proportional;
+    LawFit integral;
+    LawFit differential;
+    /// Where the run contradicts the assumed reading of the output; empty when nothing does.
+    std::string contradiction;
+    /// The output is full or none outside the regulation range; false where the run
+    /// contradicts that (the integral ran outside it), and then P + I + D clamped everywhere.
+    bool rangeLaw = true;
+};
+
+/// Reads the law from every sample of `run` (its settings may change along it).
+LawReading ReadLaw(const RunSamples& run);
+
+/// The output the oven saw at sample `k`, by the law's reading of the constituents (`rangeLaw`:
+/// full or none outside the regulation range).
+double OutputAt(const RunSamples& run, std::size_t k, bool rangeLaw = true);
+
+}  // namespace pidterm

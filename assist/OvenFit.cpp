@@ -1,0 +1,302 @@
+#include "OvenFit.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace pidterm {
+
+namespace {
+
+// Samples on a uniform grid, the output as held over each period.
+struct Series {
+    std::vector<double> u;
+    std::vector<double> y;
+    double period = 0;
+};
+
+// The least-squares solution for one dead time and lag(s).
+struct Trial {
+    double meanSquare = std::numeric_limits<double>::infinity();
+    double gain = 0;
+    double ambient = 0;
+    double lag = 0;
+    double secondLag = 0;
+    std::size_t delay = 0;
+};
+
+// Block means of `factor` samples: the coarse search runs on a few samples a second.
+Series Decimate(const Series& fine, std::size_t factor) {
+    Series coarse;
+    coarse.period = fine.period * static_cast<double>(factor);
+    for (std::size_t k = 0; k + factor <= fine.y.size(); k += factor) {
+        double u = 0;
+        double y = 0;
+        for (std::size_t j = k; j < k + factor; ++j) {
+            u += fine.u[j];
+            y += fine.y[j];
+        }
+        coarse.u.push_back(u / static_cast<double>(factor));
+        coarse.y.push_back(y / static_cast<double>(factor));
+    }
+    return coarse;
+}
+
+// Solves y[k] = ambient + K x[k] + free response over every sample, where x is the output
+// delayed by `delay` samples through unit-gain lag(s) started at 0, and the free response (c a^j
+// per lag) is whatever state the oven had at the first sample. Before the first sample the
+// output is taken as the first sample's (the oven's state then is free anyway): every dead time
+// is judged on the same samples, so a long one cannot win by leaving the informative start out.
+class Solver {
+public:
+    explicit Solver(const Series& series) : m_s(series) {}
+
+    Trial Solve(std::size_t delay, double lag, double secondLag) {
+        Trial trial;
+        trial.delay = delay;
+        trial.lag = lag;
+        trial.secondLag = secondLag;
+        if (delay + 8 > m_s.y.size()) return trial;
+        if (secondLag > 0) return Fit(m_two, trial);
+        return Fit(m_one, trial);
+    }
+
+private:
+    // Columns: 1, the lagged output, the free response of each lag.
+    template <int Columns>
+    Trial Fit(Eigen::Matrix<double, Eigen::Dynamic, Columns>& a, Trial& trial) {
+        const std::size_t m = m_s.y.size();
+        const double a1 = std::exp(-m_s.period / trial.lag);
+        const double a2 = Columns == 4 ? std::exp(-m_s.period / trial.secondLag) : 0;
+        a.resize(static_cast<Eigen::Index>(m), Columns);
+        double x1 = 0, x2 = 0, f1 = 1, f2 = 1;
+        for (std::size_t j = 0; j < m; ++j) {
+            const auto row = static_cast<Eigen::Index>(j);
+            a(row, 0) = 1;
+            a(row, 1) = Columns == 4 ? x2 : x1;
+            a(row, 2) = f1;
+            if constexpr (Columns == 4) a(row, 3) = f2;
+            x1 = a1 * x1 + (1 - a1) * m_s.u[j >= trial.delay ? j - trial.delay : 0];
+            x2 = a2 * x2 + (1 - a2) * x1;
+            f1 *= a1;
+            f2 *= a2;
+        }
+        const Eigen::Map<const Eigen::VectorXd> y(m_s.y.data(), static_cast<Eigen::Index>(m));
+        // A few columns over thousands of rows: their Gram matrix by Eigen's product and its
+        // LDLT solve are several times quicker than a QR of the rows, and the columns are far
+        // from collinear once the lag is below the span (the search's upper end is checked).
+        const Eigen::Matrix<double, Columns, Columns> gram = a.transpose() * a;
+        const Eigen::Matrix<double, Columns, 1> ay = a.transpose() * y;
+        const Eigen::Matrix<double, Columns, 1> c = gram.ldlt().solve(ay);
+        trial.ambient = c(0);
+        trial.gain = c(1);
+        // An oven does not cool as it is heated: such a fit matched the wrong output change.
+        if (!(trial.gain > 0)) return trial;
+        const double left = y.squaredNorm() - 2 * c.dot(ay) + c.dot(gram * c);
+        trial.meanSquare = std::max(left, 0.0) / static_cast<double>(m);
+        return trial;
+    }
+
+    const Series& m_s;
+    Eigen::Matrix<double, Eigen::Dynamic, 3> m_one;
+    Eigen::Matrix<double, Eigen::Dynamic, 4> m_two;
+};
+
+constexpr double kGolden = 0.6180339887498949;
+
+// The best lag for one dead time (and ratio of the second lag, 0 for none): the log-spaced grid
+// first, then golden-section search between the best point's neighbours.
+Trial SearchLag(Solver& solver, std::size_t delay, double ratio, double low, double high,
+                int gridPoints, int iterations) {
+    const auto at = [&](double logLag) {
+        return solver.Solve(delay, std::exp(logLag), ratio * std::exp(logLag));
+    };
+    const double lo = std::log(low);
+    const double hi = std::log(high);
+    const double stride = (hi - lo) / (gridPoints - 1);
+    Trial best;
+    int bestIndex = 0;
+    for (int i = 0; i < gridPoints; ++i) {
+        const Trial trial = at(lo + stride * i);
+        if (trial.meanSquare < best.meanSquare) {
+            best = trial;
+            bestIndex = i;
+        }
+    }
+    double a = lo + stride * std::max(0, bestIndex - 1);
+    double b = lo + stride * std::min(gridPoints - 1, bestIndex + 1);
+    double c = b - kGolden * (b - a);
+    double d = a + kGolden * (b - a);
+    Trial tc = at(c);
+    Trial td = at(d);
+    for (int i = 0; i < iterations; ++i) {
+        if (tc.meanSquare < td.meanSquare) {
+            b = d;
+            d = c;
+            td = tc;
+            c = b - kGolden * (b - a);
+            tc = at(c);
+        } else {
+            a = c;
+            c = d;
+            tc = td;
+            d = a + kGolden * (b - a);
+            td = at(d);
+        }
+    }
+    for (const Trial& t : {tc, td})
+        if (t.meanSquare < best.meanSquare) best = t;
+    return best;
+}
+
+struct Search {
+    std::size_t firstDelay = 0;
+    std::size_t lastDelay = 0;
+    std::size_t delayStride = 1;
+    double ratio = 0;
+    double low = 0;
+    double high = 0;
+    int gridPoints = 16;
+    int iterations = 14;
+};
+
+// Each dead time's lag is searched over the whole range for the first and, since the best lag
+// moves little from one dead time to the next, within a factor of two of the previous best after.
+Trial SearchDelays(Solver& solver, const Search& search) {
+    Trial best;
+    Trial previous;
+    for (std::size_t d = search.firstDelay; d <= search.lastDelay; d += search.delayStride) {
+        const bool warm = previous.lag > 0;
+        const double low = warm ? std::max(search.low, previous.lag / 2) : search.low;
+        const double high = warm ? std::min(search.high, previous.lag * 2) : search.high;
+        const Trial trial = SearchLag(solver, d, search.ratio, low, high,
+                                      warm ? 4 : search.gridPoints, warm ? 8 : search.iterations);
+        if (trial.meanSquare < best.meanSquare) best = trial;
+        if (trial.lag > 0 && std::isfinite(trial.meanSquare)) previous = trial;
+    }
+    return best;
+}
+
+ModelFit ToModel(const Trial& trial, double period) {
+    ModelFit fit;
+    fit.model.gain = trial.gain;
+    fit.model.lag = trial.lag;
+    fit.model.secondLag = trial.secondLag;
+    fit.model.deadTime = static_cast<double>(trial.delay) * period;
+    fit.model.ambient = trial.ambient;
+    fit.residual = std::sqrt(trial.meanSquare);
+    return fit;
+}
+
+// The coarse search's best, again at full resolution around it.
+Trial Refine(Solver& fine, const Trial& coarse, std::size_t factor, std::size_t maxDelay,
+             double ratio) {
+    Search search;
+    search.firstDelay = coarse.delay * factor > factor ? coarse.delay * factor - factor : 0;
+    search.lastDelay = std::min(maxDelay, coarse.delay * factor + factor);
+    search.ratio = ratio;
+    search.low = coarse.lag / 1.6;
+    search.high = coarse.lag * 1.6;
+    search.gridPoints = 3;
+    search.iterations = 10;
+    return SearchDelays(fine, search);
+}
+
+ModelFit FitTwoLags(const Series& fine, const Series& coarse, std::size_t factor,
+                    const Trial& first, std::size_t maxDelay, double high) {
+    Solver solver(coarse);
+    Trial best;
+    double bestRatio = 0;
+    for (const double ratio : {0.05, 0.1, 0.2, 0.35, 0.5, 0.75}) {
+        Search search;
+        search.lastDelay = first.delay;
+        search.delayStride = std::max<std::size_t>(1, first.delay / 6);
+        search.ratio = ratio;
+        search.low = coarse.period;
+        search.high = high;
+        search.gridPoints = 12;
+        search.iterations = 10;
+        const Trial trial = SearchDelays(solver, search);
+        if (trial.meanSquare < best.meanSquare) {
+            best = trial;
+            bestRatio = ratio;
+        }
+    }
+    Solver fineSolver(fine);
+    const Trial refined = Refine(fineSolver, best, factor, maxDelay, bestRatio);
+    return ToModel(refined, fine.period);
+}
+
+std::string Verdict(const OvenFit& fit, const Series& s, double high) {
+    const auto [uMin, uMax] = std::minmax_element(s.u.begin(), s.u.end());
+    if (*uMax - *uMin <= 0) return "the output did not change: there is nothing to identify";
+    const ModelFit& chosen = fit.Chosen();
+    if (!(chosen.model.gain > 0))
+        return "the temperature did not rise with the output (gain not positive)";
+    if (chosen.model.lag >= high * 0.99)
+        return "the step is too short to tell the oven's time constant";
+    const auto [yMin, yMax] = std::minmax_element(s.y.begin(), s.y.end());
+    const double allowed = 3 * fit.noise + 0.01 * (*yMax - *yMin);
+    if (chosen.residual > allowed) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the model leaves %.2f degrees unexplained against a noise of %.2f",
+                      chosen.residual, fit.noise);
+        return text;
+    }
+    return {};
+}
+
+}  // namespace
+
+double ReadingNoise(std::span<const double> values) {
+    if (values.size() < 3) return 0;
+    double sum = 0;
+    for (std::size_t k = 1; k + 1 < values.size(); ++k) {
+        const double second = values[k + 1] - 2 * values[k] + values[k - 1];
+        sum += second * second;
+    }
+    return std::sqrt(sum / static_cast<double>(values.size() - 2) / 6);
+}
+
+OvenFit FitOven(std::span<const double> output, std::span<const double> temperature, double period,
+                const OvenFitOptions& options) {
+    Series fine{{output.begin(), output.end()}, {temperature.begin(), temperature.end()}, period};
+    OvenFit fit;
+    fit.noise = ReadingNoise(temperature);
+    const double duration = period * static_cast<double>(fine.y.size());
+    if (fine.y.size() < 20 || !(period > 0)) {
+        fit.problem = "too few samples in the step";
+        return fit;
+    }
+    // About one sample a second for the coarse search.
+    const std::size_t factor = std::max<std::size_t>(1, static_cast<std::size_t>(1 / period));
+    const Series coarse = Decimate(fine, factor);
+    const std::size_t maxDelay =
+        std::min(static_cast<std::size_t>(options.maxDeadTime / period), fine.y.size() / 3);
+    const double high = 20 * duration;
+
+    Solver coarseSolver(coarse);
+    Search search;
+    search.lastDelay = maxDelay / factor;
+    search.low = coarse.period / 2;
+    search.high = high;
+    const Trial first = SearchDelays(coarseSolver, search);
+    if (!(first.gain > 0)) {
+        fit.problem = "the temperature did not rise with the output (gain not positive)";
+        return fit;
+    }
+    Solver fineSolver(fine);
+    fit.firstOrder = ToModel(Refine(fineSolver, first, factor, maxDelay, 0), period);
+
+    const ModelFit two = FitTwoLags(fine, coarse, factor, first, maxDelay, high);
+    if (two.residual < 0.8 * fit.firstOrder.residual && fit.firstOrder.residual > 1.5 * fit.noise &&
+        two.model.gain > 0)
+        fit.twoLags = two;
+    fit.problem = Verdict(fit, fine, high);
+    return fit;
+}
+
+}  // namespace pidterm

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "OvenModel.h"
+
+namespace pidterm {
+
+struct OvenFitOptions {
+    /// The dead times tried run from 0 to this, in steps of the sample period.
+    double maxDeadTime = 60;
+};
+
+/// One model fitted by least squares, with the root mean square of what it leaves, in degrees.
+struct ModelFit {
+    OvenModel model;
+    double residual = 0;
+};
+
+/// What the temperature's answer to the output says about the oven.
+struct OvenFit {
+    ModelFit firstOrder;
+    /// Two lags in series, where they fit clearly better than one.
+    std::optional<ModelFit> twoLags;
+    /// The readings' own scatter (noise and resolution), degrees, from their second differences.
+    double noise = 0;
+    /// Why the model does not explain the data (then no gains are to be given); empty when it does.
+    std::string problem;
+
+    bool Explains() const { return problem.empty(); }
+    const ModelFit& Chosen() const { return twoLags ? *twoLags : firstOrder; }
+};
+
+/// Identifies the oven from the output it saw (counts, each held until the next sample) and the
+/// temperature, both sampled every `period` seconds. For each dead time of the grid the lag is
+/// searched and the gain, the ambient and the state the oven started in (unknown: what happened
+/// before the samples) are solved by least squares; the dead time and lag with the least mean
+/// square residual win. The output before the first sample is taken as the first sample's.
+OvenFit FitOven(std::span<const double> output, std::span<const double> temperature, double period,
+                const OvenFitOptions& options = {});
+
+/// The readings' scatter: the root mean square of their second differences over sqrt(6), which a
+/// smooth curve hardly touches.
+double ReadingNoise(std::span<const double> values);
+
+}  // namespace pidterm

@@ -1,0 +1,263 @@
+#include "TuningAssistant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "FigureText.h"
+#include "GainText.h"
+#include "StepResponse.h"
+
+namespace pidterm {
+
+namespace {
+
+// Unbroken samples before the change that the fit may take too: their output is known, so the
+// dead time's first samples need not be given up.
+constexpr double kBeforeChange = 120;
+constexpr double kLongestPrediction = 7200;
+
+struct Grid {
+    std::vector<double> output;
+    std::vector<double> temperature;
+    std::size_t changeIndex = 0;
+};
+
+// The samples from `first` to `end` on a uniform grid of `period`: the temperature interpolated,
+// the output held from the sample before.
+Grid Resample(const RunSamples& run, const StepSpan& step, std::size_t first, double period,
+              bool rangeLaw) {
+    const std::size_t change = step.change;
+    const std::size_t end = step.end;
+    Grid grid;
+    const double t0 = run.seconds[first];
+    const double span = run.seconds[end - 1] - t0;
+    const auto points = static_cast<std::size_t>(span / period) + 1;
+    std::size_t j = first;
+    for (std::size_t i = 0; i < points; ++i) {
+        const double t = t0 + static_cast<double>(i) * period;
+        while (j + 1 < end && run.seconds[j + 1] <= t)
+            ++j;
+        if (j < change) grid.changeIndex = i + 1;
+        const double y0 = run.temperature[j];
+        double y = y0;
+        if (j + 1 < end) {
+            const double w = (t - run.seconds[j]) / (run.seconds[j + 1] - run.seconds[j]);
+            y = y0 + std::clamp(w, 0.0, 1.0) * (run.temperature[j + 1] - y0);
+        }
+        grid.temperature.push_back(y);
+        // In the pause before the change, the new set point's output from when it was sent.
+        const bool sent = j + 1 == change && t >= step.changeSeconds;
+        grid.output.push_back(OutputAt(run, sent ? change : j, rangeLaw));
+    }
+    return grid;
+}
+
+// The set point changes while sampling is stopped (SAVE is offered only then): a short pause
+// at the change is bridged, the output held from the sample before it, so that the oven's state
+// and the output it had felt come from samples rather than from a guess.
+constexpr double kLongestBridgedPause = 30;
+
+std::size_t FirstBefore(const RunSamples& run, std::size_t change, double period) {
+    std::size_t first = change;
+    if (first == 0) return first;
+    const double pause = run.seconds[change] - run.seconds[change - 1];
+    if (!(pause > 0) || pause > kLongestBridgedPause) return first;
+    --first;
+    while (first > 0 && Unbroken(run, first, period) &&
+           run.seconds[change] - run.seconds[first - 1] <= kBeforeChange)
+        --first;
+    return first;
+}
+
+StepReport MeasuredReport(const RunSamples& run, const StepSpan& step,
+                          const StepResponseSettings& band) {
+    StepResponse reports(band);
+    if (step.change > 0)
+        reports.Add(step.change - 1, run.seconds[step.change - 1],
+                    run.temperature[step.change - 1]);
+    reports.Change(step.change, run.seconds[step.change], step.from, step.to);
+    for (std::size_t k = step.change; k < step.end; ++k)
+        reports.Add(k, run.seconds[k], run.temperature[k]);
+    return *reports.Current();
+}
+
+std::string LawProblem(const LawReading& law) {
+    if (!law.proportional.Usable())
+        return "the proportional constituent " + law.proportional.problem;
+    if (!law.integral.Usable()) return "the integral constituent " + law.integral.problem;
+    return {};
+}
+
+struct RuleGains {
+    const char* name;
+    ControllerGains gains;
+};
+
+std::vector<RuleGains> Rules(const OvenModel& model, double period, bool derivative,
+                             double closedLoopFactor) {
+    const OvenModel one = FirstOrderEquivalent(model, period / 2);
+    OvenModel simcModel = derivative ? model : one;
+    simcModel.deadTime = std::max(simcModel.deadTime, period / 2);
+    const double tc = closedLoopFactor * simcModel.deadTime;
+    return {{"SIMC", SimcGains(simcModel, tc, derivative)},
+            {"AMIGO", AmigoGains(one, derivative)},
+            {"Ziegler-Nichols", ZieglerNicholsGains(one, derivative)}};
+}
+
+// The fields' texts for a rule's gains; false when one does not fit a field.
+bool FieldTexts(const ControllerGains& g, const LawReading& law, bool derivative,
+                const RegulatorSettings& s, Suggestion& out) {
+    const auto pg = GainText(g.kc / law.proportional.scale, s.propGainText);
+    const auto ig = GainText(g.kc / g.ti / law.integral.scale, s.intlGainText);
+    const auto dg =
+        derivative ? GainText(g.kc * g.td / law.differential.scale, s.deriGainText) : "0";
+    if (!pg || !ig || !dg) return false;
+    out.propGain = *pg;
+    out.intlGain = *ig;
+    out.deriGain = *dg;
+    return true;
+}
+
+void Suggest(TuningAnalysis& a, const TuningOptions& options) {
+    const bool derivative = a.law.differential.Usable();
+    if (!derivative)
+        a.notes.push_back(
+            "The derivative constituent's law was not read: PI suggestions, "
+            "Deri_Gain 0.");
+    const OvenModel& model = a.fit.Chosen().model;
+    const LawScales scales{a.law.proportional.scale, a.law.integral.scale,
+                           derivative ? a.law.differential.scale : 1};
+    PredictedStep step{a.step.from, a.step.to, a.measured.front(), a.period, 0};
+    const double measuredSpan = a.period * static_cast<double>(a.measured.size());
+    step.duration =
+        std::min(kLongestPrediction,
+                 std::max(measuredSpan, 10 * (model.lag + model.secondLag + model.deadTime) +
+                                            2 * options.band.settleHold));
+    for (const RuleGains& rule : Rules(model, a.period, derivative, options.closedLoopFactor)) {
+        Suggestion suggestion;
+        suggestion.rule = rule.name;
+        suggestion.gains = rule.gains;
+        if (!FieldTexts(rule.gains, a.law, derivative, a.settings, suggestion)) {
+            a.notes.push_back(std::string(rule.name) + ": a gain does not fit its field.");
+            continue;
+        }
+        RegulatorSettings tried = a.settings;
+        if (!a.law.rangeLaw) tried.range = std::numeric_limits<double>::infinity();
+        tried.propGain = *GainTextValue(suggestion.propGain);
+        tried.intlGain = *GainTextValue(suggestion.intlGain);
+        tried.deriGain = *GainTextValue(suggestion.deriGain);
+        suggestion.prediction = PredictStep(model, tried, scales, step, options.band);
+        a.suggestions.push_back(std::move(suggestion));
+    }
+}
+
+}  // namespace
+
+TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
+                           const TuningOptions& options) {
+    TuningAnalysis a;
+    a.step = step;
+    a.law = ReadLaw(run);
+    if (!a.law.rangeLaw)
+        a.notes.push_back(
+            "The run contradicts the output being full or none outside the "
+            "regulation range (" +
+            a.law.contradiction + "): it is read as P + I + D clamped everywhere.");
+    a.period = MedianPeriod(run);
+    if (step.end <= step.change || step.end - step.change < 20 || !(a.period > 0)) {
+        a.refusal = "no usable step: too few samples after the set point change";
+        return a;
+    }
+    a.settings = run.SettingsAt(step.change);
+    if (!(a.settings.fullOutput > 0)) {
+        a.refusal = "no usable step: the regulator's values at the change are not in the run";
+        return a;
+    }
+    const std::size_t first = FirstBefore(run, step.change, a.period);
+    const Grid grid = Resample(run, step, first, a.period, a.law.rangeLaw);
+    a.measured.assign(grid.temperature.begin() + static_cast<std::ptrdiff_t>(grid.changeIndex),
+                      grid.temperature.end());
+    a.measuredReport = MeasuredReport(run, step, options.band);
+    a.fit = FitOven(grid.output, grid.temperature, a.period, {options.maxDeadTime});
+    if (!a.fit.Explains()) {
+        a.refusal = "the model does not explain the data: " + a.fit.problem;
+        return a;
+    }
+    a.refusal = LawProblem(a.law);
+    if (a.refusal.empty()) Suggest(a, options);
+    return a;
+}
+
+namespace {
+
+std::string LawLine(const char* what, const LawFit& fit) {
+    std::string line = std::string("  ") + what;
+    if (fit.samples == 0 || fit.scale == 0) return line + ": not read, " + fit.problem + "\n";
+    line += ": scale " + FixedText(fit.scale, 3) + " (R² " + FixedText(fit.rSquared, 3) + ", ±" +
+            FixedText(100 * fit.scaleError, 1) + " %, " + std::to_string(fit.samples) + " samples)";
+    if (!fit.Usable()) line += ": not used, " + fit.problem;
+    return line + "\n";
+}
+
+std::string Figure(const std::optional<double>& value, const char* unit, const char* none) {
+    return value ? FixedText(*value, 1) + unit : none;
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text + " ";
+}
+
+std::string FiguresLine(const std::string& name, const std::string& pg, const std::string& ig,
+                        const std::string& dg, const StepReport& r) {
+    return "  " + Padded(name, 16) + Padded(pg, 9) + Padded(ig, 9) + Padded(dg, 9) +
+           Padded(Figure(r.riseTime, " s", "-"), 10) +
+           Padded(Figure(r.overshootPercent, " %", "-"), 10) +
+           Figure(r.settlingTime, " s", "not settled") + "\n";
+}
+
+std::string ModelLines(const OvenFit& fit) {
+    const ModelFit& m = fit.Chosen();
+    std::string text = fit.twoLags ? "Oven: two lags and a dead time (fits clearly better than one "
+                                     "lag, which leaves " +
+                                         FixedText(fit.firstOrder.residual, 2) + " degrees)\n"
+                                   : "Oven: first order plus dead time\n";
+    text += "  K = " + FixedText(m.model.gain, 5) + " degrees per output unit\n";
+    text += "  T = " + FixedText(m.model.lag, 1) + " s\n";
+    if (fit.twoLags) text += "  T2 = " + FixedText(m.model.secondLag, 1) + " s\n";
+    text += "  L = " + FixedText(m.model.deadTime, 1) + " s\n";
+    text += "  ambient = " + FixedText(m.model.ambient, 1) + " degrees\n";
+    text += "  fit: " + FixedText(m.residual, 3) +
+            " degrees left (root mean square) against a noise of " + FixedText(fit.noise, 3) + "\n";
+    return text;
+}
+
+}  // namespace
+
+std::string AnalysisText(const TuningAnalysis& a) {
+    std::string text = "Step: " + FixedText(a.step.from, 2) + " -> " + FixedText(a.step.to, 2) +
+                       ", " + std::to_string(a.step.end - a.step.change) + " samples\n";
+    text += "Regulator law (the output is P + I + D clamped to 0.." +
+            FixedText(a.settings.fullOutput, 0) +
+            (a.law.rangeLaw ? " inside the regulation range, fully on below it and off above it"
+                            : " everywhere") +
+            "):\n";
+    text += LawLine("P = scale x Prop_Gain x e", a.law.proportional);
+    text += LawLine("change of I = scale x Intl_Gain x e dt", a.law.integral);
+    text += LawLine("D = scale x Deri_Gain x de/dt", a.law.differential);
+    if (a.fit.firstOrder.model.lag > 0) text += ModelLines(a.fit);
+    for (const std::string& note : a.notes)
+        text += "Note: " + note + "\n";
+    if (!a.refusal.empty()) return text + "No gains: " + a.refusal + "\n";
+    text += "Suggestions (predicted):\n";
+    text += "  " + Padded("rule", 16) + Padded("Prop_Gain", 9) + Padded("Intl_Gain", 9) +
+            Padded("Deri_Gain", 9) + Padded("rise", 10) + Padded("overshoot", 10) + "settling\n";
+    for (const Suggestion& s : a.suggestions)
+        text += FiguresLine(s.rule, s.propGain, s.intlGain, s.deriGain, s.prediction.report);
+    text += FiguresLine("measured", a.settings.propGainText, a.settings.intlGainText,
+                        a.settings.deriGainText, a.measuredReport);
+    return text;
+}
+
+}  // namespace pidterm

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "LawReading.h"
+#include "OvenFit.h"
+#include "RunSamples.h"
+#include "StepPrediction.h"
+#include "StepReport.h"
+#include "StepResponseSettings.h"
+#include "TuningRules.h"
+
+namespace pidterm {
+
+struct TuningOptions {
+    /// SIMC's closed-loop time constant as a multiple of the dead time: below 1 tighter, above
+    /// smoother.
+    double closedLoopFactor = 1;
+    double maxDeadTime = 60;
+    StepResponseSettings band;
+};
+
+/// One rule's gains, as the fields would take them, and what they are predicted to give.
+struct Suggestion {
+    std::string rule;
+    ControllerGains gains;
+    std::string propGain;
+    std::string intlGain;
+    std::string deriGain;
+    Prediction prediction;
+};
+
+/// Everything the assistant found for one set point change.
+struct TuningAnalysis {
+    StepSpan step;
+    RegulatorSettings settings;  ///< in force at the change
+    LawReading law;
+    OvenFit fit;
+    /// Why no gains are given (no usable step, the law or the model not explaining the data);
+    /// empty when they are.
+    std::string refusal;
+    /// What the operator should know beside (a contradiction, a constituent left out).
+    std::vector<std::string> notes;
+    std::vector<Suggestion> suggestions;
+    /// The measured answer, on the fit's uniform grid from the change, and its report.
+    double period = 0;
+    std::vector<double> measured;
+    StepReport measuredReport;
+};
+
+/// Reads the law from the whole run, identifies the oven from the step's samples and suggests
+/// gains by SIMC, AMIGO and Ziegler-Nichols, each with its predicted answer.
+TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
+                           const TuningOptions& options = {});
+
+/// The analysis as lines of text, numbers with '.' in any locale.
+std::string AnalysisText(const TuningAnalysis& analysis);
+
+}  // namespace pidterm

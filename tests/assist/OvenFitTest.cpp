@@ -1,0 +1,133 @@
+// The oven's identification against temperatures computed here in closed form from known ovens,
+// with the noise and the sixteenths of degree the regulator reads in.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "OvenFit.h"
+
+namespace pidterm {
+namespace {
+
+constexpr double kPeriod = 0.2;
+
+struct Oven {
+    double gain;
+    double lag;
+    double secondLag;
+    double deadTime;
+    double ambient = 22;
+};
+
+// The unit step response of the lag(s), t after the output changed (the dead time gone).
+double UnitStep(const Oven& o, double t) {
+    if (t <= 0) return 0;
+    if (o.secondLag == 0) return 1 - std::exp(-t / o.lag);
+    return 1 - (o.lag * std::exp(-t / o.lag) - o.secondLag * std::exp(-t / o.secondLag)) /
+                   (o.lag - o.secondLag);
+}
+
+struct Record {
+    std::vector<double> output;
+    std::vector<double> temperature;
+};
+
+// At rest under 300 counts, full output from 30 s on, 450 counts from 30 + 1.5 T + L on, until
+// 3 T + 2 L after the first change: each output change adds its own closed-form step.
+Record Closed(const Oven& o, double noise, unsigned seed) {
+    struct Change {
+        double at;
+        double by;
+    };
+    const double second = 30 + 1.5 * (o.lag + o.secondLag) + o.deadTime;
+    const std::vector<Change> changes{{30, 700}, {second, -550}};
+    const double end = 30 + 3 * (o.lag + o.secondLag) + 2 * o.deadTime;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> scatter(0, noise > 0 ? noise : 1e-9);
+    Record r;
+    for (double t = 0; t < end; t += kPeriod) {
+        double output = 300;
+        double y = o.ambient + o.gain * 300;
+        for (const Change& c : changes) {
+            if (t >= c.at - 1e-9) output += c.by;
+            y += o.gain * c.by * UnitStep(o, t - c.at - o.deadTime);
+        }
+        if (noise > 0) y += scatter(random);
+        r.output.push_back(output);
+        r.temperature.push_back(std::round(y * 16) / 16);
+    }
+    return r;
+}
+
+struct Case {
+    const char* name;
+    Oven oven;
+};
+
+class FirstOrderOven : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FirstOrderOven, gainLagAndDeadTimeWithinTheirBoundsUnderNoise) {
+    const Oven& o = GetParam().oven;
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const Record r = Closed(o, 0.1, seed);
+        const OvenFit fit = FitOven(r.output, r.temperature, kPeriod);
+        ASSERT_TRUE(fit.Explains())
+            << fit.problem << " K " << fit.firstOrder.model.gain << " T "
+            << fit.firstOrder.model.lag << " L " << fit.firstOrder.model.deadTime;
+        EXPECT_FALSE(fit.twoLags);
+        const OvenModel& m = fit.Chosen().model;
+        EXPECT_NEAR(m.gain, o.gain, 0.03 * o.gain);
+        EXPECT_NEAR(m.lag, o.lag, 0.05 * o.lag);
+        EXPECT_NEAR(m.deadTime, o.deadTime, std::max(0.4, 0.1 * o.deadTime));
+        EXPECT_NEAR(m.ambient, o.ambient, 1.0);
+        // What is left is the noise put in (0.1, and the reading's sixteenths).
+        EXPECT_NEAR(fit.Chosen().residual, 0.1, 0.02);
+        EXPECT_NEAR(fit.noise, 0.1, 0.02);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeadTimeToLag, FirstOrderOven,
+                         ::testing::Values(Case{"short", {0.12, 60, 0, 3}},
+                                           Case{"middle", {0.12, 60, 0, 18.4}},
+                                           Case{"long", {0.05, 40, 0, 40}},
+                                           Case{"none", {0.08, 30, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OvenFit, twoLagsFoundWhereOneLeavesMoreThanTheNoise) {
+    const Oven o{0.12, 60, 20, 2};
+    const Record r = Closed(o, 0.05, 7);
+    const OvenFit fit = FitOven(r.output, r.temperature, kPeriod);
+    ASSERT_TRUE(fit.Explains()) << fit.problem;
+    ASSERT_TRUE(fit.twoLags);
+    const OvenModel& m = fit.twoLags->model;
+    EXPECT_NEAR(m.gain, o.gain, 0.03 * o.gain);
+    EXPECT_NEAR(m.lag, o.lag, 0.15 * o.lag);
+    EXPECT_NEAR(m.secondLag, o.secondLag, 0.3 * o.secondLag);
+    EXPECT_LT(fit.twoLags->residual, 0.08);
+}
+
+TEST(OvenFit, aTemperatureThatDoesNotFollowTheOutputIsNotExplained) {
+    Record r = Closed({0.12, 60, 0, 5}, 0.1, 3);
+    for (std::size_t k = 0; k < r.temperature.size(); ++k)
+        r.temperature[k] = 60 + 5 * std::sin(static_cast<double>(k) * kPeriod / 7);
+    EXPECT_FALSE(FitOven(r.output, r.temperature, kPeriod).Explains());
+}
+
+TEST(OvenFit, anOutputThatNeverChangedIdentifiesNothing) {
+    const std::vector<double> output(500, 400);
+    std::vector<double> temperature(500, 70);
+    const OvenFit fit = FitOven(output, temperature, kPeriod);
+    EXPECT_FALSE(fit.Explains());
+    EXPECT_NE(fit.problem.find("did not change"), std::string::npos);
+}
+
+TEST(OvenFit, tooFewSamplesAreSaidSo) {
+    const std::vector<double> output{1, 2, 3};
+    EXPECT_FALSE(FitOven(output, output, kPeriod).Explains());
+}
+
+}  // namespace
+}  // namespace pidterm

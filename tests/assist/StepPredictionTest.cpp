@@ -1,0 +1,76 @@
+// The predicted step against closed forms of simple closed loops.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "SimulatedRun.h"
+#include "StepPrediction.h"
+
+namespace pidterm {
+namespace {
+
+constexpr double kPeriod = 0.02;
+
+RegulatorSettings Wide(double pg) {
+    RegulatorSettings s = test::RunPlan::Settings(pg, 0, 0);
+    s.propLimit = 1e6;
+    s.intlLimit = 1e6;
+    s.range = 1e6;
+    s.fullOutput = 1e6;
+    return s;
+}
+
+// Under P alone (the integral holding the rest output) a first-order oven without dead time
+// answers in first order too: towards (y0 + K Kp to) / (1 + K Kp) with time constant
+// T / (1 + K Kp).
+TEST(StepPrediction, proportionalAloneOnOneLagFollowsTheClosedForm) {
+    const OvenModel oven{0.1, 60, 0, 0, 22};
+    const double kp = 2 * 10;  // a scale of 2 on Prop_Gain 10
+    const PredictedStep step{60, 80, 60, kPeriod, 300};
+    const Prediction p = PredictStep(oven, Wide(10), {2, 1, 1}, step);
+    const double loop = oven.gain * kp;
+    const double final = (60 + loop * 80) / (1 + loop);
+    const double tau = oven.lag / (1 + loop);
+    for (const double t : {5.0, 20.0, 60.0, 200.0}) {
+        const double expected = final + (60 - final) * std::exp(-t / tau);
+        EXPECT_NEAR(p.temperature[static_cast<std::size_t>(t / kPeriod)], expected, 0.05) << t;
+    }
+    // The same step-response code as the measured step: a first order rises from 10 % to 90 %
+    // in tau ln 9, here of the response's own step (final - start) against the set point's.
+    ASSERT_TRUE(p.report.startValue);
+    EXPECT_FALSE(p.report.riseTime);  // it never reaches 90 % of the way to 80
+    EXPECT_EQ(p.report.overshoot, 0);
+}
+
+// Below the range the output is full: the oven heats towards ambient + K full until it is within
+// the range of the set point, at T ln((yFull - y0) / (yFull - (to - range))).
+TEST(StepPrediction, fullOutputBelowTheRange) {
+    const OvenModel oven{0.1, 60, 0, 0, 22};
+    RegulatorSettings s = test::RunPlan::Settings(50, 2, 0);
+    const PredictedStep step{60, 80, 60, kPeriod, 120};
+    const Prediction p = PredictStep(oven, s, {1, 1, 1}, step);
+    const double full = 22 + 0.1 * 1000;
+    const double entry = oven.lag * std::log((full - 60) / (full - 70));
+    const auto k = static_cast<std::size_t>(entry / kPeriod);
+    EXPECT_EQ(p.output[k - 5], 1000);
+    EXPECT_LT(p.output[k + 5], 1000);
+}
+
+// Under full output from the change on, a dead time delays the answer by itself (until the
+// output changes, 10.55 s into the quick oven's answer: 60 ln(62 / 52), at 0.02 s steps).
+TEST(StepPrediction, deadTimeShiftsTheAnswer) {
+    const OvenModel quick{0.1, 60, 0, 0, 22};
+    OvenModel late = quick;
+    late.deadTime = 4;
+    const RegulatorSettings s = test::RunPlan::Settings(0, 0, 0);
+    const PredictedStep step{60, 80, 60, kPeriod, 60};
+    const Prediction a = PredictStep(quick, s, {1, 1, 1}, step);
+    const Prediction b = PredictStep(late, s, {1, 1, 1}, step);
+    const std::size_t shift = 200;  // 4 s
+    for (std::size_t k = 0; k < 520; k += 40)
+        EXPECT_NEAR(b.temperature[k + shift], a.temperature[k], 1e-9) << k;
+}
+
+}  // namespace
+}  // namespace pidterm

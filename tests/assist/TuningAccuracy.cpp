@@ -1,0 +1,184 @@
+// The tuning assistant against the simulator's known ovens (scripts/bench-tuning): for each
+// scenario file and seed, the scenario's batch run is recorded as the terminal records it, read
+// back, and its set point change analysed; the model and the law's scales are compared with the
+// scenario's own, then the SIMC suggestion is put into the scenario and run again (another
+// seed), and the step it gives is compared with the predicted one.
+//
+//   tuning_accuracy [--seeds N] [--check] SCENARIO...
+//
+// One line per scenario with the 95th percentile over the seeds of each error, then `worst:`.
+// --check: exit 1 when a bound of the tuning assistant's accuracy is not met.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BatchRun.h"
+#include "GainText.h"
+#include "RecordingReader.h"
+#include "RecordingSamples.h"
+#include "Scenario.h"
+#include "TuningAssistant.h"
+
+namespace {
+
+using namespace pidterm;
+
+struct Errors {
+    std::vector<double> gain, lag, deadTime, scaleP, scaleI, overshootDiff, overshoot, settling;
+    int flagged = 0;
+    int runs = 0;
+};
+
+double Percentile95(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(std::ceil(0.95 * values.size())) - 1;
+    return values[std::min(index, values.size() - 1)];
+}
+
+std::optional<TuningAnalysis> Analyse(const Scenario& scenario) {
+    const BatchResult result = RunScenario(scenario, {false, true});
+    RecordingReader reader(scenario.name);
+    reader.Feed(result.recording);
+    const RecordingLoad load = reader.Finish();
+    if (!load.recording) return std::nullopt;
+    const RunSamples run = SamplesOf(*load.recording);
+    const std::vector<StepSpan> steps = StepsOf(run);
+    if (steps.empty()) return std::nullopt;
+    return AnalyseStep(run, steps.back());
+}
+
+void Relative(std::vector<double>& into, double got, double truth) {
+    into.push_back(100 * std::abs(got - truth) / truth);
+}
+
+// The SIMC suggestion put into the scenario from the start and run with another seed.
+void TrySimc(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
+    const Suggestion& simc = a.suggestions.front();
+    Scenario tried = scenario;
+    tried.plant.seed += 1000;
+    tried.params.propGain = static_cast<std::int32_t>(*GainTextValue(simc.propGain));
+    tried.params.intlGain = static_cast<std::int32_t>(*GainTextValue(simc.intlGain));
+    tried.params.deriGain = static_cast<std::int32_t>(*GainTextValue(simc.deriGain));
+    const std::optional<TuningAnalysis> again = Analyse(tried);
+    if (!again) return;
+    const StepReport& predicted = simc.prediction.report;
+    const StepReport& achieved = again->measuredReport;
+    const double achievedOvershoot = achieved.overshootPercent.value_or(0);
+    e.overshootDiff.push_back(std::abs(achievedOvershoot - predicted.overshootPercent.value_or(0)));
+    e.overshoot.push_back(achievedOvershoot);
+    if (predicted.settlingTime && achieved.settlingTime)
+        Relative(e.settling, *achieved.settlingTime, *predicted.settlingTime);
+    else
+        e.settling.push_back(100);  // one settled and the other not
+}
+
+void Compare(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
+    const OvenModel& m = a.fit.firstOrder.model;
+    const ThermalPlantConfig& p = scenario.plant;
+    Relative(e.gain, m.gain, p.gain / scenario.params.pwmResolution);
+    Relative(e.lag, m.lag, p.timeConstant);
+    e.deadTime.push_back(std::abs(m.deadTime - p.deadTime) / std::max(0.4, 0.1 * p.deadTime));
+    Relative(e.scaleP, a.law.proportional.scale, scenario.law.scaleP);
+    Relative(e.scaleI, a.law.integral.scale, scenario.law.scaleI);
+    if (!a.suggestions.empty()) TrySimc(scenario, a, e);
+}
+
+Errors Run(const Scenario& base, int seeds) {
+    Errors e;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        Scenario scenario = base;
+        scenario.plant.seed = static_cast<unsigned>(seed);
+        ++e.runs;
+        const std::optional<TuningAnalysis> a = Analyse(scenario);
+        if (!a || !a->refusal.empty()) {
+            ++e.flagged;
+            continue;
+        }
+        Compare(scenario, *a, e);
+    }
+    return e;
+}
+
+struct Line {
+    double gain, lag, deadTime, scaleP, scaleI, overshootDiff, overshoot, settling;
+};
+
+Line Summary(const Errors& e) {
+    return {Percentile95(e.gain),      Percentile95(e.lag),     Percentile95(e.deadTime),
+            Percentile95(e.scaleP),    Percentile95(e.scaleI),  Percentile95(e.overshootDiff),
+            Percentile95(e.overshoot), Percentile95(e.settling)};
+}
+
+void Print(const char* name, const Line& l, int flagged, int runs) {
+    std::printf(
+        "%-28s K %5.2f %%  T %5.2f %%  L %4.2f of bound  sP %5.2f %%  sI %5.2f %%  "
+        "overshoot diff %5.2f pp  overshoot %5.2f %%  settling %5.1f %%  flagged %d/%d\n",
+        name, l.gain, l.lag, l.deadTime, l.scaleP, l.scaleI, l.overshootDiff, l.overshoot,
+        l.settling, flagged, runs);
+}
+
+// The bounds a first-order oven stepped up is held to (the others are reported: two lags, a
+// changing gain, spikes, a step down, a run without a change).
+bool WithinBounds(const Line& l) {
+    return l.gain <= 3 && l.lag <= 5 && l.deadTime <= 1 && l.scaleP <= 2 && l.scaleI <= 2 &&
+           l.overshootDiff <= 2 && l.overshoot <= 5 && l.settling <= 20;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seeds = 50;
+    bool check = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc) {
+            seeds = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--check") == 0) {
+            check = true;
+        } else {
+            files.emplace_back(argv[i]);
+        }
+    }
+    if (files.empty() || seeds < 1) {
+        std::fprintf(stderr, "usage: tuning_accuracy [--seeds N] [--check] SCENARIO...\n");
+        return 2;
+    }
+    Line worst{};
+    bool failed = false;
+    for (const std::string& file : files) {
+        const ScenarioParse parse = LoadScenario(file);
+        if (!parse.scenario) {
+            std::fprintf(stderr, "%s\n", parse.error.c_str());
+            return 2;
+        }
+        const Errors e = Run(*parse.scenario, seeds);
+        const Line l = Summary(e);
+        Print(parse.scenario->name.c_str(), l, e.flagged, e.runs);
+        bool stepDown = false;
+        for (const ScheduledSave& save : parse.scenario->saves)
+            for (const ScheduledSave::Change& c : save.changes)
+                if (c.keyword == "SET_T" && c.value < parse.scenario->params.setPoint)
+                    stepDown = true;
+        const bool firstOrder = !stepDown && parse.scenario->plant.sensorLag == 0 &&
+                                parse.scenario->plant.gainChange == 0 &&
+                                parse.scenario->plant.spikeRate == 0 && e.flagged < e.runs;
+        if (firstOrder && !WithinBounds(l)) failed = true;
+        if (firstOrder) {
+            worst = {std::max(worst.gain, l.gain),
+                     std::max(worst.lag, l.lag),
+                     std::max(worst.deadTime, l.deadTime),
+                     std::max(worst.scaleP, l.scaleP),
+                     std::max(worst.scaleI, l.scaleI),
+                     std::max(worst.overshootDiff, l.overshootDiff),
+                     std::max(worst.overshoot, l.overshoot),
+                     std::max(worst.settling, l.settling)};
+        }
+    }
+    Print("worst: (first order)", worst, 0, 0);
+    return check && failed ? 1 : 0;
+}

@@ -1,0 +1,110 @@
+// The whole analysis of a step of a regulated oven simulated here with known parameters, and the
+// suggested gains tried on the same oven.
+
+#include <gtest/gtest.h>
+
+#include "GainText.h"
+#include "SimulatedRun.h"
+#include "TuningAssistant.h"
+
+namespace pidterm {
+namespace {
+
+TuningAnalysis Analyse(const RunSamples& run) {
+    const std::vector<StepSpan> steps = StepsOf(run);
+    EXPECT_EQ(steps.size(), 1u);
+    return AnalyseStep(run, steps.at(0));
+}
+
+RegulatorSettings WithGains(RegulatorSettings s, const Suggestion& suggestion) {
+    s.propGain = *GainTextValue(suggestion.propGain);
+    s.intlGain = *GainTextValue(suggestion.intlGain);
+    s.deriGain = *GainTextValue(suggestion.deriGain);
+    return s;
+}
+
+TEST(TuningAssistant, identifiesTheOvenAndSuggestsGainsThatFitTheFields) {
+    const test::RunPlan plan;
+    const TuningAnalysis a = Analyse(test::SimulateRun(plan));
+    ASSERT_EQ(a.refusal, "") << AnalysisText(a);
+    const OvenModel& m = a.fit.Chosen().model;
+    EXPECT_NEAR(m.gain, plan.oven.gain, 0.03 * plan.oven.gain);
+    EXPECT_NEAR(m.lag, plan.oven.lag, 0.05 * plan.oven.lag);
+    EXPECT_NEAR(m.deadTime, plan.oven.deadTime, std::max(0.4, 0.1 * plan.oven.deadTime));
+    ASSERT_EQ(a.suggestions.size(), 3u);
+    for (const Suggestion& s : a.suggestions) {
+        for (const std::string& text : {s.propGain, s.intlGain, s.deriGain}) {
+            EXPECT_LE(text.size(), kGainTextLength) << s.rule;
+            EXPECT_EQ(text.find('.'), std::string::npos) << s.rule;  // whole, as the fields
+        }
+        EXPECT_TRUE(s.prediction.report.startValue) << s.rule << AnalysisText(a);
+    }
+    const std::string text = AnalysisText(a);
+    for (const char* part : {"K = 0.1", "degrees per output unit", "T = ", "L = ", "SIMC", "AMIGO",
+                             "Ziegler-Nichols", "measured"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}
+
+// The SIMC suggestion applied to the same oven: its step is what was predicted.
+TEST(TuningAssistant, simcSuggestionGivesThePredictedStep) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        test::RunPlan plan;
+        plan.oven.seed = seed;
+        const TuningAnalysis a = Analyse(test::SimulateRun(plan));
+        ASSERT_EQ(a.refusal, "") << AnalysisText(a);
+        const Suggestion& simc = a.suggestions.front();
+        test::RunPlan tried = plan;
+        tried.settings = WithGains(plan.settings, simc);
+        tried.oven.seed = seed + 100;
+        tried.after = simc.prediction.temperature.size() * a.period;
+        const TuningAnalysis again = Analyse(test::SimulateRun(tried));
+        const StepReport& predicted = simc.prediction.report;
+        const StepReport& achieved = again.measuredReport;
+        EXPECT_NEAR(achieved.overshootPercent.value_or(0), predicted.overshootPercent.value_or(0),
+                    2);
+        EXPECT_LE(achieved.overshootPercent.value_or(0), 5);
+        ASSERT_TRUE(predicted.settlingTime && achieved.settlingTime) << AnalysisText(again);
+        EXPECT_NEAR(*achieved.settlingTime, *predicted.settlingTime, 0.2 * *predicted.settlingTime);
+    }
+}
+
+TEST(TuningAssistant, aLawScaleOtherThanOneIsCarriedIntoTheFields) {
+    test::RunPlan plan;
+    const TuningAnalysis one = Analyse(test::SimulateRun(plan));
+    plan.law = {2, 2, 1};
+    plan.settings = test::RunPlan::Settings(25, 1, 0);  // the same regulator in other units
+    const TuningAnalysis two = Analyse(test::SimulateRun(plan));
+    ASSERT_EQ(two.refusal, "") << AnalysisText(two);
+    const double pg1 = *GainTextValue(one.suggestions.front().propGain);
+    const double pg2 = *GainTextValue(two.suggestions.front().propGain);
+    EXPECT_NEAR(pg2, pg1 / 2, 1.0);
+}
+
+TEST(TuningAssistant, aStepOfTooFewSamplesIsRefused) {
+    test::RunPlan plan;
+    plan.after = 2;
+    const TuningAnalysis a = Analyse(test::SimulateRun(plan));
+    EXPECT_NE(a.refusal.find("no usable step"), std::string::npos) << a.refusal;
+    EXPECT_TRUE(a.suggestions.empty());
+}
+
+// Heat only: a step down has the output off until the oven cools into the range.
+TEST(TuningAssistant, aStepDownGivesNoNegativeGainOrTime) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        test::RunPlan plan;
+        plan.from = 80;
+        plan.to = 60;
+        plan.oven.seed = seed;
+        const TuningAnalysis a = Analyse(test::SimulateRun(plan));
+        if (!a.refusal.empty()) continue;
+        const OvenModel& m = a.fit.Chosen().model;
+        EXPECT_GT(m.gain, 0);
+        EXPECT_GT(m.lag, 0);
+        EXPECT_GE(m.deadTime, 0);
+        for (const Suggestion& s : a.suggestions)
+            EXPECT_TRUE(s.gains.kc > 0 && s.gains.ti > 0 && s.gains.td >= 0) << s.rule;
+    }
+}
+
+}  // namespace
+}  // namespace pidterm
