@@ -7,7 +7,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/IconImages.cmake)
 function(pidterm_windows_resources target)
     set(folder ${CMAKE_BINARY_DIR}/packaging/windows)
     set(PIDTERM_ICO ${folder}/pidterm.ico)
-    pidterm_icon_ico(${PROJECT_SOURCE_DIR}/ui/${PIDTERM_APP_ID}.svg ${PIDTERM_ICO})
+    pidterm_icon_ico(${PROJECT_SOURCE_DIR}/ui/desktop/${PIDTERM_APP_ID}.svg ${PIDTERM_ICO})
     configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/pidterm.rc.in ${folder}/pidterm.rc
                    @ONLY)
     target_sources(${target} PRIVATE ${folder}/pidterm.rc)
