@@ -53,7 +53,7 @@ void RunTimeline::AddEvent(const RunEvent& event) {
             }
             break;
         case RunEventKind::Reconnected:
-            Reported(event.read, false);
+            Reported(event.read, false, 0);
             break;
         case RunEventKind::Refused:
         case RunEventKind::End:

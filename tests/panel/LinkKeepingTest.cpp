@@ -10,21 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "CommPortsList.h"
-#include "ControlPanel.h"
-#include "EventLog.h"
-#include "FakeOperator.h"
-#include "FakeRegulator.h"
 #include "FakeRunClock.h"
 #include "FakeRunRecorder.h"
-#include "FakeSerialChannel.h"
 #include "LinkKeeper.h"
-#include "OnlyPort.h"
-#include "RecordingMessageService.h"
-#include "RecordingSeries.h"
-#include "RecordingView.h"
+#include "PanelRig.h"
 #include "RunTimeline.h"
-#include "SamplingController.h"
 
 namespace pidterm::test {
 namespace {
@@ -76,21 +66,12 @@ struct Row {
     int attempts = -1;                  // the attempts made, when it matters
 };
 
-class LinkKeeping : public testing::Test {
+class LinkKeeping : public testing::Test, protected PanelRig {
 protected:
     void Connect() {
-        regulator.AttachTo(channel);
-        const PortDiscoveryOptions options = OnlyPort("COM1");
-        ControlPanel::Services services{channel, pause, end, messages, ports, options, &recorder};
-        services.clock = &clock;
-        services.stableLinkFolder.clear();
-        panel.emplace(services, view);
+        MakePanel({.recorder = &recorder, .clock = &clock, .stableLinkFolder = ""});
         panel->SetLinkKeeping({true, std::chrono::seconds(600)});
-        panel->Start();
-        panel->Connect();
-        sampling.emplace(
-            *panel, view,
-            SamplingController::Series{temperature, proportional, integral, derivative});
+        StartAndConnect();
         sampling->Start();
         sampling->Tick();
     }
@@ -154,20 +135,8 @@ protected:
         return seen;
     }
 
-    EventLog log;
-    FakeSerialChannel channel{log};
-    RecordingPause pause{log};
-    ThrowingProcessEnd end;
-    RecordingMessageService messages{log};
-    CommPortsList ports;
-    FakeRegulator regulator;
-    RecordingView view{log};
-    RecordingSeries temperature{log, "T"}, proportional{log, "P"}, integral{log, "I"},
-        derivative{log, "D"};
     FakeRunRecorder recorder{log};
     StillClock clock;
-    std::optional<ControlPanel> panel;
-    std::optional<SamplingController> sampling;
 };
 
 // Every run starts connected and sampling, with one sample taken (CONNECTED, START, a sample).

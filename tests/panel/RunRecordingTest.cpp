@@ -10,40 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "CommPortsList.h"
-#include "ControlPanel.h"
-#include "EventLog.h"
-#include "FakeOperator.h"
-#include "FakeRegulator.h"
 #include "FakeRunRecorder.h"
-#include "FakeSerialChannel.h"
 #include "FileRunRecorder.h"
-#include "OnlyPort.h"
+#include "PanelRig.h"
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
-#include "RecordingMessageService.h"
-#include "RecordingSeries.h"
-#include "RecordingView.h"
-#include "SamplingController.h"
 #include "TempFolder.h"
 
 namespace pidterm::test {
 namespace {
 
-class RunRecording : public testing::Test {
+class RunRecording : public testing::Test, protected PanelRig {
 protected:
-    void Connect(RunRecorder& runRecorder) {
-        regulator.AttachTo(channel);
-        const PortDiscoveryOptions options = OnlyPort("COM1");
-        panel.emplace(
-            ControlPanel::Services{channel, pause, end, messages, ports, options, &runRecorder},
-            view);
-        panel->Start();
-        panel->Connect();
-        sampling.emplace(
-            *panel, view,
-            SamplingController::Series{temperature, proportional, integral, derivative});
-    }
+    void Connect(RunRecorder& runRecorder) { ConnectPanel({.recorder = &runRecorder}); }
 
     /// The log reduced to what the recorder, the messages and the notices saw.
     std::vector<std::string> Seen() const {
@@ -55,19 +34,7 @@ protected:
         return seen;
     }
 
-    EventLog log;
-    FakeSerialChannel channel{log};
-    RecordingPause pause{log};
-    ThrowingProcessEnd end;
-    RecordingMessageService messages{log};
-    CommPortsList ports;
-    FakeRegulator regulator;
-    RecordingView view{log};
-    RecordingSeries temperature{log, "T"}, proportional{log, "P"}, integral{log, "I"},
-        derivative{log, "D"};
     FakeRunRecorder recorder{log};
-    std::optional<ControlPanel> panel;
-    std::optional<SamplingController> sampling;
 };
 
 TEST_F(RunRecording, EventsAndSamplesReachTheRecorderInTheOrderTheyHappen) {

@@ -10,23 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "CommPortsList.h"
-#include "ControlPanel.h"
-#include "EventLog.h"
-#include "FakeOperator.h"
-#include "FakeRegulator.h"
 #include "FakeRunClock.h"
-#include "FakeSerialChannel.h"
 #include "FileRunRecorder.h"
-#include "OnlyPort.h"
+#include "PanelRig.h"
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
-#include "RecordingMessageService.h"
 #include "RecordingReader.h"
-#include "RecordingSeries.h"
-#include "RecordingView.h"
 #include "RunTimeline.h"
-#include "SamplingController.h"
 #include "TempFolder.h"
 
 namespace pidterm::test {
@@ -58,19 +48,10 @@ private:
     FakeRunClock& m_clock;
 };
 
-class Timeline : public testing::Test {
+class Timeline : public testing::Test, protected PanelRig {
 protected:
     void Connect(RunRecorder* recorder = nullptr) {
-        regulator.AttachTo(channel);
-        const PortDiscoveryOptions options = OnlyPort("COM1");
-        panel.emplace(ControlPanel::Services{channel, time, end, messages, ports, options, recorder,
-                                             &timeline},
-                      view);
-        panel->Start();
-        panel->Connect();
-        sampling.emplace(
-            *panel, view,
-            SamplingController::Series{temperature, proportional, integral, derivative});
+        ConnectPanel({.pause = &time, .recorder = recorder, .timeline = &timeline});
         view.fields = regulator.params;  // what the panel's fields show after the read
     }
 
@@ -91,20 +72,9 @@ protected:
         return SetPointReference{setPoint, range};
     }
 
-    EventLog log;
-    FakeSerialChannel channel{log};
     FakeRunClock clock;
     FakeTime time{clock};
-    ThrowingProcessEnd end;
-    RecordingMessageService messages{log};
-    CommPortsList ports;
-    FakeRegulator regulator;
-    RecordingView view{log};
-    RecordingSeries temperature{log, "T"}, proportional{log, "P"}, integral{log, "I"},
-        derivative{log, "D"};
     RunTimeline timeline{clock};
-    std::optional<ControlPanel> panel;
-    std::optional<SamplingController> sampling;
 };
 
 TEST_F(Timeline, APauseAndASaveAreMarkedBetweenTheSamplesTheyParted) {

@@ -10,33 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include "CommPortsList.h"
-#include "ControlPanel.h"
-#include "EventLog.h"
-#include "FakeOperator.h"
-#include "FakeRegulator.h"
-#include "FakeSerialChannel.h"
-#include "OnlyPort.h"
-#include "RecordingMessageService.h"
-#include "RecordingSeries.h"
-#include "RecordingView.h"
-#include "SamplingController.h"
+#include "PanelRig.h"
 
 namespace pidterm::test {
 namespace {
 
-class Sampling : public testing::Test {
+class Sampling : public testing::Test, protected PanelRig {
 protected:
     /// Connects the panel to the fake regulator; the log starts empty after it.
-    void Connect(ProcessEnd& end) {
-        regulator.AttachTo(channel);
-        const PortDiscoveryOptions options = OnlyPort("COM1");
-        panel.emplace(ControlPanel::Services{channel, pause, end, messages, ports, options}, view);
-        panel->Start();
-        panel->Connect();
-        sampling.emplace(
-            *panel, view,
-            SamplingController::Series{temperature, proportional, integral, derivative});
+    void Connect(ProcessEnd& processEnd) {
+        ConnectPanel({.end = &processEnd});
         log.events.clear();
     }
 
@@ -46,19 +29,6 @@ protected:
             if (e == "write:GET\\r") gets.push_back(e);
         return gets;
     }
-
-    EventLog log;
-    FakeSerialChannel channel{log};
-    RecordingPause pause{log};
-    ThrowingProcessEnd throwingEnd;
-    RecordingMessageService messages{log};
-    CommPortsList ports;
-    FakeRegulator regulator;
-    RecordingView view{log};
-    RecordingSeries temperature{log, "T"}, proportional{log, "P"}, integral{log, "I"},
-        derivative{log, "D"};
-    std::optional<ControlPanel> panel;
-    std::optional<SamplingController> sampling;
 };
 
 struct ValueRow {
@@ -80,7 +50,7 @@ TEST_F(Sampling, EachTickPlotsTheSampleAtTheCounterOnAllFourSeries) {
         SCOPED_TRACE(row.answer);
         regulator.fracBits = row.fracBits;
         regulator.samples = {row.answer};
-        Connect(throwingEnd);
+        Connect(end);
         sampling->Tick();
         const std::pair<double, double> t{0, row.temperature}, p{0, row.p}, i{0, row.i},
             d{0, row.d};
@@ -95,7 +65,7 @@ TEST_F(Sampling, EachTickPlotsTheSampleAtTheCounterOnAllFourSeries) {
 }
 
 TEST_F(Sampling, StartDisablesSaveAndStartsTheTimerStopDoesTheReverse) {
-    Connect(throwingEnd);
+    Connect(end);
     sampling->Start();
     sampling->Stop();
     EXPECT_EQ(log.events,
@@ -104,7 +74,7 @@ TEST_F(Sampling, StartDisablesSaveAndStartsTheTimerStopDoesTheReverse) {
 }
 
 TEST_F(Sampling, StopThenStartContinuesTheCounter) {
-    Connect(throwingEnd);
+    Connect(end);
     sampling->Start();
     sampling->Tick();
     sampling->Tick();
@@ -116,7 +86,7 @@ TEST_F(Sampling, StopThenStartContinuesTheCounter) {
 }
 
 TEST_F(Sampling, ClearEmptiesTheFourSeriesInOrderAndTheNextPointIsAtZero) {
-    Connect(throwingEnd);
+    Connect(end);
     sampling->Start();
     for (int i = 0; i < 3; ++i)
         sampling->Tick();
@@ -133,7 +103,7 @@ TEST_F(Sampling, ClearEmptiesTheFourSeriesInOrderAndTheNextPointIsAtZero) {
 }
 
 TEST_F(Sampling, ATickDuringTheSavesEventPassTakesNoSample) {
-    Connect(throwingEnd);
+    Connect(end);
     view.fields = {{ParamField::T, "60"}, {ParamField::PG, "1"}, {ParamField::IG, "2"},
                    {ParamField::DG, "3"}, {ParamField::PL, "4"}, {ParamField::IL, "5"},
                    {ParamField::DL, "6"}, {ParamField::RR, "7"}, {ParamField::PWM, "8"}};
@@ -154,7 +124,7 @@ TEST_F(Sampling, AnAnswerThatBreaksOffAfterAnyTokenAddsNoPointToAnySeries) {
         for (RecordingSeries* series : {&temperature, &proportional, &integral, &derivative})
             series->points.clear();
         regulator.samples = {"21 8 1 2 3 ", broken};
-        Connect(throwingEnd);
+        Connect(end);
         sampling->Tick();
         try {
             sampling->Tick();
