@@ -18,6 +18,18 @@
 
 namespace pidterm::test {
 
+/// What a suite gives PanelRig's panel besides the fakes; what it leaves out is the rig's own
+/// (`end`, `pause`), the machine's clock, no recorder, no timeline.
+struct PanelWiring {
+    ProcessEnd* end = nullptr;
+    Pause* pause = nullptr;
+    RunRecorder* recorder = nullptr;
+    RunTimeline* timeline = nullptr;
+    RecordingClock* clock = nullptr;
+    /// Where stable links are looked for; none, the panel's default.
+    std::optional<std::string> stableLinkFolder = {};
+};
+
 /// The control panel's logic and the sampling wired to fakes that all write into one `log`: the
 /// fake regulator on the fake channel (port "COM1", the only one offered), a pause that never
 /// sleeps, a process end that throws, the recording view, message service and four series. A
@@ -25,20 +37,8 @@ namespace pidterm::test {
 /// the run's recorder, the timeline, the clock of a lost link.
 class PanelRig {
 public:
-    /// What a suite gives the panel besides the fakes; what it leaves out is the rig's own
-    /// (`end`, `pause`), the machine's clock, no recorder, no timeline.
-    struct Wiring {
-        ProcessEnd* end = nullptr;
-        Pause* pause = nullptr;
-        RunRecorder* recorder = nullptr;
-        RunTimeline* timeline = nullptr;
-        RecordingClock* clock = nullptr;
-        /// Where stable links are looked for; none, the panel's default.
-        std::optional<std::string> stableLinkFolder;
-    };
-
     /// Attaches the regulator to the channel and makes the panel, not yet started.
-    void MakePanel(const Wiring& wiring = {}) {
+    void MakePanel(const PanelWiring& wiring) {
         regulator.AttachTo(channel);
         ControlPanel::Services services{channel,
                                         wiring.pause ? *wiring.pause : pause,
@@ -63,7 +63,7 @@ public:
     }
 
     /// Both of the above.
-    void ConnectPanel(const Wiring& wiring = {}) {
+    void ConnectPanel(const PanelWiring& wiring) {
         MakePanel(wiring);
         StartAndConnect();
     }
