@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -103,8 +104,11 @@ public:
           m_jitter(scenario.plant.seed ^ kJitterStream),
           m_files(m_result.recording) {
         if (options.keepRecording) {
+            // A batch hands rows over far faster than real time: its queue takes them all
+            // instead of giving the recording up as a stalled disk would make it.
             m_recorder = std::make_unique<FileRunRecorder>(
-                "batch", FileRunRecorder::Services{m_files, m_clock});
+                "batch", FileRunRecorder::Services{m_files, m_clock},
+                std::numeric_limits<std::size_t>::max());
         }
     }
 

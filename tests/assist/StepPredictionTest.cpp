@@ -39,8 +39,8 @@ TEST(StepPrediction, proportionalAloneOnOneLagFollowsTheClosedForm) {
     // The same step-response code as the measured step: a first order rises from 10 % to 90 %
     // in tau ln 9, here of the response's own step (final - start) against the set point's.
     ASSERT_TRUE(p.report.startValue);
-    EXPECT_FALSE(p.report.riseTime);  // it never reaches 90 % of the way to 80
-    EXPECT_EQ(p.report.overshoot, 0);
+    EXPECT_FALSE(p.report.riseTime);   // it never reaches 90 % of the way to 80
+    EXPECT_FALSE(p.report.overshoot);  // none: it never passes the set point
 }
 
 // Below the range the output is full: the oven heats towards ambient + K full until it is within

@@ -174,6 +174,7 @@ TEST_F(Timeline, ASetPointChangeStartsAStepResponseTimedFromTheSetPointsAcknowle
     EXPECT_EQ(report.startValue, 60);
     EXPECT_EQ(report.samples, 2u);
 
+    recorder.WaitUntilWritten();  // the rows are written by the recorder's own thread
     const RecordingLoad load = RecordingReader::Open(recorder.Path(), *files);
     ASSERT_TRUE(load.recording) << load.error;
     const Recording& recording = *load.recording;

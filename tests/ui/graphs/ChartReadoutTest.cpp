@@ -124,8 +124,9 @@ TEST_F(Readout, CountsAPauseInTheTime) {
     GraphChart& chart = *tForm->Chart1;
     chart.replot();
     MoveTo(chart, PixelAt(chart, 9.9));  // the plot's right edge is sample 10's
-    // Samples every 200 ms from 0 s; STOP and START read the clock too, each 200 ms on.
-    EXPECT_EQ(Label(chart).text(), "Sample 10\n62.4 s\nTemperature: 29.56");
+    // Samples every 200 ms from 0 s. The ticks came without START, so this STOP stops nothing
+    // and reads no clock, and the START after it is a first one: the minute alone lies between.
+    EXPECT_EQ(Label(chart).text(), "Sample 10\n62.0 s\nTemperature: 29.56");
 }
 
 // The pointer stands still while new points squeeze the view that follows them: the readout
