@@ -8,7 +8,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <string_view>
 
 #include "../record/FakeRecordingServices.h"
 #include "FakeSettings.h"
@@ -84,10 +88,25 @@ protected:
 
 TEST_F(Program, EndIsRecordedOnceTheMessageLoopIsOver) {
     regulator.samples = {"21 8 1 2 3 "};
+    // The recorder writes on a thread of its own: STOP's sync, called once the rows before it
+    // are written, tells when what the loop recorded can be read.
+    std::mutex mutex;
+    std::condition_variable synced;
+    bool stopSynced = false;
+    recordingFiles.onCall = [&](const char* call) {
+        if (std::string_view(call) != "Sync") return;
+        const std::lock_guard lock(mutex);
+        stopSynced = true;
+        synced.notify_all();
+    };
     std::string inLoop;
     EXPECT_EQ(Run({},
                   [&](TForm1* form) {
                       Sample(form);
+                      form->Stop_Button->click();
+                      std::unique_lock lock(mutex);
+                      ASSERT_TRUE(synced.wait_for(lock, std::chrono::seconds(10),
+                                                  [&] { return stopSynced; }));
                       inLoop = Recorded();
                   }),
               0);
