@@ -46,19 +46,15 @@ void SeriesStore::AddConsecutive(double x0, std::span<const double> ys) {
     }
     if (m_size == 0 || x0 != RunLastX(m_runs.size() - 1) + 1) m_runs.push_back({x0, m_size});
     while (!ys.empty()) {
-        const std::size_t room = kChunkSize - (m_size & (kChunkSize - 1));
-        const std::size_t count = std::min(room, ys.size());
+        if (m_size == m_capacity) Grow();
+        const std::size_t count = std::min(m_capacity - m_size, ys.size());
         AppendInChunk(ys.first(count));
         ys = ys.subspan(count);
     }
 }
 
-// Values that all fit into the current chunk (a new one when the last is full), summarised a
-// block at a time.
+// Values that all fit into the room left in the last chunk, summarised a block at a time.
 void SeriesStore::AppendInChunk(std::span<const double> ys) {
-    if ((m_size & (kChunkSize - 1)) == 0) {
-        m_chunks.push_back(NewChunk());
-    }
     std::copy(ys.begin(), ys.end(), m_chunks.back().get() + (m_size & (kChunkSize - 1)));
     if (m_size == 0) m_yRange = {ys[0], ys[0]};
     while (!ys.empty()) {
@@ -85,6 +81,7 @@ void SeriesStore::Clear() {
     m_levels.clear();
     m_levels.shrink_to_fit();
     m_size = 0;
+    m_capacity = 0;
     m_yRange = {};
     ++m_generation;
 }
@@ -93,6 +90,27 @@ void SeriesStore::Clear() {
 // page). A store's first chunks come one by one, so a short run costs no more than it holds; a
 // long one's come a group at a time out of one large block (LargeBlock.h), handed out as the
 // points reach them.
+// Room for the next point. The first chunk starts small and doubles until it has a chunk's
+// size, so a store of a few points (a short recording opened, a test) does not take half a
+// megabyte; a snapshot that holds the smaller copy keeps it, and the points it shows in it.
+void SeriesStore::Grow() {
+    if (m_chunks.empty() || m_capacity < kChunkSize) {
+        const std::size_t capacity = m_chunks.empty() ? kFirstChunkSize : 2 * m_capacity;
+        std::shared_ptr<double[]> chunk = capacity == kChunkSize
+                                              ? NewChunk()
+                                              : std::make_shared_for_overwrite<double[]>(capacity);
+        if (!m_chunks.empty()) {
+            std::copy_n(m_chunks.back().get(), m_size, chunk.get());
+            m_chunks.pop_back();
+        }
+        m_chunks.push_back(std::move(chunk));
+        m_capacity = capacity;
+        return;
+    }
+    m_chunks.push_back(NewChunk());
+    m_capacity += kChunkSize;
+}
+
 std::shared_ptr<double[]> SeriesStore::NewChunk() {
     if (m_chunks.size() < kSingleChunks)
         return std::make_shared_for_overwrite<double[]>(kChunkSize);
@@ -107,9 +125,7 @@ std::shared_ptr<double[]> SeriesStore::NewChunk() {
 }
 
 void SeriesStore::Append(double y) {
-    if ((m_size & (kChunkSize - 1)) == 0) {
-        m_chunks.push_back(NewChunk());
-    }
+    if (m_size == m_capacity) Grow();
     m_chunks.back()[m_size & (kChunkSize - 1)] = y;
     m_yRange = m_size == 0 ? Extremes{y, y} : Combine(m_yRange, {y, y});
     ++m_size;
@@ -265,7 +281,7 @@ SeriesSnapshot SeriesStore::Snapshot() const {
 
 std::size_t SeriesStore::MemoryBytes() const {
     std::size_t bytes = m_chunks.capacity() * sizeof(m_chunks[0]) +
-                        (m_chunks.size() + m_spareChunks.size()) * kChunkSize * sizeof(double) +
+                        (m_capacity + m_spareChunks.size() * kChunkSize) * sizeof(double) +
                         m_runs.capacity() * sizeof(Run) + m_levels.capacity() * sizeof(m_levels[0]);
     for (const std::vector<Extremes>& level : m_levels) {
         bytes += level.capacity() * sizeof(Extremes);

@@ -91,9 +91,12 @@ private:
     static constexpr std::size_t kFanOut = std::size_t{1} << kFanOutBits;
     static constexpr std::size_t kGroupChunks = kLargeBlockBytes / (kChunkSize * sizeof(double));
     static constexpr std::size_t kSingleChunks = 4;
+    static constexpr std::size_t kFirstChunkSize = 512;
+    static_assert(kChunkSize % kFirstChunkSize == 0 && kFirstChunkSize % kBlockSize == 0);
 
     using Run = series_layout::Run;
 
+    void Grow();
     std::shared_ptr<double[]> NewChunk();
     void Append(double y);
     void InsertAt(std::size_t index, double x, double y);
@@ -112,6 +115,7 @@ private:
     // The rest of the last group of chunks, the next one last.
     std::vector<std::shared_ptr<double[]>> m_spareChunks;
     std::size_t m_size = 0;
+    std::size_t m_capacity = 0;  ///< points the chunks have room for
     std::vector<Run> m_runs;
     // m_levels[0][b] summarises block b of kBlockSize points; m_levels[k + 1][i] combines
     // m_levels[k][kFanOut * i] to m_levels[k][kFanOut * i + kFanOut - 1]. The last level has one

@@ -60,6 +60,25 @@ TEST(SeriesSnapshot, KeepsItsPointsWhileTheStoreAppendsClearsAndRefills) {
     EXPECT_EQ(Points(snapshot), taken);
 }
 
+// A store's first chunk starts small and is copied into a larger one as it fills: a snapshot
+// taken before the copy keeps the smaller one and the points in it.
+TEST(SeriesSnapshot, KeepsItsPointsWhileTheStoresFirstChunkGrows) {
+    for (int taken : {1, 511, 512, 513, 4096, 65535}) {
+        SCOPED_TRACE(taken);
+        SeriesStore store;
+        for (int i = 0; i < taken; ++i)
+            store.Add(i, i * 0.5);
+        const SeriesSnapshot snapshot = store.Snapshot();
+        const PointList before = Points(store);
+        for (int i = taken; i < kPoints; ++i)
+            store.Add(i, -1);
+        EXPECT_EQ(Points(snapshot), before);
+        ASSERT_EQ(store.Size(), static_cast<std::size_t>(kPoints));
+        EXPECT_EQ(store.YAt(static_cast<std::size_t>(taken) - 1), (taken - 1) * 0.5);
+        EXPECT_EQ(store.YAt(kPoints - 1), -1);
+    }
+}
+
 TEST(SeriesSnapshot, OfAnEmptyStoreHasNoPoints) {
     SeriesStore store;
     const SeriesSnapshot snapshot = store.Snapshot();
