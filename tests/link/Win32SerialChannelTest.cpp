@@ -5,6 +5,9 @@
 //   answering  answers everything
 //   stopped    is stopped: it neither answers nor takes what is written to it
 //   hangup     answers one sample, then hangs up the line on the next GET
+//   returning  as hangup, reached through a link path; once it has ended, a second simulator
+//              that answers everything is started on the same path a second later, as an
+//              adapter that is unplugged and plugged in again comes back under its COM name
 // Without them those tests are skipped.
 
 #include "Win32SerialChannel.h"
@@ -122,6 +125,17 @@ class HangingUpRegulator : public SimulatedRegulator {
 protected:
     HangingUpRegulator() : SimulatedRegulator("hangup") {}
 };
+
+class ReturningRegulator : public SimulatedRegulator {
+protected:
+    ReturningRegulator() : SimulatedRegulator("returning") {}
+};
+
+// The handles the process holds, or -1 where the system does not say.
+long HandleCount() {
+    DWORD count = 0;
+    return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<long>(count) : -1;
+}
 
 TEST_F(AnsweringRegulator, ConnectReadSaveAndSample) {
     ASSERT_TRUE(protocol.ConnectRegulator(m_port)) << log.Joined();
@@ -242,6 +256,40 @@ TEST_F(HangingUpRegulator, AfterAHangUpReadsDeliverNothingAtOnce) {
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(channel.Read(&byte, 1), 0u);
     EXPECT_LT(Clock::now() - start, 100ms) << "eleven reads must not wait out their time-outs";
+}
+
+// What a kept run does after a lost link, on the channel alone: the hang-up is a lost link
+// that closes the port, opening the same name fails while the device is away and opens it again
+// once it is back, and none of this leaves a handle behind.
+TEST_F(ReturningRegulator, PortThatGoesAndComesBackOpensAgainUnderItsName) {
+    ASSERT_TRUE(protocol.ConnectRegulator(m_port)) << log.Joined();
+    protocol.QuerySample();
+    EXPECT_THROW(protocol.QuerySample(), test::ProcessExited);  // hung up on this one
+    EXPECT_FALSE(channel.IsOpen()) << "the lost link closes the port";
+    // Counted once the system's own first-use handles are there: what follows must add none.
+    const long handlesBefore = HandleCount();
+
+    int refused = 0;
+    auto opened = SerialChannel::OpenResult::Busy;
+    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
+        opened = channel.Open(m_port);
+        if (opened != SerialChannel::OpenResult::Busy) break;
+        ++refused;
+        pause.Wait(100ms);
+    }
+    ASSERT_EQ(opened, SerialChannel::OpenResult::Opened) << "the port never came back";
+    EXPECT_GT(refused, 0) << "the port was away for a second: opening it must fail meanwhile";
+
+    log.events.clear();
+    ASSERT_TRUE(protocol.ConnectRegulator(m_port)) << log.Joined();
+    EXPECT_EQ(op.fields[ParamField::T], "60");
+    const Sample sample = protocol.QuerySample();
+    EXPECT_GT(sample.T_Int, 0) << "the regulator that came back answers samples";
+    channel.Close();
+    if (handlesBefore >= 0) {
+        EXPECT_EQ(HandleCount(), handlesBefore)
+            << "every open, refused or not, leaves no handle behind (" << refused << " refused)";
+    }
 }
 
 }  // namespace
