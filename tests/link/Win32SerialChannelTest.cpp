@@ -6,7 +6,7 @@
 //   stopped    is stopped: it neither answers nor takes what is written to it
 //   hangup     answers one sample, then hangs up the line on the next GET
 //   returning  as hangup, reached through a link path; once it has ended, a second simulator
-//              that answers everything is started on the same path a second later, as an
+//              that answers everything is started on the same path 3 s later, as an
 //              adapter that is unplugged and plugged in again comes back under its COM name
 // Without them those tests are skipped.
 
@@ -131,8 +131,21 @@ protected:
     ReturningRegulator() : SimulatedRegulator("returning") {}
 };
 
-// The handles the process holds, or -1 where the system does not say.
-long HandleCount() {
+// What the process holds open: its handles on Windows. Wine's GetProcessHandleCount says 0
+// whatever is open, but every open port keeps a Linux descriptor in the process, which Wine
+// shows as the entries of Z:\proc\self\fd. -1 when neither says.
+long OpenHandles() {
+    if (RunningOnWine()) {
+        WIN32_FIND_DATAA entry;
+        const HANDLE find = FindFirstFileA("Z:\\proc\\self\\fd\\*", &entry);
+        if (find == INVALID_HANDLE_VALUE) return -1;
+        long count = 0;
+        do {
+            if (entry.cFileName[0] != '.') ++count;
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+        return count;
+    }
     DWORD count = 0;
     return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<long>(count) : -1;
 }
@@ -260,14 +273,14 @@ TEST_F(HangingUpRegulator, AfterAHangUpReadsDeliverNothingAtOnce) {
 
 // What a kept run does after a lost link, on the channel alone: the hang-up is a lost link
 // that closes the port, opening the same name fails while the device is away and opens it again
-// once it is back, and none of this leaves a handle behind.
+// once it is back, and none of this leaves a handle (or, under Wine, a descriptor) behind.
 TEST_F(ReturningRegulator, PortThatGoesAndComesBackOpensAgainUnderItsName) {
     ASSERT_TRUE(protocol.ConnectRegulator(m_port)) << log.Joined();
     protocol.QuerySample();
     EXPECT_THROW(protocol.QuerySample(), test::ProcessExited);  // hung up on this one
     EXPECT_FALSE(channel.IsOpen()) << "the lost link closes the port";
     // Counted once the system's own first-use handles are there: what follows must add none.
-    const long handlesBefore = HandleCount();
+    const long handlesBefore = OpenHandles();
 
     int refused = 0;
     auto opened = SerialChannel::OpenResult::Busy;
@@ -278,7 +291,7 @@ TEST_F(ReturningRegulator, PortThatGoesAndComesBackOpensAgainUnderItsName) {
         pause.Wait(100ms);
     }
     ASSERT_EQ(opened, SerialChannel::OpenResult::Opened) << "the port never came back";
-    EXPECT_GT(refused, 0) << "the port was away for a second: opening it must fail meanwhile";
+    EXPECT_GT(refused, 0) << "the port was away for seconds: opening it must fail meanwhile";
 
     log.events.clear();
     ASSERT_TRUE(protocol.ConnectRegulator(m_port)) << log.Joined();
@@ -287,7 +300,7 @@ TEST_F(ReturningRegulator, PortThatGoesAndComesBackOpensAgainUnderItsName) {
     EXPECT_GT(sample.T_Int, 0) << "the regulator that came back answers samples";
     channel.Close();
     if (handlesBefore >= 0) {
-        EXPECT_EQ(HandleCount(), handlesBefore)
+        EXPECT_EQ(OpenHandles(), handlesBefore)
             << "every open, refused or not, leaves no handle behind (" << refused << " refused)";
     }
 }
