@@ -129,6 +129,17 @@ protected:
 class ReturningRegulator : public SimulatedRegulator {
 protected:
     ReturningRegulator() : SimulatedRegulator("returning") {}
+
+    /// Opens the port every 100 ms until it opens, for at most 20 s; how many opens were
+    /// refused before.
+    int OpenOnceBack() {
+        int refused = 0;
+        for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline; ++refused) {
+            if (channel.Open(m_port) != SerialChannel::OpenResult::Busy) break;
+            pause.Wait(100ms);
+        }
+        return refused;
+    }
 };
 
 // What the process holds open: its handles on Windows. Wine's GetProcessHandleCount says 0
@@ -272,25 +283,16 @@ TEST_F(HangingUpRegulator, AfterAHangUpReadsDeliverNothingAtOnce) {
 }
 
 // What a kept run does after a lost link, on the channel alone: the hang-up is a lost link
-// that closes the port, opening the same name fails while the device is away and opens it again
-// once it is back, and none of this leaves a handle (or, under Wine, a descriptor) behind.
+// that closes the port, opening the same name fails while the device is away, and opens it
+// again once it is back.
 TEST_F(ReturningRegulator, PortThatGoesAndComesBackOpensAgainUnderItsName) {
     ASSERT_TRUE(protocol.ConnectRegulator(m_port)) << log.Joined();
     protocol.QuerySample();
     EXPECT_THROW(protocol.QuerySample(), test::ProcessExited);  // hung up on this one
     EXPECT_FALSE(channel.IsOpen()) << "the lost link closes the port";
-    // Counted once the system's own first-use handles are there: what follows must add none.
-    const long handlesBefore = OpenHandles();
 
-    int refused = 0;
-    auto opened = SerialChannel::OpenResult::Busy;
-    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
-        opened = channel.Open(m_port);
-        if (opened != SerialChannel::OpenResult::Busy) break;
-        ++refused;
-        pause.Wait(100ms);
-    }
-    ASSERT_EQ(opened, SerialChannel::OpenResult::Opened) << "the port never came back";
+    const int refused = OpenOnceBack();
+    ASSERT_TRUE(channel.IsOpen()) << "the port never came back";
     EXPECT_GT(refused, 0) << "the port was away for seconds: opening it must fail meanwhile";
 
     log.events.clear();
@@ -298,11 +300,24 @@ TEST_F(ReturningRegulator, PortThatGoesAndComesBackOpensAgainUnderItsName) {
     EXPECT_EQ(op.fields[ParamField::T], "60");
     const Sample sample = protocol.QuerySample();
     EXPECT_GT(sample.T_Int, 0) << "the regulator that came back answers samples";
+}
+
+// A port tried every second for hours: neither an open that is refused nor one that succeeds
+// and is closed may leave a handle (under Wine, a descriptor) behind. The count moves a little
+// on its own under Wine, so the bound lies far below what one left per open would add.
+TEST_F(ReturningRegulator, OpeningAgainAndAgainLeavesNoHandleBehind) {
+    constexpr int kOpens = 50;
+    OpenOnceBack();
+    ASSERT_TRUE(channel.IsOpen()) << "the port never came back";
     channel.Close();
-    if (handlesBefore >= 0) {
-        EXPECT_EQ(OpenHandles(), handlesBefore)
-            << "every open, refused or not, leaves no handle behind (" << refused << " refused)";
+    const long before = OpenHandles();
+    if (before < 0) GTEST_SKIP() << "the system does not say what the process holds";
+    for (int i = 0; i < kOpens; ++i) {
+        ASSERT_EQ(channel.Open(m_port), SerialChannel::OpenResult::Opened);
+        channel.Close();
+        ASSERT_EQ(channel.Open("PIDTERM-NO-SUCH-PORT"), SerialChannel::OpenResult::Busy);
     }
+    EXPECT_LT(OpenHandles() - before, kOpens / 2);
 }
 
 }  // namespace
