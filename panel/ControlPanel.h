@@ -105,11 +105,13 @@ public:
     void SetLinkKeeping(const LinkKeeper::Settings& settings) { m_keeper.SetSettings(settings); }
     const LinkKeeper& Keeper() const { return m_keeper; }
 
-    /// While a kept link is lost, called about once a second (ControlPanelView::SetRetryTimer):
-    /// tries the port again when an attempt is due (open, configure, handshake, GET_ALL_PARAMS,
-    /// then the port's stable link if it now leads elsewhere); once it answers, the fields show
-    /// what the regulator holds, what changed is told, and sampling goes on if it ran. When the
-    /// time allowed has run out, the lost link's message follows and the process ends.
+    /// While a kept link is lost, called several times a second (ControlPanelView::SetRetryTimer;
+    /// a call a little before an attempt is due makes none, and the attempt waits for the next
+    /// call): tries the port again when an attempt is due (open, configure, handshake,
+    /// GET_ALL_PARAMS, then the port's stable link if it now leads elsewhere); once it answers,
+    /// the fields show what the regulator holds, what changed is told, and sampling goes on if it
+    /// ran. When the time allowed has run out, the lost link's message follows and the process
+    /// ends.
     void RetryLink();
 
     /// "Stop trying": the lost link's message and the end, now. Nothing while the link is not

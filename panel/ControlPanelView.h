@@ -64,7 +64,7 @@ public:
         (void)notice, (void)retrying;
     }
 
-    /// Starts or stops the timer that calls ControlPanel::RetryLink about once a second.
+    /// Starts or stops the timer that calls ControlPanel::RetryLink several times a second.
     virtual void SetRetryTimer(bool running) { (void)running; }
 };
 

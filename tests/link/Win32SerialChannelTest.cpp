@@ -5,6 +5,9 @@
 //   answering  answers everything
 //   stopped    is stopped: it neither answers nor takes what is written to it
 //   hangup     answers one sample, then hangs up the line on the next GET
+//   returning  as hangup, reached through a link path; once it has ended, a second simulator
+//              that answers everything is started on the same path 3 s later, as an
+//              adapter that is unplugged and plugged in again comes back under its COM name
 // Without them those tests are skipped.
 
 #include "Win32SerialChannel.h"
@@ -122,6 +125,41 @@ class HangingUpRegulator : public SimulatedRegulator {
 protected:
     HangingUpRegulator() : SimulatedRegulator("hangup") {}
 };
+
+class ReturningRegulator : public SimulatedRegulator {
+protected:
+    ReturningRegulator() : SimulatedRegulator("returning") {}
+
+    /// Opens the port every 100 ms until it opens, for at most 20 s; how many opens were
+    /// refused before.
+    int OpenOnceBack() {
+        int refused = 0;
+        for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline; ++refused) {
+            if (channel.Open(m_port) != SerialChannel::OpenResult::Busy) break;
+            pause.Wait(100ms);
+        }
+        return refused;
+    }
+};
+
+// What the process holds open: its handles on Windows. Wine's GetProcessHandleCount says 0
+// whatever is open, but every open port keeps a Linux descriptor in the process, which Wine
+// shows as the entries of Z:\proc\self\fd. -1 when neither says.
+long OpenHandles() {
+    if (RunningOnWine()) {
+        WIN32_FIND_DATAA entry;
+        const HANDLE find = FindFirstFileA("Z:\\proc\\self\\fd\\*", &entry);
+        if (find == INVALID_HANDLE_VALUE) return -1;
+        long count = 0;
+        do {
+            if (entry.cFileName[0] != '.') ++count;
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+        return count;
+    }
+    DWORD count = 0;
+    return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<long>(count) : -1;
+}
 
 TEST_F(AnsweringRegulator, ConnectReadSaveAndSample) {
     ASSERT_TRUE(protocol.ConnectRegulator(m_port)) << log.Joined();
@@ -242,6 +280,44 @@ TEST_F(HangingUpRegulator, AfterAHangUpReadsDeliverNothingAtOnce) {
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(channel.Read(&byte, 1), 0u);
     EXPECT_LT(Clock::now() - start, 100ms) << "eleven reads must not wait out their time-outs";
+}
+
+// What a kept run does after a lost link, on the channel alone: the hang-up is a lost link
+// that closes the port, opening the same name fails while the device is away, and opens it
+// again once it is back.
+TEST_F(ReturningRegulator, PortThatGoesAndComesBackOpensAgainUnderItsName) {
+    ASSERT_TRUE(protocol.ConnectRegulator(m_port)) << log.Joined();
+    protocol.QuerySample();
+    EXPECT_THROW(protocol.QuerySample(), test::ProcessExited);  // hung up on this one
+    EXPECT_FALSE(channel.IsOpen()) << "the lost link closes the port";
+
+    const int refused = OpenOnceBack();
+    ASSERT_TRUE(channel.IsOpen()) << "the port never came back";
+    EXPECT_GT(refused, 0) << "the port was away for seconds: opening it must fail meanwhile";
+
+    log.events.clear();
+    ASSERT_TRUE(protocol.ConnectRegulator(m_port)) << log.Joined();
+    EXPECT_EQ(op.fields[ParamField::T], "60");
+    const Sample sample = protocol.QuerySample();
+    EXPECT_GT(sample.T_Int, 0) << "the regulator that came back answers samples";
+}
+
+// A port tried every second for hours: neither an open that is refused nor one that succeeds
+// and is closed may leave a handle (under Wine, a descriptor) behind. The count moves a little
+// on its own under Wine, so the bound lies far below what one left per open would add.
+TEST_F(ReturningRegulator, OpeningAgainAndAgainLeavesNoHandleBehind) {
+    constexpr int kOpens = 50;
+    OpenOnceBack();
+    ASSERT_TRUE(channel.IsOpen()) << "the port never came back";
+    channel.Close();
+    const long before = OpenHandles();
+    if (before < 0) GTEST_SKIP() << "the system does not say what the process holds";
+    for (int i = 0; i < kOpens; ++i) {
+        ASSERT_EQ(channel.Open(m_port), SerialChannel::OpenResult::Opened);
+        channel.Close();
+        ASSERT_EQ(channel.Open("PIDTERM-NO-SUCH-PORT"), SerialChannel::OpenResult::Busy);
+    }
+    EXPECT_LT(OpenHandles() - before, kOpens / 2);
 }
 
 }  // namespace

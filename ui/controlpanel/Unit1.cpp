@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "GraphChart.h"
@@ -33,6 +34,12 @@ constexpr int kTypedLength = 5;
 // Where the graph windows appear, right of and below the panel's frame.
 constexpr int kT_FormOffset = 25;
 constexpr int kPID_FormOffset = 50;
+
+// The attempts' timer ticks ten times a second and the keeper says when an attempt is due. Were
+// it to tick once a second, a tick that comes a little before the second is up (a timer's ticks
+// keep to their own schedule, not to when the last attempt began) would put the attempt off by
+// a whole second.
+constexpr auto kRetryTick = std::chrono::milliseconds(LinkKeeper::kRetryInterval) / 10;
 
 struct LabelRow {
     QLabel* TForm1::*member;
@@ -231,7 +238,7 @@ void TForm1::CreateGraphWindows() {
 void TForm1::CreateLinkControls() {
     RetryTimer = new QTimer(this);
     RetryTimer->setObjectName(QStringLiteral("RetryTimer"));
-    RetryTimer->setInterval(std::chrono::milliseconds(LinkKeeper::kRetryInterval));
+    RetryTimer->setInterval(kRetryTick);
     connect(RetryTimer, &QTimer::timeout, this, &TForm1::RetryTimerTimer);
 }
 

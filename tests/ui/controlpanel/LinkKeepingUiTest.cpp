@@ -131,6 +131,9 @@ TEST_F(LinkKeepingWindows, ALostLinkKeptShowsTheNoticeEverywhereAndStopTryingEnd
 
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_TRUE(form->RetryTimer->isActive());
+    // Well inside the retry second: a tick that comes a little before the second is up must
+    // not put the attempt off by a whole second.
+    EXPECT_LE(form->RetryTimer->interval() * 5, 1000);
     ASSERT_NE(form->LinkNotice, nullptr);
     EXPECT_TRUE(form->LinkNotice->text().startsWith("Link lost at "));
     EXPECT_TRUE(form->LinkNotice->text().endsWith(QStringLiteral(" \u2014 reconnecting\u2026")));
