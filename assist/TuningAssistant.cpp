@@ -129,6 +129,9 @@ void Suggest(TuningAnalysis& a, const TuningOptions& options) {
     const LawScales scales{a.law.proportional.scale, a.law.integral.scale,
                            derivative ? a.law.differential.scale : 1};
     PredictedStep step{a.step.from, a.step.to, a.measured.front(), a.period, 0};
+    // The report judges the measured step on noisy readings; the predicted one is judged alike.
+    step.noise = a.fit.noise;
+    step.resolution = a.resolution;
     const double measuredSpan = a.period * static_cast<double>(a.measured.size());
     step.duration =
         std::min(kLongestPrediction,
@@ -179,6 +182,8 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     a.measured.assign(grid.temperature.begin() + static_cast<std::ptrdiff_t>(grid.changeIndex),
                       grid.temperature.end());
     a.measuredReport = MeasuredReport(run, step, options.band);
+    a.resolution =
+        ReadingResolution(std::span(run.temperature).subspan(step.change, step.end - step.change));
     a.fit = FitOven(grid.output, grid.temperature, a.period, {options.maxDeadTime});
     if (!a.fit.Explains()) {
         a.refusal = "the model does not explain the data: " + a.fit.problem;

@@ -45,6 +45,8 @@ struct TuningAnalysis {
     std::vector<Suggestion> suggestions;
     /// The measured answer, on the fit's uniform grid from the change, and its report.
     double period = 0;
+    /// The readings' resolution over the step (degrees; 0 when none shows).
+    double resolution = 0;
     std::vector<double> measured;
     StepReport measuredReport;
 };

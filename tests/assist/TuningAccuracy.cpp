@@ -4,10 +4,11 @@
 // scenario's own, then the SIMC suggestion is put into the scenario and run again (another
 // seed), and the step it gives is compared with the predicted one.
 //
-//   tuning_accuracy [--seeds N] [--check] SCENARIO...
+//   tuning_accuracy [--seeds N] [--check] [--verbose] SCENARIO...
 //
 // One line per scenario with the 95th percentile over the seeds of each error, then `worst:`.
-// --check: exit 1 when a bound of the tuning assistant's accuracy is not met.
+// --check: exit 1 when a bound of the tuning assistant's accuracy is not met. --verbose: a line
+// per seed too, with the model, the SIMC gains and their predicted and achieved figures.
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,12 @@
 namespace {
 
 using namespace pidterm;
+
+bool g_verbose = false;
+
+std::string Figure(const std::optional<double>& value) {
+    return value ? std::to_string(*value).substr(0, 6) : "-";
+}
 
 struct Errors {
     std::vector<double> gain, lag, deadTime, scaleP, scaleI, overshootDiff, overshoot, settling;
@@ -69,6 +76,18 @@ void TrySimc(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
     const StepReport& predicted = simc.prediction.report;
     const StepReport& achieved = again->measuredReport;
     const double achievedOvershoot = achieved.overshootPercent.value_or(0);
+    if (g_verbose) {
+        const OvenModel& m = a.fit.Chosen().model;
+        std::printf(
+            "  seed %u: K %.5f T %.1f T2 %.1f L %.1f (%s) residual %.3f noise %.3f | %s %s %s | "
+            "overshoot %s -> %s | settling %s -> %s%s\n",
+            scenario.plant.seed, m.gain, m.lag, m.secondLag, m.deadTime,
+            a.fit.twoLags ? "two lags" : "one lag", a.fit.Chosen().residual, a.fit.noise,
+            simc.propGain.c_str(), simc.intlGain.c_str(), simc.deriGain.c_str(),
+            Figure(predicted.overshootPercent).c_str(), Figure(achieved.overshootPercent).c_str(),
+            Figure(predicted.settlingTime).c_str(), Figure(achieved.settlingTime).c_str(),
+            achieved.onMean ? " (achieved on the mean)" : "");
+    }
     e.overshootDiff.push_back(std::abs(achievedOvershoot - predicted.overshootPercent.value_or(0)));
     e.overshoot.push_back(achievedOvershoot);
     if (predicted.settlingTime && achieved.settlingTime)
@@ -96,6 +115,8 @@ Errors Run(const Scenario& base, int seeds) {
         ++e.runs;
         const std::optional<TuningAnalysis> a = Analyse(scenario);
         if (!a || !a->refusal.empty()) {
+            if (g_verbose)
+                std::printf("  seed %d: flagged: %s\n", seed, a ? a->refusal.c_str() : "no step");
             ++e.flagged;
             continue;
         }
@@ -140,12 +161,15 @@ int main(int argc, char** argv) {
             seeds = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--check") == 0) {
             check = true;
+        } else if (std::strcmp(argv[i], "--verbose") == 0) {
+            g_verbose = true;
         } else {
             files.emplace_back(argv[i]);
         }
     }
     if (files.empty() || seeds < 1) {
-        std::fprintf(stderr, "usage: tuning_accuracy [--seeds N] [--check] SCENARIO...\n");
+        std::fprintf(stderr,
+                     "usage: tuning_accuracy [--seeds N] [--check] [--verbose] SCENARIO...\n");
         return 2;
     }
     Line worst{};
