@@ -17,6 +17,10 @@ struct TuningOptions {
     /// SIMC's closed-loop time constant as a multiple of the dead time: below 1 tighter, above
     /// smoother.
     double closedLoopFactor = 1;
+    /// SIMC's tc is lengthened from there (by a fifth at a time, at most to 10.7 times, never so
+    /// far that a field rounds a gain the rule asks for to 0) until the predicted overshoot is at
+    /// most this, percent of the step; infinity: never.
+    double overshootLimit = 5;
     double maxDeadTime = 60;
     StepResponseSettings band;
 };
@@ -25,6 +29,11 @@ struct TuningOptions {
 struct Suggestion {
     std::string rule;
     ControllerGains gains;
+    /// SIMC's closed-loop time constant tc, seconds; 0 for the other rules.
+    double closedLoopTime = 0;
+    /// SIMC: no tc tried brought the predicted overshoot within the limit; this one overshoots
+    /// least.
+    bool overshootFlagged = false;
     std::string propGain;
     std::string intlGain;
     std::string deriGain;
