@@ -155,8 +155,8 @@ Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings
                        const LawScales& scales, const PredictedStep& step,
                        const StepResponseSettings& band) {
     Run clean = Simulate(model, settings, scales, step, band, nullptr);
-    Prediction prediction{std::move(clean.temperature), std::move(clean.output), clean.report,
-                          clean.report};
+    Prediction prediction{
+        std::move(clean.temperature), std::move(clean.output), clean.report, clean.report, {}};
     if (!(step.noise > 0) || step.realisations < 1) return prediction;
     std::vector<StepReport> reports;
     for (int i = 0; i < step.realisations; ++i) {
@@ -164,6 +164,10 @@ Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings
         reports.push_back(Simulate(model, settings, scales, step, band, &readings).report);
     }
     prediction.report = MedianReport(reports);
+    for (const StepReport& r : reports)
+        prediction.noisySettling.push_back(
+            r.settlingTime.value_or(std::numeric_limits<double>::infinity()));
+    std::sort(prediction.noisySettling.begin(), prediction.noisySettling.end());
     return prediction;
 }
 

@@ -46,6 +46,8 @@ struct Prediction {
     StepReport report;
     /// The noise-free run's report.
     StepReport noiseFree;
+    /// Each noisy run's settling time, ascending (seconds; infinity where it did not settle).
+    std::vector<double> noisySettling;
 };
 
 /// Runs `model` under the regulator's law with `settings` (gains, limits, range, full output):

@@ -21,6 +21,8 @@ constexpr double kLongestPrediction = 7200;
 // SIMC's tc is lengthened by this factor at a time, at most so many times (to 10.7 times).
 constexpr double kClosedLoopStretch = 1.2;
 constexpr int kClosedLoopTrials = 14;
+// Further steps tried for a steadier settling time.
+constexpr int kSteadierTrials = 2;
 
 struct Grid {
     std::vector<double> output;
@@ -174,6 +176,34 @@ bool KeepsConstituents(const Suggestion& s) {
            (s.gains.td <= 0 || *GainTextValue(s.deriGain) > 0);
 }
 
+// Whether the noisy runs disagree on the settling time: the tenth of them that settled first
+// or last more than 20 % from the median. A peak that grazes the settling band settles either
+// at once or only after another pass, a figure that the noise decides.
+bool Unsteady(const Prediction& prediction) {
+    const std::vector<double>& t = prediction.noisySettling;
+    if (t.size() < 5) return false;
+    const double median = t[t.size() / 2];
+    const std::size_t tenth = t.size() / 10;
+    return t[t.size() - 1 - tenth] > 1.2 * median || t[tenth] < 0.8 * median;
+}
+
+// A few more steps of tc for a suggestion whose settling the noise decides; it stays as it is
+// when none of them settles steadily within the overshoot limit.
+void Steadier(const OvenModel& model, const TuningOptions& options, Predictor& p,
+              Suggestion& simc) {
+    for (int more = 1; more <= kSteadierTrials; ++more) {
+        Suggestion s;
+        s.closedLoopTime = simc.closedLoopTime * std::pow(kClosedLoopStretch, more);
+        if (!p.Fill("SIMC", SimcGains(model, s.closedLoopTime, p.Derivative()), s) ||
+            !KeepsConstituents(s))
+            return;
+        if (Overshoot(s) <= options.overshootLimit && !Unsteady(s.prediction)) {
+            simc = std::move(s);
+            return;
+        }
+    }
+}
+
 // SIMC with tc from the option's multiple of the dead time, lengthened step by step while the
 // predicted overshoot is above the limit. A lag-dominant oven overshoots a set point step by
 // design under tc = L (the integral time 4 (tc + L) is shorter than the lag): 17 % at
@@ -204,6 +234,7 @@ std::optional<Suggestion> Simc(TuningAnalysis& a, const TuningOptions& options, 
     if (!best) return best;
     if (!bestNoisy) p.Fill("SIMC", best->gains, *best);
     best->overshootFlagged = Overshoot(*best) > options.overshootLimit;
+    if (!best->overshootFlagged && Unsteady(best->prediction)) Steadier(model, options, p, *best);
     if (best->overshootFlagged)
         a.notes.push_back("SIMC: predicted to overshoot by " + FixedText(Overshoot(*best), 1) +
                           " %, above " + FixedText(options.overshootLimit, 1) +
