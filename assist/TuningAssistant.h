@@ -19,8 +19,9 @@ struct TuningOptions {
     double closedLoopFactor = 1;
     /// SIMC's tc is lengthened from there (by a fifth at a time, at most to 10.7 times, never so
     /// far that a field rounds a gain the rule asks for to 0) until the predicted overshoot is at
-    /// most this, percent of the step; infinity: never.
-    double overshootLimit = 5;
+    /// most this, percent of the step; infinity: never. 4 %: the predictions come within a
+    /// point or so of the simulated ovens' steps, so the step tried stays within 5 %.
+    double overshootLimit = 4;
     double maxDeadTime = 60;
     StepResponseSettings band;
 };

@@ -69,8 +69,8 @@ TEST(TuningAssistant, simcSuggestionGivesThePredictedStep) {
 }
 
 // A lag-dominant oven (L/T = 0.05) overshoots a set point step by some 8 % under SIMC with
-// tc = L, even with the output's clamp: tc is lengthened until the prediction is within 5 %, and
-// the gains tried on the same oven keep to it.
+// tc = L, even with the output's clamp: tc is lengthened until the prediction is within 4 %, and
+// the gains tried on the same oven keep within 5 %.
 TEST(TuningAssistant, simcLengthensTcOnALagDominantOvenToKeepTheOvershootWithinFivePercent) {
     for (unsigned seed = 1; seed <= 2; ++seed) {
         test::RunPlan plan;
@@ -78,6 +78,7 @@ TEST(TuningAssistant, simcLengthensTcOnALagDominantOvenToKeepTheOvershootWithinF
         plan.oven.noise = 0.05;
         plan.oven.seed = seed;
         plan.settings.range = 30;
+        plan.law.i = 0.25;  // fine enough steps of Intl_Gain for the integral this oven needs
         const TuningAnalysis a = Analyse(test::SimulateRun(plan));
         ASSERT_EQ(a.refusal, "") << AnalysisText(a);
         const Suggestion& simc = a.suggestions.front();
@@ -95,6 +96,23 @@ TEST(TuningAssistant, simcLengthensTcOnALagDominantOvenToKeepTheOvershootWithinF
         EXPECT_NEAR(achieved.overshootPercent.value_or(0),
                     simc.prediction.report.overshootPercent.value_or(0), 2);
     }
+}
+
+// The same oven with Intl_Gain in whole steps of a whole count per degree second: the least
+// integral it takes already overshoots, whatever tc; the suggestion that overshoots least is
+// given, flagged, and its prediction says so.
+TEST(TuningAssistant, simcIsFlaggedWhereTheFieldsAreTooCoarseForTheOvershootLimit) {
+    test::RunPlan plan;
+    plan.oven.deadTime = 3;
+    plan.oven.noise = 0.05;
+    plan.settings.range = 30;
+    const TuningAnalysis a = Analyse(test::SimulateRun(plan));
+    ASSERT_EQ(a.refusal, "") << AnalysisText(a);
+    const Suggestion& simc = a.suggestions.front();
+    EXPECT_TRUE(simc.overshootFlagged) << AnalysisText(a);
+    EXPECT_GT(simc.prediction.report.overshootPercent.value_or(0), 4);
+    EXPECT_EQ(simc.intlGain, "1");
+    EXPECT_NE(AnalysisText(a).find("whatever tc"), std::string::npos) << AnalysisText(a);
 }
 
 // The set point reaches the regulator when it acknowledges SET_T, which the SAVE row is stamped
