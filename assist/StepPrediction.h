@@ -31,7 +31,7 @@ struct PredictedStep {
     double noise = 0;
     double resolution = 0;
     /// Noisy runs whose figures' medians are given (each figure's own median).
-    int realisations = 21;
+    int realisations = 15;
 };
 
 /// The predicted answer: the temperature every period from the change (the first value at it)
