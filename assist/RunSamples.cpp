@@ -28,7 +28,7 @@ std::vector<StepSpan> StepsOf(const RunSamples& run) {
         StepSpan step{k, k + 1, run.setPoint[k - 1], run.setPoint[k], run.seconds[k]};
         const auto save = std::upper_bound(run.saves.begin(), run.saves.end(), run.seconds[k]);
         if (save != run.saves.begin() && *(save - 1) > run.seconds[k - 1])
-            step.changeSeconds = std::max(run.seconds[k - 1], *(save - 1) - kSaveDuration);
+            step.changeSeconds = std::max(run.seconds[k - 1], *(save - 1));
         while (step.end < run.Size() && run.setPoint[step.end] == step.to &&
                Unbroken(run, step.end, period))
             ++step.end;

@@ -33,7 +33,8 @@ struct RunSamples {
     /// Index into `settings` per sample.
     std::vector<std::size_t> settingsIndex;
     std::vector<RegulatorSettings> settings;
-    /// When each save of the run was complete, in the samples' seconds, ascending.
+    /// When the regulator acknowledged each save's set point (its SAVE row's time), in the
+    /// samples' seconds, ascending.
     std::vector<double> saves;
 
     std::size_t Size() const { return temperature.size(); }
@@ -41,18 +42,15 @@ struct RunSamples {
     double Error(std::size_t k) const { return setPoint[k] - temperature[k]; }
 };
 
-/// How long a save takes from its first command (the set point) to its end, as the terminal
-/// sends it: nine commands with their pauses and the values read back.
-inline constexpr double kSaveDuration = 2.4;
-
 /// One set point change and the samples that answered it without a break.
 struct StepSpan {
     std::size_t change = 0;  ///< the first sample under the new set point
     std::size_t end = 0;     ///< one past the last sample of the unbroken span from `change`
     double from = 0;
     double to = 0;
-    /// When the new set point was sent: a save's first command, during the pause before `change`
-    /// (sampling stops for a save); the pause's end when no save is known in it.
+    /// When the regulator took the new set point: the SAVE row's time, stamped when it
+    /// acknowledged the save's first command (SET_T), during the pause before `change` (sampling
+    /// stops for a save); the pause's end when no save is known in it.
     double changeSeconds = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "StepResponse.h"
 
@@ -41,30 +43,131 @@ private:
     double m_previousError;
 };
 
-}  // namespace
+// The readings the law acts on: the oven's temperature plus Gaussian noise, rounded to the
+// resolution; the noise left beside the resolution's own share (q^2 / 12 of the variance).
+class Readings {
+public:
+    Readings(double noise, double resolution, unsigned seed)
+        : m_resolution(resolution),
+          m_sigma(std::sqrt(std::max(noise * noise - resolution * resolution / 12, 0.0))),
+          m_random(seed) {}
 
-Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings,
-                       const LawScales& scales, const PredictedStep& step,
-                       const StepResponseSettings& band) {
+    double Read(double temperature) {
+        double value = temperature;
+        if (m_sigma > 0) value += m_sigma * m_normal(m_random);
+        if (m_resolution > 0) value = m_resolution * std::round(value / m_resolution);
+        return value;
+    }
+
+private:
+    double m_resolution;
+    double m_sigma;
+    std::mt19937_64 m_random;
+    std::normal_distribution<double> m_normal;
+};
+
+struct Run {
+    std::vector<double> temperature;
+    std::vector<double> output;
+    StepReport report;
+};
+
+// One run from rest at the start value; `readings` null: the law and the report see the oven's
+// own temperature.
+Run Simulate(const OvenModel& model, const RegulatorSettings& settings, const LawScales& scales,
+             const PredictedStep& step, const StepResponseSettings& band, Readings* readings) {
     const double rest =
         std::clamp((step.startValue - model.ambient) / model.gain, 0.0, settings.fullOutput);
     OvenSimulator oven(model, step.period, rest);
     const double restIntegral = Limit(rest, settings.intlLimit);
     LawStepper law(settings, scales, restIntegral, step.from - step.startValue);
     StepResponse reports(band);
-    reports.Add(0, 0, oven.Temperature());
+    const auto read = [&] {
+        return readings ? readings->Read(oven.Temperature()) : oven.Temperature();
+    };
+    reports.Add(0, 0, read());
     reports.Change(1, 0, step.from, step.to);
-    Prediction prediction;
+    Run run;
     const auto samples = static_cast<std::size_t>(step.duration / step.period);
     for (std::size_t k = 0; k <= samples; ++k) {
-        const double measured = oven.Temperature();
+        const double measured = read();
         if (k > 0) reports.Add(k, static_cast<double>(k) * step.period, measured);
         const double output = law.Output(step.to, measured, step.period);
-        prediction.temperature.push_back(measured);
-        prediction.output.push_back(output);
+        run.temperature.push_back(oven.Temperature());
+        run.output.push_back(output);
         oven.Step(output);
     }
-    prediction.report = *reports.Current();
+    run.report = *reports.Current();
+    return run;
+}
+
+// The middle value (the upper middle one of an even count).
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+StepReport MedianReport(const std::vector<StepReport>& reports) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    std::vector<double> settling, rise, overshoot;
+    for (const StepReport& r : reports) {
+        settling.push_back(r.settlingTime.value_or(kNever));
+        rise.push_back(r.riseTime.value_or(kNever));
+        overshoot.push_back(r.overshootPercent.value_or(0));
+    }
+    const double medianSettling = Median(settling);
+    StepReport report = *std::find_if(reports.begin(), reports.end(), [&](const StepReport& r) {
+        return r.settlingTime.value_or(kNever) == medianSettling;
+    });
+    const double medianRise = Median(rise);
+    report.riseTime.reset();
+    if (medianRise < kNever) report.riseTime = medianRise;
+    const double medianOvershoot = Median(overshoot);
+    report.overshoot.reset();
+    report.overshootPercent.reset();
+    report.peakTime.reset();
+    for (const StepReport& r : reports) {
+        if (r.overshootPercent && *r.overshootPercent == medianOvershoot) {
+            report.overshoot = r.overshoot;
+            report.overshootPercent = r.overshootPercent;
+            report.peakTime = r.peakTime;
+            report.peakGap = r.peakGap;
+            break;
+        }
+    }
+    return report;
+}
+
+}  // namespace
+
+double ReadingResolution(std::span<const double> readings) {
+    std::vector<double> values(readings.begin(), readings.end());
+    std::sort(values.begin(), values.end());
+    double step = 0;
+    for (std::size_t k = 1; k < values.size(); ++k) {
+        const double gap = values[k] - values[k - 1];
+        if (gap > 1e-9 && (step == 0 || gap < step)) step = gap;
+    }
+    return step;
+}
+
+Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings,
+                       const LawScales& scales, const PredictedStep& step,
+                       const StepResponseSettings& band) {
+    Run clean = Simulate(model, settings, scales, step, band, nullptr);
+    Prediction prediction{
+        std::move(clean.temperature), std::move(clean.output), clean.report, clean.report, {}};
+    if (!(step.noise > 0) || step.realisations < 1) return prediction;
+    std::vector<StepReport> reports;
+    for (int i = 0; i < step.realisations; ++i) {
+        Readings readings(step.noise, step.resolution, static_cast<unsigned>(i + 1));
+        reports.push_back(Simulate(model, settings, scales, step, band, &readings).report);
+    }
+    prediction.report = MedianReport(reports);
+    for (const StepReport& r : reports)
+        prediction.noisySettling.push_back(
+            r.settlingTime.value_or(std::numeric_limits<double>::infinity()));
+    std::sort(prediction.noisySettling.begin(), prediction.noisySettling.end());
     return prediction;
 }
 

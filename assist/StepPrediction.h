@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "OvenModel.h"
@@ -24,21 +25,40 @@ struct PredictedStep {
         0;  ///< the oven rests here, the integral holding its output, until the change
     double period = 0.2;    ///< the regulator's step and the sampling period
     double duration = 600;  ///< seconds after the change
+    /// The readings' noise (standard deviation, degrees, the resolution's share included) and
+    /// their resolution (degrees; 0 for none). With noise, the figures are those the step
+    /// report would read from such readings: the law acts on them and the report reads them.
+    double noise = 0;
+    double resolution = 0;
+    /// Noisy runs whose figures' medians are given (each figure's own median).
+    int realisations = 15;
 };
 
 /// The predicted answer: the temperature every period from the change (the first value at it)
 /// and its report, made by the same step-response code as the measured one.
 struct Prediction {
+    /// The noise-free run, to be drawn.
     std::vector<double> temperature;
     std::vector<double> output;
+    /// Without noise, the noise-free run's report. With noise, the report of the noisy runs:
+    /// that of the run whose settling time is the median, its rise time and overshoot replaced by
+    /// the medians over the runs (an overshoot that most runs do not show is none).
     StepReport report;
+    /// The noise-free run's report.
+    StepReport noiseFree;
+    /// Each noisy run's settling time, ascending (seconds; infinity where it did not settle).
+    std::vector<double> noisySettling;
 };
 
 /// Runs `model` under the regulator's law with `settings` (gains, limits, range, full output):
 /// P, D and the output clamped, the integral clamped and cleared outside the range, where the
-/// output is full or none.
+/// output is full or none. Deterministic: the noisy runs draw from fixed seeds.
 Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings,
                        const LawScales& scales, const PredictedStep& step,
                        const StepResponseSettings& band = {});
+
+/// The readings' resolution: the least difference between two of them (degrees; 0 with fewer
+/// than two different ones).
+double ReadingResolution(std::span<const double> readings);
 
 }  // namespace pidterm

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "FigureText.h"
 #include "GainText.h"
@@ -16,6 +18,11 @@ namespace {
 // dead time's first samples need not be given up.
 constexpr double kBeforeChange = 120;
 constexpr double kLongestPrediction = 7200;
+// SIMC's tc is lengthened by this factor at a time, at most so many times (to 10.7 times).
+constexpr double kClosedLoopStretch = 1.2;
+constexpr int kClosedLoopTrials = 14;
+// Further steps tried for a steadier settling time.
+constexpr int kSteadierTrials = 2;
 
 struct Grid {
     std::vector<double> output;
@@ -89,20 +96,12 @@ std::string LawProblem(const LawReading& law) {
     return {};
 }
 
-struct RuleGains {
-    const char* name;
-    ControllerGains gains;
-};
-
-std::vector<RuleGains> Rules(const OvenModel& model, double period, bool derivative,
-                             double closedLoopFactor) {
-    const OvenModel one = FirstOrderEquivalent(model, period / 2);
-    OvenModel simcModel = derivative ? model : one;
-    simcModel.deadTime = std::max(simcModel.deadTime, period / 2);
-    const double tc = closedLoopFactor * simcModel.deadTime;
-    return {{"SIMC", SimcGains(simcModel, tc, derivative)},
-            {"AMIGO", AmigoGains(one, derivative)},
-            {"Ziegler-Nichols", ZieglerNicholsGains(one, derivative)}};
+// The model SIMC is applied to: with a derivative, two lags as they are; else one lag by the
+// half rule. The dead time is at least half a sample period, the least a sampled loop has.
+OvenModel SimcModel(const OvenModel& model, double period, bool derivative) {
+    OvenModel simc = derivative ? model : FirstOrderEquivalent(model, period / 2);
+    simc.deadTime = std::max(simc.deadTime, period / 2);
+    return simc;
 }
 
 // The fields' texts for a rule's gains; false when one does not fit a field.
@@ -119,36 +118,157 @@ bool FieldTexts(const ControllerGains& g, const LawReading& law, bool derivative
     return true;
 }
 
+// What a rule's gains are predicted to give, as the fields take them (rounded).
+class Predictor {
+public:
+    Predictor(const TuningAnalysis& a, const TuningOptions& options)
+        : m_a(a), m_options(options), m_derivative(a.law.differential.Usable()) {
+        const OvenModel& model = a.fit.Chosen().model;
+        m_scales = {a.law.proportional.scale, a.law.integral.scale,
+                    m_derivative ? a.law.differential.scale : 1};
+        m_step = {a.step.from, a.step.to, a.measured.front(), a.period, 0};
+        // The report judges the measured step on noisy readings; the predicted one is judged
+        // alike.
+        m_step.noise = a.measuredReport.noise > 0 ? a.measuredReport.noise / 3 : a.fit.noise;
+        m_step.resolution = a.resolution;
+        const double measuredSpan = a.period * static_cast<double>(a.measured.size());
+        m_step.duration =
+            std::min(kLongestPrediction,
+                     std::max(measuredSpan, 10 * (model.lag + model.secondLag + model.deadTime) +
+                                                2 * options.band.settleHold));
+    }
+
+    bool Derivative() const { return m_derivative; }
+
+    // Fills `s` from `gains`; false when a gain does not fit its field. `noisy` false: the
+    // noise-free run alone (a quick look).
+    bool Fill(const char* rule, const ControllerGains& gains, Suggestion& s, bool noisy = true) {
+        s.rule = rule;
+        s.gains = gains;
+        if (!FieldTexts(gains, m_a.law, m_derivative, m_a.settings, s)) return false;
+        RegulatorSettings tried = m_a.settings;
+        if (!m_a.law.rangeLaw) tried.range = std::numeric_limits<double>::infinity();
+        tried.propGain = *GainTextValue(s.propGain);
+        tried.intlGain = *GainTextValue(s.intlGain);
+        tried.deriGain = *GainTextValue(s.deriGain);
+        PredictedStep step = m_step;
+        if (!noisy) step.realisations = 0;
+        s.prediction = PredictStep(m_a.fit.Chosen().model, tried, m_scales, step, m_options.band);
+        return true;
+    }
+
+private:
+    const TuningAnalysis& m_a;
+    const TuningOptions& m_options;
+    bool m_derivative;
+    LawScales m_scales;
+    PredictedStep m_step;
+};
+
+double Overshoot(const Suggestion& s) {
+    return s.prediction.report.overshootPercent.value_or(0);
+}
+
+// Whether the fields keep every constituent the rule asks for (whole-number fields round a
+// small gain to 0).
+bool KeepsConstituents(const Suggestion& s) {
+    return (s.gains.ti <= 0 || *GainTextValue(s.intlGain) > 0) &&
+           (s.gains.td <= 0 || *GainTextValue(s.deriGain) > 0);
+}
+
+// Whether the noisy runs disagree on the settling time: the tenth of them that settled first
+// or last more than 20 % from the median. A peak that grazes the settling band settles either
+// at once or only after another pass, a figure that the noise decides.
+bool Unsteady(const Prediction& prediction) {
+    const std::vector<double>& t = prediction.noisySettling;
+    if (t.size() < 5) return false;
+    const double median = t[t.size() / 2];
+    const std::size_t tenth = t.size() / 10;
+    return t[t.size() - 1 - tenth] > 1.2 * median || t[tenth] < 0.8 * median;
+}
+
+// A few more steps of tc for a suggestion whose settling the noise decides; it stays as it is
+// when none of them settles steadily within the overshoot limit.
+void Steadier(const OvenModel& model, const TuningOptions& options, Predictor& p,
+              Suggestion& simc) {
+    for (int more = 1; more <= kSteadierTrials; ++more) {
+        Suggestion s;
+        s.closedLoopTime = simc.closedLoopTime * std::pow(kClosedLoopStretch, more);
+        if (!p.Fill("SIMC", SimcGains(model, s.closedLoopTime, p.Derivative()), s) ||
+            !KeepsConstituents(s))
+            return;
+        if (Overshoot(s) <= options.overshootLimit && !Unsteady(s.prediction)) {
+            simc = std::move(s);
+            return;
+        }
+    }
+}
+
+// SIMC with tc from the option's multiple of the dead time, lengthened step by step while the
+// predicted overshoot is above the limit. A lag-dominant oven overshoots a set point step by
+// design under tc = L (the integral time 4 (tc + L) is shorter than the lag): 17 % at
+// L/T = 0.05 without the clamp. Where no tc tried gets within the limit (a field too coarse
+// for the gain the oven needs), the one predicted to overshoot least is given, and flagged.
+std::optional<Suggestion> Simc(TuningAnalysis& a, const TuningOptions& options, Predictor& p) {
+    const OvenModel model = SimcModel(a.fit.Chosen().model, a.period, p.Derivative());
+    const double first = options.closedLoopFactor * model.deadTime;
+    std::optional<Suggestion> best;
+    bool bestNoisy = false;
+    for (int trial = 0; trial < kClosedLoopTrials; ++trial) {
+        Suggestion s;
+        s.closedLoopTime = first * std::pow(kClosedLoopStretch, trial);
+        if (!p.Fill("SIMC", SimcGains(model, s.closedLoopTime, p.Derivative()), s, false)) break;
+        if (trial > 0 && !KeepsConstituents(s)) break;
+        // The noise-free run overshoots less than the noisy readings show: a quick first look.
+        bool noisy = false;
+        if (Overshoot(s) <= options.overshootLimit) {
+            p.Fill("SIMC", s.gains, s);
+            noisy = true;
+        }
+        if (!best || Overshoot(s) < Overshoot(*best)) {
+            best = std::move(s);
+            bestNoisy = noisy;
+        }
+        if (noisy && Overshoot(*best) <= options.overshootLimit) break;
+    }
+    if (!best) return best;
+    if (!bestNoisy) p.Fill("SIMC", best->gains, *best);
+    best->overshootFlagged = Overshoot(*best) > options.overshootLimit;
+    if (!best->overshootFlagged && Unsteady(best->prediction)) Steadier(model, options, p, *best);
+    if (best->overshootFlagged)
+        a.notes.push_back("SIMC: predicted to overshoot by " + FixedText(Overshoot(*best), 1) +
+                          " %, above " + FixedText(options.overshootLimit, 1) +
+                          " %, whatever tc: the fields' steps are too coarse for the gains this "
+                          "oven needs (try them with care).");
+    else if (best->closedLoopTime > first)
+        a.notes.push_back("SIMC: tc lengthened from " + FixedText(first, 1) + " s to " +
+                          FixedText(best->closedLoopTime, 1) + " s for a predicted overshoot of " +
+                          FixedText(Overshoot(*best), 1) + " % (at most " +
+                          FixedText(options.overshootLimit, 1) + " %).");
+    return best;
+}
+
 void Suggest(TuningAnalysis& a, const TuningOptions& options) {
-    const bool derivative = a.law.differential.Usable();
+    Predictor predictor(a, options);
+    const bool derivative = predictor.Derivative();
     if (!derivative)
         a.notes.push_back(
             "The derivative constituent's law was not read: PI suggestions, "
             "Deri_Gain 0.");
-    const OvenModel& model = a.fit.Chosen().model;
-    const LawScales scales{a.law.proportional.scale, a.law.integral.scale,
-                           derivative ? a.law.differential.scale : 1};
-    PredictedStep step{a.step.from, a.step.to, a.measured.front(), a.period, 0};
-    const double measuredSpan = a.period * static_cast<double>(a.measured.size());
-    step.duration =
-        std::min(kLongestPrediction,
-                 std::max(measuredSpan, 10 * (model.lag + model.secondLag + model.deadTime) +
-                                            2 * options.band.settleHold));
-    for (const RuleGains& rule : Rules(model, a.period, derivative, options.closedLoopFactor)) {
+    if (std::optional<Suggestion> simc = Simc(a, options, predictor))
+        a.suggestions.push_back(std::move(*simc));
+    else
+        a.notes.push_back("SIMC: a gain does not fit its field.");
+    const OvenModel one = FirstOrderEquivalent(a.fit.Chosen().model, a.period / 2);
+    const std::pair<const char*, ControllerGains> others[] = {
+        {"AMIGO", AmigoGains(one, derivative)},
+        {"Ziegler-Nichols", ZieglerNicholsGains(one, derivative)}};
+    for (const auto& [rule, gains] : others) {
         Suggestion suggestion;
-        suggestion.rule = rule.name;
-        suggestion.gains = rule.gains;
-        if (!FieldTexts(rule.gains, a.law, derivative, a.settings, suggestion)) {
-            a.notes.push_back(std::string(rule.name) + ": a gain does not fit its field.");
-            continue;
-        }
-        RegulatorSettings tried = a.settings;
-        if (!a.law.rangeLaw) tried.range = std::numeric_limits<double>::infinity();
-        tried.propGain = *GainTextValue(suggestion.propGain);
-        tried.intlGain = *GainTextValue(suggestion.intlGain);
-        tried.deriGain = *GainTextValue(suggestion.deriGain);
-        suggestion.prediction = PredictStep(model, tried, scales, step, options.band);
-        a.suggestions.push_back(std::move(suggestion));
+        if (predictor.Fill(rule, gains, suggestion))
+            a.suggestions.push_back(std::move(suggestion));
+        else
+            a.notes.push_back(std::string(rule) + ": a gain does not fit its field.");
     }
 }
 
@@ -179,6 +299,8 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     a.measured.assign(grid.temperature.begin() + static_cast<std::ptrdiff_t>(grid.changeIndex),
                       grid.temperature.end());
     a.measuredReport = MeasuredReport(run, step, options.band);
+    a.resolution =
+        ReadingResolution(std::span(run.temperature).subspan(step.change, step.end - step.change));
     a.fit = FitOven(grid.output, grid.temperature, a.period, {options.maxDeadTime});
     if (!a.fit.Explains()) {
         a.refusal = "the model does not explain the data: " + a.fit.problem;

@@ -17,6 +17,11 @@ struct TuningOptions {
     /// SIMC's closed-loop time constant as a multiple of the dead time: below 1 tighter, above
     /// smoother.
     double closedLoopFactor = 1;
+    /// SIMC's tc is lengthened from there (by a fifth at a time, at most to 10.7 times, never so
+    /// far that a field rounds a gain the rule asks for to 0) until the predicted overshoot is at
+    /// most this, percent of the step; infinity: never. 4 %: the predictions come within a
+    /// point or so of the simulated ovens' steps, so the step tried stays within 5 %.
+    double overshootLimit = 4;
     double maxDeadTime = 60;
     StepResponseSettings band;
 };
@@ -25,6 +30,11 @@ struct TuningOptions {
 struct Suggestion {
     std::string rule;
     ControllerGains gains;
+    /// SIMC's closed-loop time constant tc, seconds; 0 for the other rules.
+    double closedLoopTime = 0;
+    /// SIMC: no tc tried brought the predicted overshoot within the limit; this one overshoots
+    /// least.
+    bool overshootFlagged = false;
     std::string propGain;
     std::string intlGain;
     std::string deriGain;
@@ -45,6 +55,8 @@ struct TuningAnalysis {
     std::vector<Suggestion> suggestions;
     /// The measured answer, on the fit's uniform grid from the change, and its report.
     double period = 0;
+    /// The readings' resolution over the step (degrees; 0 when none shows).
+    double resolution = 0;
     std::vector<double> measured;
     StepReport measuredReport;
 };

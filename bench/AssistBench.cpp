@@ -1,6 +1,9 @@
 // The tuning assistant's identification, Qt-free:
 //  - BM_FitStep: the oven fitted from a 10-minute step (3,000 samples at 0.2 s) with the dead
 //    times 0 to 60 s tried, one lag and two, from a closed-form first-order oven with noise.
+//  - BM_AnalyseStep: what "Tune from this step" and --tune do on a 10-minute step of an oven
+//    regulated at L/T 0.05 (the SIMC tc search at its longest on the ovens tried): the law read,
+//    the fit, the three rules' predictions with their noisy runs.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +12,8 @@
 #include <vector>
 
 #include "OvenFit.h"
+#include "SimulatedRun.h"
+#include "TuningAssistant.h"
 
 namespace {
 
@@ -36,6 +41,21 @@ void BM_FitStep(benchmark::State& state) {
     state.SetLabel("3000 samples, dead times 0-60 s");
 }
 BENCHMARK(BM_FitStep)->Unit(benchmark::kMillisecond);
+
+void BM_AnalyseStep(benchmark::State& state) {
+    test::RunPlan plan;
+    plan.oven.deadTime = 3;
+    plan.oven.noise = 0.05;
+    plan.settings.range = 30;
+    const RunSamples run = test::SimulateRun(plan);
+    const StepSpan step = StepsOf(run).at(0);
+    for (auto _ : state) {
+        const TuningAnalysis a = AnalyseStep(run, step);
+        benchmark::DoNotOptimize(a.suggestions.size());
+    }
+    state.SetLabel("3,300 samples, L/T 0.05");
+}
+BENCHMARK(BM_AnalyseStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -209,7 +209,11 @@ private:
         }
         ReadParams(t + kParamsPause);
         At(t + kParamsPause + kParamsExchange);
-        Record(RunEvent::Save(sent, m_lastRead));
+        // Stamped as the terminal stamps it: when SET_T's OK! was read, the first exchange's end.
+        RunEvent event = RunEvent::Save(sent, m_lastRead);
+        event.sinceSetPointTaken =
+            std::chrono::duration<double>(m_clock.now - (at + kSaveExchange)).count();
+        Record(event);
         Record(RunEvent::Plain(RunEventKind::Start));
         return m_clock.now;
     }

@@ -52,9 +52,10 @@ struct BatchResult {
 /// CONNECTED and START at 0; a sampling tick every 0.2 s (the first at 0.2), each up to
 /// `jitterMs` late (uniform, drawn from the seed), whose GET is answered at once and recorded
 /// when the answer is complete, 0.173 s later; a scheduled save stops sampling (after the
-/// sample under way), sends the nine values 0.22 s apart, reads them back, records SAVE and
-/// starts sampling again, as an operator would with the terminal's buttons; at `duration`
-/// STOP and END. The wall-clock times of the rows start at 2026-01-05T09:00:00.000+00:00.
+/// sample under way), sends the nine values 0.22 s apart, reads them back, records SAVE (stamped,
+/// as the terminal stamps it, when SET_T's OK! was read) and starts sampling again, as an operator
+/// would with the terminal's buttons; at `duration` STOP and END. The wall-clock times of the rows
+/// start at 2026-01-05T09:00:00.000+00:00.
 ///
 /// Deterministic: the same scenario (seed included) gives the same result, byte for byte.
 /// Every value of a scheduled save is one the regulator takes (ParseScenario checks them).

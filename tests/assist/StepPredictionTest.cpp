@@ -72,5 +72,30 @@ TEST(StepPrediction, deadTimeShiftsTheAnswer) {
         EXPECT_NEAR(b.temperature[k + shift], a.temperature[k], 1e-9) << k;
 }
 
+// With noise the figures are read from noisy readings, as the measured step's are: the report
+// sees the noise it was given (three standard deviations, the resolution's share included),
+// while the curve to draw stays the noise-free one.
+TEST(StepPrediction, noisyFiguresComeFromNoisyReadingsAndTheCurveStaysClean) {
+    const OvenModel oven{0.1, 60, 0, 0, 22};
+    const RegulatorSettings s = Wide(300);  // settles 0.65 below the set point, 20 / 31
+    PredictedStep step{60, 80, 60, 0.2, 600};
+    const Prediction clean = PredictStep(oven, s, {1, 0.01, 1}, step);
+    step.noise = 0.1;
+    step.resolution = 1.0 / 16;
+    const Prediction noisy = PredictStep(oven, s, {1, 0.01, 1}, step);
+    EXPECT_EQ(noisy.temperature, clean.temperature);
+    EXPECT_NEAR(clean.report.noise, 0, 1e-9);
+    EXPECT_NEAR(noisy.report.noise, 3 * 0.1, 0.3 * 0.3);
+    EXPECT_EQ(noisy.noiseFree.settlingTime, clean.report.settlingTime);
+    ASSERT_TRUE(noisy.report.riseTime && clean.report.riseTime);
+    EXPECT_NEAR(*noisy.report.riseTime, *clean.report.riseTime, 2);
+}
+
+TEST(StepPrediction, readingResolutionIsTheLeastStepBetweenReadings) {
+    const std::vector<double> sixteenths{60, 60.0625, 60.25, 60.0625, 59.875};
+    EXPECT_DOUBLE_EQ(ReadingResolution(sixteenths), 0.0625);
+    EXPECT_EQ(ReadingResolution(std::vector<double>{21.5, 21.5}), 0);
+}
+
 }  // namespace
 }  // namespace pidterm

@@ -4,10 +4,11 @@
 // scenario's own, then the SIMC suggestion is put into the scenario and run again (another
 // seed), and the step it gives is compared with the predicted one.
 //
-//   tuning_accuracy [--seeds N] [--check] SCENARIO...
+//   tuning_accuracy [--seeds N] [--check] [--verbose] SCENARIO...
 //
 // One line per scenario with the 95th percentile over the seeds of each error, then `worst:`.
-// --check: exit 1 when a bound of the tuning assistant's accuracy is not met.
+// --check: exit 1 when a bound of the tuning assistant's accuracy is not met. --verbose: a line
+// per seed too, with the model, the SIMC gains and their predicted and achieved figures.
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +28,20 @@ namespace {
 
 using namespace pidterm;
 
+bool g_verbose = false;
+
+std::string Figure(const std::optional<double>& value) {
+    return value ? std::to_string(*value).substr(0, 6) : "-";
+}
+
 struct Errors {
     std::vector<double> gain, lag, deadTime, scaleP, scaleI, overshootDiff, overshoot, settling;
-    int flagged = 0;
+    /// The achieved overshoot of the runs given gains with no warning.
+    std::vector<double> unwarnedOvershoot;
+    int flagged = 0;   ///< given no gains
+    int warned = 0;    ///< given gains with a warning: two lags fit clearly better than one, or
+                       ///< SIMC's predicted overshoot above its limit
+    int negative = 0;  ///< a model with a gain or a time below 0
     int runs = 0;
 };
 
@@ -57,8 +69,8 @@ void Relative(std::vector<double>& into, double got, double truth) {
 }
 
 // The SIMC suggestion put into the scenario from the start and run with another seed.
-void TrySimc(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
-    const Suggestion& simc = a.suggestions.front();
+void TrySimc(const Scenario& scenario, const TuningAnalysis& a, const Suggestion& simc, Errors& e,
+             bool warned) {
     Scenario tried = scenario;
     tried.plant.seed += 1000;
     tried.params.propGain = static_cast<std::int32_t>(*GainTextValue(simc.propGain));
@@ -69,8 +81,21 @@ void TrySimc(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
     const StepReport& predicted = simc.prediction.report;
     const StepReport& achieved = again->measuredReport;
     const double achievedOvershoot = achieved.overshootPercent.value_or(0);
+    if (g_verbose) {
+        const OvenModel& m = a.fit.Chosen().model;
+        std::printf(
+            "  seed %u: K %.5f T %.1f T2 %.1f L %.1f (%s) residual %.3f noise %.3f | %s %s %s | "
+            "overshoot %s -> %s | settling %s -> %s%s | achieved from %.2f\n",
+            scenario.plant.seed, m.gain, m.lag, m.secondLag, m.deadTime,
+            a.fit.twoLags ? "two lags" : "one lag", a.fit.Chosen().residual, a.fit.noise,
+            simc.propGain.c_str(), simc.intlGain.c_str(), simc.deriGain.c_str(),
+            Figure(predicted.overshootPercent).c_str(), Figure(achieved.overshootPercent).c_str(),
+            Figure(predicted.settlingTime).c_str(), Figure(achieved.settlingTime).c_str(),
+            achieved.onMean ? " (achieved on the mean)" : "", achieved.startValue.value_or(0));
+    }
     e.overshootDiff.push_back(std::abs(achievedOvershoot - predicted.overshootPercent.value_or(0)));
     e.overshoot.push_back(achievedOvershoot);
+    if (!warned) e.unwarnedOvershoot.push_back(achievedOvershoot);
     if (predicted.settlingTime && achieved.settlingTime)
         Relative(e.settling, *achieved.settlingTime, *predicted.settlingTime);
     else
@@ -85,7 +110,15 @@ void Compare(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
     e.deadTime.push_back(std::abs(m.deadTime - p.deadTime) / std::max(0.4, 0.1 * p.deadTime));
     Relative(e.scaleP, a.law.proportional.scale, scenario.law.scaleP);
     Relative(e.scaleI, a.law.integral.scale, scenario.law.scaleI);
-    if (!a.suggestions.empty()) TrySimc(scenario, a, e);
+    const OvenModel& chosen = a.fit.Chosen().model;
+    if (!(chosen.gain > 0) || !(chosen.lag > 0) || chosen.secondLag < 0 || chosen.deadTime < 0)
+        ++e.negative;
+    const auto simc = std::find_if(a.suggestions.begin(), a.suggestions.end(),
+                                   [](const Suggestion& s) { return s.rule == "SIMC"; });
+    if (simc == a.suggestions.end()) return;
+    const bool warned = a.fit.twoLags || simc->overshootFlagged;
+    if (warned) ++e.warned;
+    TrySimc(scenario, a, *simc, e, warned);
 }
 
 Errors Run(const Scenario& base, int seeds) {
@@ -96,6 +129,8 @@ Errors Run(const Scenario& base, int seeds) {
         ++e.runs;
         const std::optional<TuningAnalysis> a = Analyse(scenario);
         if (!a || !a->refusal.empty()) {
+            if (g_verbose)
+                std::printf("  seed %d: flagged: %s\n", seed, a ? a->refusal.c_str() : "no step");
             ++e.flagged;
             continue;
         }
@@ -114,12 +149,13 @@ Line Summary(const Errors& e) {
             Percentile95(e.overshoot), Percentile95(e.settling)};
 }
 
-void Print(const char* name, const Line& l, int flagged, int runs) {
+void Print(const char* name, const Line& l, const Errors& e) {
     std::printf(
         "%-28s K %5.2f %%  T %5.2f %%  L %4.2f of bound  sP %5.2f %%  sI %5.2f %%  "
-        "overshoot diff %5.2f pp  overshoot %5.2f %%  settling %5.1f %%  flagged %d/%d\n",
+        "overshoot diff %5.2f pp  overshoot %5.2f %%  settling %5.1f %%  flagged %d/%d  "
+        "warned %d/%d\n",
         name, l.gain, l.lag, l.deadTime, l.scaleP, l.scaleI, l.overshootDiff, l.overshoot,
-        l.settling, flagged, runs);
+        l.settling, e.flagged, e.runs, e.warned, e.runs);
 }
 
 // The bounds a first-order oven stepped up is held to (the others are reported: two lags, a
@@ -127,6 +163,39 @@ void Print(const char* name, const Line& l, int flagged, int runs) {
 bool WithinBounds(const Line& l) {
     return l.gain <= 3 && l.lag <= 5 && l.deadTime <= 1 && l.scaleP <= 2 && l.scaleI <= 2 &&
            l.overshootDiff <= 2 && l.overshoot <= 5 && l.settling <= 20;
+}
+
+enum class Kind { FirstOrderUp, TwoLags, Disturbance, StepDown, Reported };
+
+Kind KindOf(const Scenario& scenario) {
+    for (const ScheduledSave& save : scenario.saves)
+        for (const ScheduledSave::Change& c : save.changes)
+            if (c.keyword == "SET_T" && c.value < scenario.params.setPoint) return Kind::StepDown;
+    const ThermalPlantConfig& p = scenario.plant;
+    if (p.gainChange != 0 || p.lagChange != 0 || p.spikeRate != 0) return Kind::Reported;
+    if (!p.disturbances.empty()) return Kind::Disturbance;
+    if (p.sensorLag > 0) return Kind::TwoLags;
+    return Kind::FirstOrderUp;
+}
+
+// Each kind of scenario against its bounds: a first-order oven stepped up within all of them;
+// two lags giving at most 10 % overshoot unless warned of; a disturbance flagged or warned of,
+// or within the first order's bounds; a step down never a negative gain or time. A changing
+// gain and spikes are reported only.
+bool Meets(Kind kind, const Errors& e, const Line& l) {
+    switch (kind) {
+        case Kind::FirstOrderUp:
+            return e.flagged < e.runs && WithinBounds(l);
+        case Kind::TwoLags:
+            return Percentile95(e.unwarnedOvershoot) <= 10;
+        case Kind::Disturbance:
+            return e.flagged + e.warned == e.runs || WithinBounds(l);
+        case Kind::StepDown:
+            return e.negative == 0;
+        case Kind::Reported:
+            return true;
+    }
+    return true;
 }
 
 }  // namespace
@@ -140,12 +209,15 @@ int main(int argc, char** argv) {
             seeds = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--check") == 0) {
             check = true;
+        } else if (std::strcmp(argv[i], "--verbose") == 0) {
+            g_verbose = true;
         } else {
             files.emplace_back(argv[i]);
         }
     }
     if (files.empty() || seeds < 1) {
-        std::fprintf(stderr, "usage: tuning_accuracy [--seeds N] [--check] SCENARIO...\n");
+        std::fprintf(stderr,
+                     "usage: tuning_accuracy [--seeds N] [--check] [--verbose] SCENARIO...\n");
         return 2;
     }
     Line worst{};
@@ -158,16 +230,13 @@ int main(int argc, char** argv) {
         }
         const Errors e = Run(*parse.scenario, seeds);
         const Line l = Summary(e);
-        Print(parse.scenario->name.c_str(), l, e.flagged, e.runs);
-        bool stepDown = false;
-        for (const ScheduledSave& save : parse.scenario->saves)
-            for (const ScheduledSave::Change& c : save.changes)
-                if (c.keyword == "SET_T" && c.value < parse.scenario->params.setPoint)
-                    stepDown = true;
-        const bool firstOrder = !stepDown && parse.scenario->plant.sensorLag == 0 &&
-                                parse.scenario->plant.gainChange == 0 &&
-                                parse.scenario->plant.spikeRate == 0 && e.flagged < e.runs;
-        if (firstOrder && !WithinBounds(l)) failed = true;
+        Print(parse.scenario->name.c_str(), l, e);
+        const Kind kind = KindOf(*parse.scenario);
+        if (!Meets(kind, e, l)) {
+            std::printf("  not within its bounds\n");
+            failed = true;
+        }
+        const bool firstOrder = kind == Kind::FirstOrderUp && e.flagged < e.runs;
         if (firstOrder) {
             worst = {std::max(worst.gain, l.gain),
                      std::max(worst.lag, l.lag),
@@ -179,6 +248,6 @@ int main(int argc, char** argv) {
                      std::max(worst.settling, l.settling)};
         }
     }
-    Print("worst: (first order)", worst, 0, 0);
+    Print("worst: (first order)", worst, Errors{});
     return check && failed ? 1 : 0;
 }

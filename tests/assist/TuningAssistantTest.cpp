@@ -68,6 +68,70 @@ TEST(TuningAssistant, simcSuggestionGivesThePredictedStep) {
     }
 }
 
+// A lag-dominant oven (L/T = 0.05) overshoots a set point step by some 8 % under SIMC with
+// tc = L, even with the output's clamp: tc is lengthened until the prediction is within 4 %, and
+// the gains tried on the same oven keep within 5 %.
+TEST(TuningAssistant, simcLengthensTcOnALagDominantOvenToKeepTheOvershootWithinFivePercent) {
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+        test::RunPlan plan;
+        plan.oven.deadTime = 3;
+        plan.oven.noise = 0.05;
+        plan.oven.seed = seed;
+        plan.settings.range = 30;
+        plan.law.i = 0.25;  // fine enough steps of Intl_Gain for the integral this oven needs
+        const TuningAnalysis a = Analyse(test::SimulateRun(plan));
+        ASSERT_EQ(a.refusal, "") << AnalysisText(a);
+        const Suggestion& simc = a.suggestions.front();
+        ASSERT_EQ(simc.rule, "SIMC");
+        EXPECT_GT(simc.closedLoopTime, 1.1 * a.fit.Chosen().model.deadTime) << AnalysisText(a);
+        EXPECT_FALSE(simc.overshootFlagged);
+        EXPECT_LE(simc.prediction.report.overshootPercent.value_or(0), 5) << AnalysisText(a);
+        EXPECT_NE(AnalysisText(a).find("tc lengthened"), std::string::npos) << AnalysisText(a);
+        test::RunPlan tried = plan;
+        tried.settings = WithGains(plan.settings, simc);
+        tried.oven.seed = seed + 100;
+        tried.after = simc.prediction.temperature.size() * a.period;
+        const StepReport achieved = Analyse(test::SimulateRun(tried)).measuredReport;
+        EXPECT_LE(achieved.overshootPercent.value_or(0), 5);
+        EXPECT_NEAR(achieved.overshootPercent.value_or(0),
+                    simc.prediction.report.overshootPercent.value_or(0), 2);
+    }
+}
+
+// The same oven with Intl_Gain in whole steps of a whole count per degree second: the least
+// integral it takes already overshoots, whatever tc; the suggestion that overshoots least is
+// given, flagged, and its prediction says so.
+TEST(TuningAssistant, simcIsFlaggedWhereTheFieldsAreTooCoarseForTheOvershootLimit) {
+    test::RunPlan plan;
+    plan.oven.deadTime = 3;
+    plan.oven.noise = 0.05;
+    plan.settings.range = 30;
+    const TuningAnalysis a = Analyse(test::SimulateRun(plan));
+    ASSERT_EQ(a.refusal, "") << AnalysisText(a);
+    const Suggestion& simc = a.suggestions.front();
+    EXPECT_TRUE(simc.overshootFlagged) << AnalysisText(a);
+    EXPECT_GT(simc.prediction.report.overshootPercent.value_or(0), 4);
+    EXPECT_EQ(simc.intlGain, "1");
+    EXPECT_NE(AnalysisText(a).find("whatever tc"), std::string::npos) << AnalysisText(a);
+}
+
+// The set point reaches the regulator when it acknowledges SET_T, which the SAVE row is stamped
+// with: the output switches then, not when sampling starts again.
+TEST(TuningAssistant, theStepStartsAtTheSaveRowsTime) {
+    RunSamples run = test::SimulateRun(test::RunPlan{});
+    const std::vector<StepSpan> plain = StepsOf(run);
+    ASSERT_EQ(plain.size(), 1u);
+    const std::size_t change = plain[0].change;
+    EXPECT_EQ(plain[0].changeSeconds, run.seconds[change]);  // no save known: the pause's end
+    // Sampling stopped for 3 s before the change; SET_T acknowledged 0.4 s into the pause.
+    for (std::size_t k = change; k < run.Size(); ++k)
+        run.seconds[k] += 3;
+    run.saves = {run.seconds[change - 1] + 0.4};
+    const std::vector<StepSpan> saved = StepsOf(run);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_DOUBLE_EQ(saved[0].changeSeconds, run.seconds[change - 1] + 0.4);
+}
+
 TEST(TuningAssistant, aLawScaleOtherThanOneIsCarriedIntoTheFields) {
     test::RunPlan plan;
     const TuningAnalysis one = Analyse(test::SimulateRun(plan));

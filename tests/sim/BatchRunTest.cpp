@@ -119,6 +119,15 @@ TEST(BatchRun, SaveChangesTheRegulatorAndShowsInTheRows) {
                   "read SET_T=45 "),
               std::string::npos);
     EXPECT_NE(result.recording.find(",45,10,\n"), std::string::npos);
+    // Sampling stops at 30 s; SET_T's OK! is read after its 221 ms exchange, and the SAVE row is
+    // stamped then, as the terminal stamps it, though the re-read ends seconds later.
+    const RecordingLoad load = Read(result.recording);
+    ASSERT_TRUE(load.recording);
+    std::vector<double> saves;
+    for (const TimedRunEvent& e : load.recording->Events())
+        if (e.event.kind == RunEventKind::Save) saves.push_back(e.seconds);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_NEAR(saves.front(), 30.221, 1e-9);
 }
 
 // The oven fully on from switch-on (the set point beyond anything it reaches, far outside the
