@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "FigureText.h"
 #include "GainText.h"
@@ -119,6 +120,48 @@ bool FieldTexts(const ControllerGains& g, const LawReading& law, bool derivative
     return true;
 }
 
+LawScales ScalesOf(const LawReading& law, bool derivative) {
+    return {law.proportional.scale, law.integral.scale,
+            derivative ? law.differential.scale : 1};
+}
+
+// The step the suggestions are tried on: long enough for the slowest of them to settle.
+PredictedStep TriedStep(const TuningAnalysis& a, const TuningOptions& options) {
+    const OvenModel& model = a.fit.Chosen().model;
+    PredictedStep step{a.step.from, a.step.to, a.measured.front(), a.period, 0};
+    const double measuredSpan = a.period * static_cast<double>(a.measured.size());
+    step.duration =
+        std::min(kLongestPrediction,
+                 std::max(measuredSpan, 10 * (model.lag + model.secondLag + model.deadTime) +
+                                            2 * options.band.settleHold));
+    return step;
+}
+
+std::string NoFitNote(const char* rule) {
+    return std::string(rule) + ": a gain does not fit its field.";
+}
+
+// The rule's suggestion with its predicted step; nothing (and a note) when a gain does not fit.
+std::optional<Suggestion> Suggested(TuningAnalysis& a, const RuleGains& rule,
+                                    const TuningOptions& options) {
+    const bool derivative = a.law.differential.Usable();
+    Suggestion suggestion;
+    suggestion.rule = rule.name;
+    suggestion.gains = rule.gains;
+    if (!FieldTexts(rule.gains, a.law, derivative, a.settings, suggestion)) {
+        a.notes.push_back(NoFitNote(rule.name));
+        return std::nullopt;
+    }
+    RegulatorSettings tried = a.settings;
+    if (!a.law.rangeLaw) tried.range = std::numeric_limits<double>::infinity();
+    tried.propGain = *GainTextValue(suggestion.propGain);
+    tried.intlGain = *GainTextValue(suggestion.intlGain);
+    tried.deriGain = *GainTextValue(suggestion.deriGain);
+    suggestion.prediction = PredictStep(a.fit.Chosen().model, tried, ScalesOf(a.law, derivative),
+                                        TriedStep(a, options), options.band);
+    return suggestion;
+}
+
 void Suggest(TuningAnalysis& a, const TuningOptions& options) {
     const bool derivative = a.law.differential.Usable();
     if (!derivative)
@@ -126,29 +169,9 @@ void Suggest(TuningAnalysis& a, const TuningOptions& options) {
             "The derivative constituent's law was not read: PI suggestions, "
             "Deri_Gain 0.");
     const OvenModel& model = a.fit.Chosen().model;
-    const LawScales scales{a.law.proportional.scale, a.law.integral.scale,
-                           derivative ? a.law.differential.scale : 1};
-    PredictedStep step{a.step.from, a.step.to, a.measured.front(), a.period, 0};
-    const double measuredSpan = a.period * static_cast<double>(a.measured.size());
-    step.duration =
-        std::min(kLongestPrediction,
-                 std::max(measuredSpan, 10 * (model.lag + model.secondLag + model.deadTime) +
-                                            2 * options.band.settleHold));
     for (const RuleGains& rule : Rules(model, a.period, derivative, options.closedLoopFactor)) {
-        Suggestion suggestion;
-        suggestion.rule = rule.name;
-        suggestion.gains = rule.gains;
-        if (!FieldTexts(rule.gains, a.law, derivative, a.settings, suggestion)) {
-            a.notes.push_back(std::string(rule.name) + ": a gain does not fit its field.");
-            continue;
-        }
-        RegulatorSettings tried = a.settings;
-        if (!a.law.rangeLaw) tried.range = std::numeric_limits<double>::infinity();
-        tried.propGain = *GainTextValue(suggestion.propGain);
-        tried.intlGain = *GainTextValue(suggestion.intlGain);
-        tried.deriGain = *GainTextValue(suggestion.deriGain);
-        suggestion.prediction = PredictStep(model, tried, scales, step, options.band);
-        a.suggestions.push_back(std::move(suggestion));
+        if (std::optional<Suggestion> suggestion = Suggested(a, rule, options))
+            a.suggestions.push_back(std::move(*suggestion));
     }
 }
 
@@ -235,21 +258,44 @@ std::string ModelLines(const OvenFit& fit) {
 
 }  // namespace
 
-std::string AnalysisText(const TuningAnalysis& a) {
-    std::string text = "Step: " + FixedText(a.step.from, 2) + " -> " + FixedText(a.step.to, 2) +
-                       ", " + std::to_string(a.step.end - a.step.change) + " samples\n";
-    text += "Regulator law (the output is P + I + D clamped to 0.." +
-            FixedText(a.settings.fullOutput, 0) +
-            (a.law.rangeLaw ? " inside the regulation range, fully on below it and off above it"
+void ResuggestSimc(TuningAnalysis& a, const TuningOptions& options) {
+    if (!a.refusal.empty() || a.measured.empty()) return;
+    const char* const simc = "SIMC";
+    std::erase(a.notes, NoFitNote(simc));
+    std::erase_if(a.suggestions, [simc](const Suggestion& s) { return s.rule == simc; });
+    const bool derivative = a.law.differential.Usable();
+    const RuleGains rule =
+        Rules(a.fit.Chosen().model, a.period, derivative, options.closedLoopFactor).front();
+    if (std::optional<Suggestion> suggestion = Suggested(a, rule, options))
+        a.suggestions.insert(a.suggestions.begin(), std::move(*suggestion));
+}
+
+std::string LawText(const TuningAnalysis& a) {
+    std::string text = "Regulator law (the output is P + I + D clamped to 0.." +
+                       FixedText(a.settings.fullOutput, 0) +
+                       (a.law.rangeLaw
+                            ? " inside the regulation range, fully on below it and off above it"
                             : " everywhere") +
-            "):\n";
+                       "):\n";
     text += LawLine("P = scale x Prop_Gain x e", a.law.proportional);
     text += LawLine("change of I = scale x Intl_Gain x e dt", a.law.integral);
     text += LawLine("D = scale x Deri_Gain x de/dt", a.law.differential);
-    if (a.fit.firstOrder.model.lag > 0) text += ModelLines(a.fit);
+    return text;
+}
+
+std::string ModelText(const TuningAnalysis& a) {
+    std::string text = a.fit.firstOrder.model.lag > 0 ? ModelLines(a.fit) : std::string();
     for (const std::string& note : a.notes)
         text += "Note: " + note + "\n";
-    if (!a.refusal.empty()) return text + "No gains: " + a.refusal + "\n";
+    if (!a.refusal.empty()) text += "No gains: " + a.refusal + "\n";
+    return text;
+}
+
+std::string AnalysisText(const TuningAnalysis& a) {
+    std::string text = "Step: " + FixedText(a.step.from, 2) + " -> " + FixedText(a.step.to, 2) +
+                       ", " + std::to_string(a.step.end - a.step.change) + " samples\n";
+    text += LawText(a) + ModelText(a);
+    if (!a.refusal.empty()) return text;
     text += "Suggestions (predicted):\n";
     text += "  " + Padded("rule", 16) + Padded("Prop_Gain", 9) + Padded("Intl_Gain", 9) +
             Padded("Deri_Gain", 9) + Padded("rise", 10) + Padded("overshoot", 10) + "settling\n";

@@ -82,6 +82,7 @@ void RunTimeline::Reported(const ParamsRead& read, bool saved, double sinceSetPo
         m_steps.Change(next, taken, m_reference->setPoint, reference->setPoint);
     }
     m_setPoints.Set(next, reference);
+    m_reads.push_back({next, m_clock.Seconds(), read, saved});
     m_texts = texts;
     m_reference = reference;
 }
@@ -101,6 +102,11 @@ void RunTimeline::Cleared() {
     m_setPoints.Set(0, m_reference);
     m_steps.Clear();
     m_markers.clear();
+    if (m_reads.empty()) return;
+    ReportedValues inForce = std::move(m_reads.back());
+    inForce.position = 0;
+    inForce.saved = false;
+    m_reads.assign(1, std::move(inForce));
 }
 
 // Only between two samples: before the first there is nothing for a line to part.
