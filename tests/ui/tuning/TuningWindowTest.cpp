@@ -40,6 +40,13 @@ std::vector<std::string> TableRow(const QTableWidget& table, int row) {
     return texts;
 }
 
+double Peak(const QCPGraph& graph) {
+    double peak = -1e300;
+    for (auto point = graph.data()->constBegin(); point != graph.data()->constEnd(); ++point)
+        peak = std::max(peak, point->value);
+    return peak;
+}
+
 class TuningWindowTest : public Form1Fixture {
 protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }
@@ -101,7 +108,9 @@ TEST_F(TuningWindowTest, exportWritesTheTextAndCancelWritesNothing) {
         window->Export_Button->click();
         std::vector<std::string> boxes;
         for (const std::string& event : log.events)
-            if (event.starts_with("message:")) boxes.push_back(event.substr(0, event.find(": ") + 2));
+            if (event.starts_with("message:")) {
+                boxes.push_back(event.substr(0, event.find(": ") + 2));
+            }
         EXPECT_EQ(boxes, row.boxes);
         EXPECT_EQ(log.events.front(), "save-dialog:Export tuning analysis");
         if (!row.written.isEmpty()) EXPECT_EQ(ReadFile(row.written), text);
@@ -123,7 +132,7 @@ TEST_F(TuningWindowTest, theSliderSuggestsSimcAgainAndLeavesTheOtherRows) {
     const std::vector<std::string> amigo = TableRow(table, 1);
     const QCPGraph& simcCurve = *window->Plot->graph(1);
     const double simcEnd = (simcCurve.data()->constEnd() - 1)->value;
-    const double simcPeak = simcCurve.getValueRange().second.upper;
+    const double simcPeak = Peak(simcCurve);
 
     window->ClosedLoopSlider->setValue(0);  // tight: tc = L / 4
     EXPECT_TRUE(window->ClosedLoopLabel->text().startsWith("tc = 0.25 L = "));
@@ -135,7 +144,7 @@ TEST_F(TuningWindowTest, theSliderSuggestsSimcAgainAndLeavesTheOtherRows) {
     EXPECT_EQ(tight, std::vector<std::string>(expected.begin(), expected.end()));
     // Its curve is the new prediction: tighter rises further past the set point.
     EXPECT_NEAR((simcCurve.data()->constEnd() - 1)->value, simcEnd, 0.5);
-    EXPECT_GT(simcCurve.getValueRange().second.upper, simcPeak);
+    EXPECT_GT(Peak(simcCurve), simcPeak);
 }
 
 TEST_F(TuningWindowTest, putInTheFieldsFillsTheGainFieldsAndSendsNothing) {
