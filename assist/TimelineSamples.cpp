@@ -17,7 +17,7 @@ RunSamples SamplesOf(const RunTimeline& timeline, const RunColumns& columns) {
     for (std::size_t k = 0; k < n; ++k) {
         for (; read < reads.size() && reads[read].position <= k; ++read) {
             run.settings.push_back(SettingsOf(reads[read].read));
-            if (reads[read].saved) run.saves.push_back(reads[read].seconds);
+            if (reads[read].savedAt) run.saves.push_back(*reads[read].savedAt);
         }
         run.settingsIndex.push_back(run.settings.size() - 1);
         run.seconds.push_back(timeline.Times().TimeAt(k));

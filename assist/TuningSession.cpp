@@ -58,13 +58,16 @@ TuningSession::TuningSession(const RunSamples& run, std::optional<double> nearSa
         m_analysis.refusal = "no set point change in the run";
         return;
     }
-    m_analysis = AnalyseStep(run, steps[*step], m_options);
+    const StepSpan& span = steps[*step];
+    m_analysis = AnalyseStep(run, span, m_options);
+    for (std::size_t k = span.change > 0 ? span.change - 1 : 0; k < span.end; ++k)
+        m_measuredCurve.push_back({run.seconds[k] - span.changeSeconds, run.temperature[k]});
     if (!m_analysis.suggestions.empty()) m_chosenRule = m_analysis.suggestions.front().rule;
 }
 
 std::string TuningSession::Heading() const {
     if (!m_hasStep) return "No set point change";
-    return "Step " + FixedText(m_analysis.step.from, 2) + " -> " +
+    return "Step " + FixedText(m_analysis.step.from, 2) + " \u2192 " +
            FixedText(m_analysis.step.to, 2) + ", " +
            std::to_string(m_analysis.step.end - m_analysis.step.change) + " samples";
 }

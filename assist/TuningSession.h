@@ -20,6 +20,12 @@ struct GainTexts {
     bool operator==(const GainTexts&) const = default;
 };
 
+/// A point of a curve drawn against the seconds from the set point change.
+struct CurvePoint {
+    double seconds = 0;
+    double value = 0;
+};
+
 /// The step of `steps` the operator pointed at, near sample `sample`: the one whose answer holds
 /// it (the last change at or before it), the first when it lies before every change, the latest
 /// without a sample; nothing without steps.
@@ -57,6 +63,11 @@ public:
     /// "Step 60.00 -> 80.00" and when: the window's heading.
     std::string Heading() const;
 
+    /// The temperature as sampled around the change, against the seconds from when the new set
+    /// point was sent (the predictions' zero): the last sample before the change (before zero)
+    /// and every sample of the answer. A pause at the change shows as a straight line across it.
+    const std::vector<CurvePoint>& MeasuredCurve() const { return m_measuredCurve; }
+
     /// SIMC's closed-loop time: suggests SIMC again, the other rows kept.
     void SetSliderPosition(int position);
     int SliderPosition() const { return m_sliderPosition; }
@@ -86,6 +97,7 @@ private:
     bool m_live = false;
     int m_sliderPosition = kSliderEnd / 2;
     std::string m_chosenRule;
+    std::vector<CurvePoint> m_measuredCurve;
 };
 
 }  // namespace pidterm

@@ -77,12 +77,16 @@ void RunTimeline::Reported(const ParamsRead& read, bool saved, double sinceSetPo
         SetPointReference::Parse(read[kReadSetPoint], read[kReadRange]);
     const std::size_t next = m_times.Size();
     if (saved && m_texts) Mark(TimelineMarker::Kind::Save, SaveLabel(*m_texts, texts));
+    // The clock is read once per save, as before the reads were kept: a test's clock moves on
+    // with each reading.
+    std::optional<double> savedAt;
     if (saved && m_reference && reference) {
-        const double taken = m_clock.Seconds() - std::max(sinceSetPointTaken, 0.0);
+        savedAt = m_clock.Seconds();
+        const double taken = *savedAt - std::max(sinceSetPointTaken, 0.0);
         m_steps.Change(next, taken, m_reference->setPoint, reference->setPoint);
     }
     m_setPoints.Set(next, reference);
-    m_reads.push_back({next, m_clock.Seconds(), read, saved});
+    m_reads.push_back({next, savedAt, read, saved});
     m_texts = texts;
     m_reference = reference;
 }
@@ -106,6 +110,7 @@ void RunTimeline::Cleared() {
     ReportedValues inForce = std::move(m_reads.back());
     inForce.position = 0;
     inForce.saved = false;
+    inForce.savedAt.reset();
     m_reads.assign(1, std::move(inForce));
 }
 

@@ -32,7 +32,9 @@ struct TimelineMarker {
 /// sample `position` on.
 struct ReportedValues {
     std::size_t position = 0;
-    double seconds = 0;  ///< when the report came, on the run's clock
+    /// When a save's report came, on the run's clock; nothing for a save whose set points are not
+    /// numbers (no step to time) and for the other reads.
+    std::optional<double> savedAt;
     ParamsRead read;
     bool saved = false;
 };

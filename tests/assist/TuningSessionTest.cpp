@@ -55,7 +55,16 @@ TEST_F(Session, showsEachSuggestionThenTheMeasuredStepAndChoosesSimc) {
               (GainTexts{a.suggestions[0].propGain, a.suggestions[0].intlGain,
                          a.suggestions[0].deriGain}));
     EXPECT_TRUE(session.CanPutInFields());
-    EXPECT_NE(session.Heading().find("60.00 -> 80.00"), std::string::npos);
+    EXPECT_NE(session.Heading().find("60.00 \u2192 80.00"), std::string::npos);
+    // The measured curve: the sample before the change, then the answer, timed from the change.
+    const std::vector<CurvePoint>& curve = session.MeasuredCurve();
+    const StepSpan& step = a.step;
+    ASSERT_EQ(curve.size(), step.end - step.change + 1);
+    EXPECT_EQ(curve.front().seconds, run.seconds[step.change - 1] - step.changeSeconds);
+    EXPECT_LT(curve.front().seconds, 0);
+    EXPECT_EQ(curve.front().value, run.temperature[step.change - 1]);
+    EXPECT_GE(curve[1].seconds, 0);
+    EXPECT_EQ(curve.back().value, run.temperature[step.end - 1]);
 }
 
 TEST_F(Session, putsNothingInTheFieldsForAReopenedRunOrTheMeasuredRow) {

@@ -38,19 +38,23 @@ QVector<double> Seconds(std::size_t count, double period) {
     return x;
 }
 
-QVector<double> Values(const std::vector<double>& values) {
-    return QVector<double>(values.begin(), values.end());
-}
-
-// The time the plot shows: the measured step, or longer where a prediction settles later.
+// The time the plot shows: twice the longest settling (or rise) of the measured and predicted
+// steps, at least five times the oven's lag and dead time, within what was measured or predicted.
 double ShownSpan(const TuningAnalysis& a) {
-    double span = static_cast<double>(a.measured.size()) * a.period;
+    double longest = 0;
+    double available = static_cast<double>(a.measured.size()) * a.period;
+    const auto take = [&longest](const StepReport& r) {
+        longest = std::max({longest, r.settlingTime.value_or(0), r.riseTime.value_or(0)});
+    };
+    take(a.measuredReport);
     for (const Suggestion& s : a.suggestions) {
-        const double length = static_cast<double>(s.prediction.temperature.size()) * a.period;
-        if (s.prediction.report.settlingTime)
-            span = std::max(span, std::min(length, 1.5 * *s.prediction.report.settlingTime));
+        take(s.prediction.report);
+        available = std::max(
+            available, static_cast<double>(s.prediction.temperature.size()) * a.period);
     }
-    return span;
+    const OvenModel& m = a.fit.Chosen().model;
+    const double wanted = std::max(2 * longest, 5 * (m.lag + m.secondLag + m.deadTime));
+    return wanted > 0 ? std::min(wanted, available) : available;
 }
 
 }  // namespace
@@ -190,8 +194,7 @@ void TuningWindow::FillTable() {
             Suggestions->setItem(static_cast<int>(r), static_cast<int>(c), item);
         }
     }
-    Suggestions->resizeColumnsToContents();
-    Suggestions->horizontalHeader()->setStretchLastSection(true);
+    Suggestions->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     const int height = Suggestions->horizontalHeader()->height() +
                        Suggestions->verticalHeader()->length() + 2 * Suggestions->frameWidth();
     Suggestions->setFixedHeight(height);
@@ -201,7 +204,12 @@ void TuningWindow::FillTable() {
 
 void TuningWindow::DrawCurves() {
     const TuningAnalysis& a = m_session.Analysis();
-    m_measured->setData(Seconds(a.measured.size(), a.period), Values(a.measured), true);
+    QVector<double> x, y;
+    for (const CurvePoint& point : m_session.MeasuredCurve()) {
+        x.push_back(point.seconds);
+        y.push_back(point.value);
+    }
+    m_measured->setData(x, y, true);
     const std::vector<Suggestion>& suggestions = a.suggestions;
     while (m_predicted.size() < suggestions.size()) {
         const std::size_t i = m_predicted.size();
@@ -220,9 +228,12 @@ void TuningWindow::DrawCurves() {
         const std::vector<double>& curve = suggestions[i].prediction.temperature;
         graph->setName(Text(suggestions[i].rule + " (predicted)"));
         graph->addToLegend();
-        graph->setData(Seconds(curve.size(), a.period), Values(curve), true);
+        graph->setData(Seconds(curve.size(), a.period), QVector<double>(curve.begin(), curve.end()),
+                       true);
     }
     Plot->rescaleAxes(true);
+    Plot->yAxis->scaleRange(1.1, Plot->yAxis->range().center());
+    // From the change on: the sample before it only leads the measured line in.
     if (a.period > 0) Plot->xAxis->setRange(0, std::max(ShownSpan(a), a.period));
     Plot->replot(QCustomPlot::rpQueuedReplot);
 }

@@ -353,7 +353,7 @@ TEST_F(RecordingMenus, AReopenedRunTunesFromItsStepWithoutPuttingGainsInTheField
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->Session().HasStep());
     EXPECT_FALSE(window->Session().Live());
-    EXPECT_TRUE(window->Heading->text().startsWith("Step 60.00 -> 80.00"));
+    EXPECT_TRUE(window->Heading->text().startsWith("Step 60.00 \u2192 80.00"));
     EXPECT_FALSE(window->PutInFields_Button->isVisibleTo(window));
 }
 

@@ -77,7 +77,8 @@ TEST_F(TuningWindowTest, showsTheLawTheModelTheSuggestionsAndTheirCurves) {
     // The measured step and one predicted curve per suggestion.
     const TuningAnalysis& a = session.Analysis();
     ASSERT_EQ(window->Plot->graphCount(), static_cast<int>(1 + a.suggestions.size()));
-    EXPECT_EQ(window->Plot->graph(0)->dataCount(), static_cast<int>(a.measured.size()));
+    EXPECT_EQ(window->Plot->graph(0)->dataCount(),
+              static_cast<int>(session.MeasuredCurve().size()));
     for (std::size_t i = 0; i < a.suggestions.size(); ++i)
         EXPECT_EQ(window->Plot->graph(static_cast<int>(i + 1))->dataCount(),
                   static_cast<int>(a.suggestions[i].prediction.temperature.size()));
@@ -113,7 +114,9 @@ TEST_F(TuningWindowTest, exportWritesTheTextAndCancelWritesNothing) {
             }
         EXPECT_EQ(boxes, row.boxes);
         EXPECT_EQ(log.events.front(), "save-dialog:Export tuning analysis");
-        if (!row.written.isEmpty()) EXPECT_EQ(ReadFile(row.written), text);
+        if (!row.written.isEmpty()) {
+            EXPECT_EQ(ReadFile(row.written), text);
+        }
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
