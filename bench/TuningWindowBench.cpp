@@ -2,6 +2,7 @@
 // before the change): what "Tune from this step…" does between the click and the window drawn.
 //  - BM_OpenTuningWindow: the analysis (law, fit over dead times 0-60 s, three rules and their
 //    predicted steps), the window laid out, shown and drawn once, offscreen.
+//  - BM_TuningSession: the analysis alone, without the window.
 //  - BM_MoveSimcSlider: one step of SIMC's slider: its suggestion, predicted step, row and curve.
 
 #include <benchmark/benchmark.h>
@@ -60,6 +61,16 @@ void BM_OpenTuningWindow(benchmark::State& state) {
     state.SetLabel(std::to_string(rig.run.Size()) + " samples");
 }
 BENCHMARK(BM_OpenTuningWindow)->Unit(benchmark::kMillisecond);
+
+// The analysis alone, of the same step: what is left is the window's.
+void BM_TuningSession(benchmark::State& state) {
+    Rig rig;
+    for (auto _ : state) {
+        TuningSession session(rig.run, std::nullopt, true);
+        benchmark::DoNotOptimize(session.Rows());
+    }
+}
+BENCHMARK(BM_TuningSession)->Unit(benchmark::kMillisecond);
 
 void BM_MoveSimcSlider(benchmark::State& state) {
     Rig rig;
