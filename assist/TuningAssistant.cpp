@@ -121,8 +121,7 @@ bool FieldTexts(const ControllerGains& g, const LawReading& law, bool derivative
 }
 
 LawScales ScalesOf(const LawReading& law, bool derivative) {
-    return {law.proportional.scale, law.integral.scale,
-            derivative ? law.differential.scale : 1};
+    return {law.proportional.scale, law.integral.scale, derivative ? law.differential.scale : 1};
 }
 
 // The step the suggestions are tried on: long enough for the slowest of them to settle.
@@ -271,12 +270,12 @@ void ResuggestSimc(TuningAnalysis& a, const TuningOptions& options) {
 }
 
 std::string LawText(const TuningAnalysis& a) {
-    std::string text = "Regulator law (the output is P + I + D clamped to 0.." +
-                       FixedText(a.settings.fullOutput, 0) +
-                       (a.law.rangeLaw
-                            ? " inside the regulation range, fully on below it and off above it"
-                            : " everywhere") +
-                       "):\n";
+    std::string text =
+        "Regulator law (the output is P + I + D clamped to 0.." +
+        FixedText(a.settings.fullOutput, 0) +
+        (a.law.rangeLaw ? " inside the regulation range, fully on below it and off above it"
+                        : " everywhere") +
+        "):\n";
     text += LawLine("P = scale x Prop_Gain x e", a.law.proportional);
     text += LawLine("change of I = scale x Intl_Gain x e dt", a.law.integral);
     text += LawLine("D = scale x Deri_Gain x de/dt", a.law.differential);

@@ -82,8 +82,8 @@ void TuningSession::SetSliderPosition(int position) {
 
 std::string TuningSession::ClosedLoopText() const {
     const double deadTime = CanTune() ? m_analysis.fit.Chosen().model.deadTime : 0;
-    return "tc = " + FixedText(m_options.closedLoopFactor, 2) + " L = " +
-           FixedText(m_options.closedLoopFactor * deadTime, 1) + " s";
+    return "tc = " + FixedText(m_options.closedLoopFactor, 2) +
+           " L = " + FixedText(m_options.closedLoopFactor * deadTime, 1) + " s";
 }
 
 std::vector<TuningSession::Row> TuningSession::Rows() const {

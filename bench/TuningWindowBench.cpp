@@ -42,9 +42,9 @@ struct Rig {
     const RunSamples run = test::SimulateRun(test::RunPlan{});
 
     std::unique_ptr<TuningWindow> Open() {
-        auto window = std::make_unique<TuningWindow>(TuningSession(run, std::nullopt, true),
-                                                     TuningWindow::Services{files, messages, folder},
-                                                     [](const GainTexts&) {});
+        auto window = std::make_unique<TuningWindow>(
+            TuningSession(run, std::nullopt, true), TuningWindow::Services{files, messages, folder},
+            [](const GainTexts&) {});
         window->show();
         window->repaint();
         return window;

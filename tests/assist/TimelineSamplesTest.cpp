@@ -17,10 +17,11 @@ namespace {
 
 ParamsRead ReadOf(const RegulatorSettings& s, double setPoint) {
     const auto whole = [](double v) { return std::to_string(static_cast<long>(v)); };
-    return {whole(setPoint),   s.propGainText,     s.intlGainText,
-            s.deriGainText,    whole(s.propLimit), whole(s.intlLimit),
-            whole(s.deriLimit), whole(s.range),     whole(s.fullOutput),
-            "4"};
+    return {whole(setPoint),     s.propGainText,
+            s.intlGainText,      s.deriGainText,
+            whole(s.propLimit),  whole(s.intlLimit),
+            whole(s.deriLimit),  whole(s.range),
+            whole(s.fullOutput), "4"};
 }
 
 // The graphs' side of a run: its timeline and the four lines' points.

@@ -10,8 +10,8 @@ namespace pidterm {
 namespace {
 
 TEST(StepNear, takesTheAnswerThatHoldsTheSample) {
-    const std::vector<StepSpan> steps = {{100, 300, 60, 80, 0}, {300, 500, 80, 70, 0},
-                                         {500, 900, 70, 90, 0}};
+    const std::vector<StepSpan> steps = {
+        {100, 300, 60, 80, 0}, {300, 500, 80, 70, 0}, {500, 900, 70, 90, 0}};
     struct Case {
         std::optional<double> sample;
         std::size_t step;

@@ -71,8 +71,8 @@ ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& s
     connect(m_cursorsAction, &QAction::toggled, this, &ChartMenu::ShowCursors);
     m_reportAction = m_menu->addAction(QStringLiteral("Export step report…"), this,
                                        &ChartMenu::ExportStepReport);
-    m_tuneAction = m_menu->addAction(QStringLiteral("Tune from this step…"), this,
-                                     &ChartMenu::TuneFromStep);
+    m_tuneAction =
+        m_menu->addAction(QStringLiteral("Tune from this step…"), this, &ChartMenu::TuneFromStep);
     m_tuneAction->setVisible(false);
     if (SettlingBandChoice* band = m_services.settlingBand) {
         m_bandAction = m_menu->addAction(QStringLiteral("Settling band…"), this,

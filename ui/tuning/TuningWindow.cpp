@@ -49,8 +49,8 @@ double ShownSpan(const TuningAnalysis& a) {
     take(a.measuredReport);
     for (const Suggestion& s : a.suggestions) {
         take(s.prediction.report);
-        available = std::max(
-            available, static_cast<double>(s.prediction.temperature.size()) * a.period);
+        available =
+            std::max(available, static_cast<double>(s.prediction.temperature.size()) * a.period);
     }
     const OvenModel& m = a.fit.Chosen().model;
     const double wanted = std::max(2 * longest, 5 * (m.lag + m.secondLag + m.deadTime));
@@ -261,8 +261,8 @@ void TuningWindow::Copy() {
 }
 
 void TuningWindow::Export() {
-    const QString name = QStringLiteral("Tuning assistant %1.txt")
-                             .arg(QDate::currentDate().toString(Qt::ISODate));
+    const QString name =
+        QStringLiteral("Tuning assistant %1.txt").arg(QDate::currentDate().toString(Qt::ISODate));
     QString path = m_services.files.SaveFileName(this, QLatin1String(kExportCaption),
                                                  m_services.folder.PathFor(name),
                                                  QStringLiteral("Text file (*.txt)"), nullptr);

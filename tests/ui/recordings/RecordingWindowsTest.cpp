@@ -27,12 +27,12 @@
 #include "RecordingRow.h"
 #include "RecordingText.h"
 #include "RecordingWindows.h"
-#include "StepTuning.h"
 #include "ReferenceCurve.h"
 #include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
 #include "SetPointMarks.h"
 #include "StepReportBoxes.h"
+#include "StepTuning.h"
 #include "StoreGraph.h"
 #include "TimelineMarks.h"
 
@@ -194,8 +194,8 @@ QStringList Texts(const ChartMenu& menu) {
 }
 
 TEST_F(RecordingMenus, BothGraphsOfferTheRecordingEntriesAndOnlyTheTemperatureGraphACompare) {
-    const QStringList common = {"Reset zoom",          "Save image…",          "Export data…",
-                                "Cursors",             "Export step report…", "Tune from this step…",
+    const QStringList common = {"Reset zoom",     "Save image…",         "Export data…",
+                                "Cursors",        "Export step report…", "Tune from this step…",
                                 "Open recording…"};
     const QStringList last = {"Record runs", "Open recordings folder"};
     const QStringList compare = {"Compare with recording…", "Remove reference"};

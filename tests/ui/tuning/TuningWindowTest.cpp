@@ -2,6 +2,7 @@
 // shows, Copy, Export through the program's file chooser, SIMC's slider, and "Put in the fields",
 // which fills Form1's gain fields and sends nothing; and the graph menu's "Tune from this step…".
 
+#include <qcustomplot.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <qcustomplot.h>
 
 #include "ChartMenu.h"
 #include "Form1Fixture.h"
