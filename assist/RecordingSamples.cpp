@@ -12,8 +12,9 @@ double Number(const std::string& text) {
     return GainTextValue(text).value_or(0);
 }
 
-// The values a parameter read reported (the range is taken per sample from its row).
-RegulatorSettings SettingsFrom(const ParamsRead& read) {
+}  // namespace
+
+RegulatorSettings SettingsOf(const ParamsRead& read) {
     RegulatorSettings s;
     s.propGainText = read[1];
     s.intlGainText = read[2];
@@ -29,8 +30,6 @@ RegulatorSettings SettingsFrom(const ParamsRead& read) {
     return s;
 }
 
-}  // namespace
-
 RunSamples SamplesOf(const Recording& recording) {
     RunSamples run;
     const std::size_t n = recording.Size();
@@ -41,7 +40,7 @@ RunSamples SamplesOf(const Recording& recording) {
         for (; event < events.size() && events[event].position <= k; ++event) {
             const RunEvent& e = events[event].event;
             if (e.kind == RunEventKind::Connected || e.kind == RunEventKind::Save)
-                run.settings.push_back(SettingsFrom(e.read));
+                run.settings.push_back(SettingsOf(e.read));
             if (e.kind == RunEventKind::Save) run.saves.push_back(events[event].seconds);
         }
         run.settingsIndex.push_back(run.settings.size() - 1);

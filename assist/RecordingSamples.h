@@ -10,4 +10,7 @@ namespace pidterm {
 /// and range are those recorded with each sample.
 RunSamples SamplesOf(const Recording& recording);
 
+/// The regulator's values one parameter read reported, as numbers beside the gains' texts.
+RegulatorSettings SettingsOf(const ParamsRead& read);
+
 }  // namespace pidterm

@@ -357,21 +357,43 @@ std::string ModelLines(const OvenFit& fit) {
 
 }  // namespace
 
-std::string AnalysisText(const TuningAnalysis& a) {
-    std::string text = "Step: " + FixedText(a.step.from, 2) + " -> " + FixedText(a.step.to, 2) +
-                       ", " + std::to_string(a.step.end - a.step.change) + " samples\n";
-    text += "Regulator law (the output is P + I + D clamped to 0.." +
-            FixedText(a.settings.fullOutput, 0) +
-            (a.law.rangeLaw ? " inside the regulation range, fully on below it and off above it"
-                            : " everywhere") +
-            "):\n";
+void ResuggestSimc(TuningAnalysis& a, const TuningOptions& options) {
+    if (!a.refusal.empty() || a.measured.empty()) return;
+    std::erase_if(a.notes, [](const std::string& note) { return note.starts_with("SIMC: "); });
+    std::erase_if(a.suggestions, [](const Suggestion& s) { return s.rule == "SIMC"; });
+    Predictor predictor(a, options);
+    if (std::optional<Suggestion> simc = Simc(a, options, predictor))
+        a.suggestions.insert(a.suggestions.begin(), std::move(*simc));
+    else
+        a.notes.push_back("SIMC: a gain does not fit its field.");
+}
+
+std::string LawText(const TuningAnalysis& a) {
+    std::string text =
+        "Regulator law (the output is P + I + D clamped to 0.." +
+        FixedText(a.settings.fullOutput, 0) +
+        (a.law.rangeLaw ? " inside the regulation range, fully on below it and off above it"
+                        : " everywhere") +
+        "):\n";
     text += LawLine("P = scale x Prop_Gain x e", a.law.proportional);
     text += LawLine("change of I = scale x Intl_Gain x e dt", a.law.integral);
     text += LawLine("D = scale x Deri_Gain x de/dt", a.law.differential);
-    if (a.fit.firstOrder.model.lag > 0) text += ModelLines(a.fit);
+    return text;
+}
+
+std::string ModelText(const TuningAnalysis& a) {
+    std::string text = a.fit.firstOrder.model.lag > 0 ? ModelLines(a.fit) : std::string();
     for (const std::string& note : a.notes)
         text += "Note: " + note + "\n";
-    if (!a.refusal.empty()) return text + "No gains: " + a.refusal + "\n";
+    if (!a.refusal.empty()) text += "No gains: " + a.refusal + "\n";
+    return text;
+}
+
+std::string AnalysisText(const TuningAnalysis& a) {
+    std::string text = "Step: " + FixedText(a.step.from, 2) + " -> " + FixedText(a.step.to, 2) +
+                       ", " + std::to_string(a.step.end - a.step.change) + " samples\n";
+    text += LawText(a) + ModelText(a);
+    if (!a.refusal.empty()) return text;
     text += "Suggestions (predicted):\n";
     text += "  " + Padded("rule", 16) + Padded("Prop_Gain", 9) + Padded("Intl_Gain", 9) +
             Padded("Deri_Gain", 9) + Padded("rise", 10) + Padded("overshoot", 10) + "settling\n";

@@ -66,6 +66,18 @@ struct TuningAnalysis {
 TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
                            const TuningOptions& options = {});
 
+/// Suggests SIMC's gains again with tc from `options.closedLoopFactor`, lengthened as AnalyseStep
+/// lengthens it to hold the overshoot limit, and predicts their step, leaving the other rules'
+/// rows as they are: the SIMC row (first) is replaced, or a note says that a gain does not fit
+/// its field. Nothing changes where the analysis gave no gains.
+void ResuggestSimc(TuningAnalysis& analysis, const TuningOptions& options);
+
+/// The law read, as lines of text: the assumed output and each constituent's scale and fit.
+std::string LawText(const TuningAnalysis& analysis);
+
+/// The model and its fit, the notes and, where no gains are given, why; as lines of text.
+std::string ModelText(const TuningAnalysis& analysis);
+
 /// The analysis as lines of text, numbers with '.' in any locale.
 std::string AnalysisText(const TuningAnalysis& analysis);
 

@@ -77,11 +77,16 @@ void RunTimeline::Reported(const ParamsRead& read, bool saved, double sinceSetPo
         SetPointReference::Parse(read[kReadSetPoint], read[kReadRange]);
     const std::size_t next = m_times.Size();
     if (saved && m_texts) Mark(TimelineMarker::Kind::Save, SaveLabel(*m_texts, texts));
+    // The clock is read once per save, as before the reads were kept: a test's clock moves on
+    // with each reading.
+    std::optional<double> savedAt;
     if (saved && m_reference && reference) {
-        const double taken = m_clock.Seconds() - std::max(sinceSetPointTaken, 0.0);
+        savedAt = m_clock.Seconds();
+        const double taken = *savedAt - std::max(sinceSetPointTaken, 0.0);
         m_steps.Change(next, taken, m_reference->setPoint, reference->setPoint);
     }
     m_setPoints.Set(next, reference);
+    m_reads.push_back({next, savedAt, read, saved});
     m_texts = texts;
     m_reference = reference;
 }
@@ -101,6 +106,12 @@ void RunTimeline::Cleared() {
     m_setPoints.Set(0, m_reference);
     m_steps.Clear();
     m_markers.clear();
+    if (m_reads.empty()) return;
+    ReportedValues inForce = std::move(m_reads.back());
+    inForce.position = 0;
+    inForce.saved = false;
+    inForce.savedAt.reset();
+    m_reads.assign(1, std::move(inForce));
 }
 
 // Only between two samples: before the first there is nothing for a line to part.

@@ -28,6 +28,17 @@ struct TimelineMarker {
     bool operator==(const TimelineMarker&) const = default;
 };
 
+/// The values the regulator reported at connecting, at a save or at reconnecting: in force from
+/// sample `position` on.
+struct ReportedValues {
+    std::size_t position = 0;
+    /// When a save's report came, on the run's clock; nothing for a save whose set points are not
+    /// numbers (no step to time) and for the other reads.
+    std::optional<double> savedAt;
+    ParamsRead read;
+    bool saved = false;
+};
+
 /// What the graphs need of a run besides its points, kept as samples and events arrive: the real
 /// time of each sample, the set point and range in force for each, the markers of pauses and
 /// saves, and the step response of each set point change. Plain C++, fed by the control panel and
@@ -67,6 +78,10 @@ public:
     /// The markers whose position lies in [begin, end), for drawing the visible range. O(log M).
     std::span<const TimelineMarker> MarkersBetween(std::size_t begin, std::size_t end) const;
 
+    /// Every parameter read in the order they came (after a CLEAR, the one in force at sample
+    /// 0), for what the regulator was set to at each sample.
+    const std::vector<ReportedValues>& Reads() const { return m_reads; }
+
     /// The band the step response reports settle in, kept as a setting.
     const StepResponseSettings& Settings() const { return m_steps.Settings(); }
     /// Takes effect from the next set point change on.
@@ -85,6 +100,7 @@ private:
     SetPointHistory m_setPoints;
     StepResponse m_steps;
     std::vector<TimelineMarker> m_markers;
+    std::vector<ReportedValues> m_reads;
     // The texts of the last parameter read, by field; what a SAVE's marker compares with.
     std::optional<ParamTexts> m_texts;
     std::optional<SetPointReference> m_reference;

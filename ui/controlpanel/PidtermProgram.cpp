@@ -6,6 +6,8 @@
 #include "LinkKeepingChoice.h"
 #include "RecordingActions.h"
 #include "SaveFolder.h"
+#include "StepTuning.h"
+#include "StoreGraph.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -47,6 +49,13 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
                                   &recordings, &settlingBand, &linkKeeping});
     form.PID_Form->AttachChartMenu({services.fileDialogs, services.panel.messages, saveFolder,
                                     &recordings, nullptr, &linkKeeping});
+    // The live run as its graphs hold it; its suggestions go into Form1's fields.
+    StepTuning tuning(form.Timeline(),
+                      {form.T_Form->Series1->Store(), form.PID_Form->Series1->Store(),
+                       form.PID_Form->Series2->Store(), form.PID_Form->Series3->Store()},
+                      {services.fileDialogs, services.panel.messages, saveFolder},
+                      [&form](const GainTexts& gains) { form.PutGains(gains); });
+    form.T_Form->ContextMenu()->SetStepTuning(&tuning);
 
     form.show();
     const int code = QApplication::exec();

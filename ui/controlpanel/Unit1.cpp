@@ -450,6 +450,13 @@ std::string TForm1::FieldText(ParamField field) const {
     return FieldEdit(field)->text().toLatin1().toStdString();
 }
 
+// As the operator would type them; the regulator gets them at the next SAVE.
+void TForm1::PutGains(const GainTexts& gains) {
+    SetFieldText(ParamField::PG, gains.propGain);
+    SetFieldText(ParamField::IG, gains.intlGain);
+    SetFieldText(ParamField::DG, gains.deriGain);
+}
+
 void TForm1::SetFieldText(ParamField field, const std::string& bytes) {
     QLineEdit* edit = FieldEdit(field);
     const QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));

@@ -11,6 +11,7 @@
 #include "ProcessEnd.h"
 #include "RunTimeline.h"
 #include "SamplingController.h"
+#include "TuningSession.h"
 
 class QCheckBox;
 class QLabel;
@@ -58,6 +59,9 @@ public:
     void T_CheckBoxClick();
     /// Shows PID_Form 50 pixels right of and below the panel's frame, or hides it.
     void P_CheckBoxClick();
+
+    /// Writes a suggestion's gains into PG_Edit, IG_Edit and DG_Edit; nothing is sent until SAVE.
+    void PutGains(const GainTexts& gains);
 
     ControlPanel& Panel() { return m_panel; }
     SamplingController& Sampling() { return *m_sampling; }

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <utility>
 #include <vector>
 #if PIDTERM_SVG_EXPORT
 #include <QSvgGenerator>
@@ -17,6 +18,7 @@
 #include "RecordingActions.h"
 #include "ReferenceCurve.h"
 #include "SettlingBand.h"
+#include "StepTuning.h"
 #include "StoreGraph.h"
 
 namespace pidterm {
@@ -69,6 +71,9 @@ ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& s
     connect(m_cursorsAction, &QAction::toggled, this, &ChartMenu::ShowCursors);
     m_reportAction = m_menu->addAction(QStringLiteral("Export step report…"), this,
                                        &ChartMenu::ExportStepReport);
+    m_tuneAction =
+        m_menu->addAction(QStringLiteral("Tune from this step…"), this, &ChartMenu::TuneFromStep);
+    m_tuneAction->setVisible(false);
     if (SettlingBandChoice* band = m_services.settlingBand) {
         m_bandAction = m_menu->addAction(QStringLiteral("Settling band…"), this,
                                          [this, band] { band->Choose(m_chart.window()); });
@@ -146,6 +151,9 @@ void ChartMenu::Open(QPoint globalPosition) {
     m_reportAction->setVisible(report != nullptr);
     m_reportAction->setEnabled(report && !report().empty());
     if (m_bandAction != nullptr) m_bandAction->setVisible(report != nullptr);
+    m_tuneAction->setVisible(m_tuning != nullptr);
+    m_tuneAction->setEnabled(m_tuning != nullptr && m_tuning->HasStep());
+    m_menuSample = m_chart.xAxis->pixelToCoord(m_chart.mapFromGlobal(globalPosition).x());
     // Both graphs' menus switch the same recorder, so each shows how it is now.
     if (m_recordAction != nullptr) m_recordAction->setChecked(m_services.recordings->RecordRuns());
     if (m_removeReferenceAction != nullptr)
@@ -192,6 +200,11 @@ void ChartMenu::ExportStepReport() {
                                         .arg(path, file.errorString())
                                         .toStdString(),
                                     "Export step report");
+}
+
+void ChartMenu::TuneFromStep() {
+    if (m_tuning == nullptr || !m_tuning->HasStep()) return;
+    m_tuning->Open(std::exchange(m_menuSample, std::nullopt), m_chart.window());
 }
 
 void ChartMenu::SaveImage() {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "CsvExportJob.h"
 #include "FileDialogService.h"
@@ -22,6 +23,7 @@ class LinkKeepingChoice;
 class RecordingActions;
 class ReferenceCurve;
 class SettlingBandChoice;
+class StepTuning;
 
 /// The context menu of a graph chart, opened by a right click that does not drag: "Reset zoom"
 /// makes the view follow the points again; "Save image…" saves the chart at its size on the
@@ -31,7 +33,10 @@ class SettlingBandChoice;
 /// caption and today's date as the file name, and add the format's suffix to a name chosen
 /// without one. Failures are reported in a message box. "Cursors", checked, shows the chart's
 /// cursors where it has them; "Export step report…" writes its step-response reports as text,
-/// and "Settling band…", given the choice, asks for the band they settle in.
+/// and "Settling band…", given the choice, asks for the band they settle in. Given a step
+/// tuning, "Tune from this step…" opens the tuning assistant on the set point change whose
+/// answer was right-clicked (the latest when the menu was not opened on the chart), enabled
+/// while the run has a change.
 ///
 /// Given the recording actions it also offers "Open recording…", "Record runs" (checked while
 /// runs are recorded, where there is a recorder) and "Open recordings folder", and on a chart
@@ -74,6 +79,10 @@ public:
     void ShowCursors(bool shown);
     /// Writes the chart's step-response reports as a text file, where the chart has them.
     void ExportStepReport();
+    /// Offers "Tune from this step…" through `tuning`, which must outlive the menu; null: not.
+    void SetStepTuning(StepTuning* tuning) { m_tuning = tuning; }
+    /// Opens the tuning assistant on the change nearest where the menu was opened.
+    void TuneFromStep();
 
     /// Stops an export under way and waits for it, so that neither its file nor its temporary
     /// file is left; nothing is reported. For the program's fatal end, which runs no destructor.
@@ -107,6 +116,10 @@ private:
     QAction* m_cursorsAction = nullptr;
     QAction* m_reportAction = nullptr;
     QAction* m_bandAction = nullptr;
+    QAction* m_tuneAction = nullptr;
+    StepTuning* m_tuning = nullptr;
+    // The sample (X) under the pointer when the menu was opened.
+    std::optional<double> m_menuSample;
     QMenu* m_linkMenu = nullptr;
     QString m_exportPath;
     std::unique_ptr<CsvExportJob> m_job;

@@ -6,6 +6,7 @@
 #include "GraphChart.h"
 #include "RecordingFileSystem.h"
 #include "RecordingMarks.h"
+#include "StepTuning.h"
 #include "StoreGraph.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -88,6 +89,13 @@ RecordingWindows::RecordingWindows(std::shared_ptr<const Recording> recording,
         window->AttachTimeline(m_replay->Timeline());
         window->AttachChartMenu(menu);
     }
+    // No fields to put the gains in: the panel talks to another regulator, if any.
+    const Recording& run = *m_recording;
+    m_tuning = std::make_unique<StepTuning>(
+        m_replay->Timeline(),
+        RunColumns{run.Temperature(), run.Proportional(), run.Integral(), run.Differential()},
+        TuningWindow::Services{menu.files, menu.messages, menu.folder});
+    m_temperature->ContextMenu()->SetStepTuning(m_tuning.get());
 }
 
 RecordingWindows::~RecordingWindows() {

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace pidterm {
 
+class StepTuning;
 class TPID_Form;
 class TT_Form;
 
@@ -66,6 +67,8 @@ public:
     /// The run's timeline, as the windows draw it.
     const RunTimeline& Timeline() const { return m_replay->Timeline(); }
     const QString& Path() const { return m_path; }
+    /// "Tune from this step…" of the temperature window's menu.
+    StepTuning& Tuning() const { return *m_tuning; }
     /// Null once its owner has destroyed it.
     TT_Form* Temperature() const;
     TPID_Form* Constituents() const;
@@ -79,6 +82,7 @@ private:
 
     std::shared_ptr<const Recording> m_recording;
     std::unique_ptr<const RecordingReplay> m_replay;  // drawn by the windows: destroyed after them
+    std::unique_ptr<StepTuning> m_tuning;             // reads the replay and the recording
     QString m_path;
     QPointer<TT_Form> m_temperature;
     QPointer<TPID_Form> m_constituents;

@@ -108,7 +108,7 @@ TEST_F(ChartMenuTest, ARightClickOpensTheMenuWhoseActionsEachDoTheirPart) {
         if (!action->isSeparator()) texts << action->text();
     }
     EXPECT_EQ(texts, QStringList({"Reset zoom", "Save image…", "Export data…", "Cursors",
-                                  "Export step report…"}));
+                                  "Export step report…", "Tune from this step…"}));
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.action);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "ScriptedFileDialogService.h"
 #include "SetPointMarks.h"
 #include "StepReportBoxes.h"
+#include "StepTuning.h"
 #include "StoreGraph.h"
 #include "TimelineMarks.h"
 
@@ -192,8 +194,9 @@ QStringList Texts(const ChartMenu& menu) {
 }
 
 TEST_F(RecordingMenus, BothGraphsOfferTheRecordingEntriesAndOnlyTheTemperatureGraphACompare) {
-    const QStringList common = {"Reset zoom", "Save image…",         "Export data…",
-                                "Cursors",    "Export step report…", "Open recording…"};
+    const QStringList common = {"Reset zoom",     "Save image…",         "Export data…",
+                                "Cursors",        "Export step report…", "Tune from this step…",
+                                "Open recording…"};
     const QStringList last = {"Record runs", "Open recordings folder"};
     const QStringList compare = {"Compare with recording…", "Remove reference"};
     EXPECT_EQ(Texts(*tForm->ContextMenu()), common + compare + last);
@@ -329,6 +332,29 @@ TEST_F(RecordingMenus, TheRunIsDrawnAsTheLiveGraphsDrewIt) {
     EXPECT_EQ(marks[0].label, "CONNECTED");
     EXPECT_EQ(marks[1].x, 19.5);
     EXPECT_EQ(marks[1].label, "CLEAR");
+}
+
+// A reopened run tunes from its steps too, but its gains are not for the fields of the panel,
+// which may talk to another regulator.
+TEST_F(RecordingMenus, AReopenedRunTunesFromItsStepWithoutPuttingGainsInTheFields) {
+    OpenThroughMenu(Write("run.csv", ThirtySampleRun()));
+    ASSERT_EQ(actions->Opened().size(), 1u);
+    const RecordingWindows& opened = *actions->Opened().front();
+    ChartMenu& menu = *opened.Temperature()->ContextMenu();
+    QAction* tune = menu.Action(QStringLiteral("Tune from this step…"));
+    ASSERT_NE(tune, nullptr);
+    menu.Open(opened.Temperature()->Chart1->mapToGlobal(QPoint(0, 0)));
+    menu.Menu()->hide();
+    EXPECT_TRUE(tune->isVisible());
+    EXPECT_TRUE(tune->isEnabled());
+    EXPECT_FALSE(opened.Constituents()->ContextMenu()->Action(tune->text())->isVisible());
+    tune->trigger();
+    const TuningWindow* window = opened.Tuning().Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Session().HasStep());
+    EXPECT_FALSE(window->Session().Live());
+    EXPECT_TRUE(window->Heading->text().startsWith("Step 60.00 \u2192 80.00"));
+    EXPECT_FALSE(window->PutInFields_Button->isVisibleTo(window));
 }
 
 // The readout gives the recorded time since the first sample, the pause included.

@@ -1,0 +1,214 @@
+// The tuning assistant's window on a step of an oven simulated with known parameters: what it
+// shows, Copy, Export through the program's file chooser, SIMC's slider, and "Put in the fields",
+// which fills Form1's gain fields and sends nothing; and the graph menu's "Tune from this step…".
+
+#include <qcustomplot.h>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ChartMenu.h"
+#include "Form1Fixture.h"
+#include "GraphChart.h"
+#include "SaveFolder.h"
+#include "ScriptedFileDialogService.h"
+#include "SimulatedRun.h"
+#include "StepTuning.h"
+#include "StoreGraph.h"
+#include "TuningWindow.h"
+
+namespace pidterm::test {
+namespace {
+
+std::string ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll().toStdString();
+}
+
+std::vector<std::string> TableRow(const QTableWidget& table, int row) {
+    std::vector<std::string> texts;
+    for (int c = 0; c < table.columnCount(); ++c)
+        texts.push_back(table.item(row, c)->text().toStdString());
+    return texts;
+}
+
+double Peak(const QCPGraph& graph) {
+    double peak = -1e300;
+    for (auto point = graph.data()->constBegin(); point != graph.data()->constEnd(); ++point)
+        peak = std::max(peak, point->value);
+    return peak;
+}
+
+class TuningWindowTest : public Form1Fixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    std::unique_ptr<TuningWindow> Window(TuningWindow::PutGains putGains) {
+        TuningSession session(run, std::nullopt, static_cast<bool>(putGains));
+        return std::make_unique<TuningWindow>(std::move(session), services, std::move(putGains));
+    }
+
+    QTemporaryDir folder;
+    ScriptedFileDialogService files{log};
+    SaveFolder saveFolder{folder.path()};
+    TuningWindow::Services services{files, messages, saveFolder};
+    const RunSamples run = SimulateRun(RunPlan{});
+};
+
+TEST_F(TuningWindowTest, showsTheLawTheModelTheSuggestionsAndTheirCurves) {
+    const auto window = Window({});
+    const TuningSession& session = window->Session();
+    ASSERT_EQ(session.Analysis().refusal, "") << session.Text();
+    EXPECT_TRUE(window->LawLabel->text().contains("Prop_Gain"));
+    EXPECT_TRUE(window->ModelLabel->text().contains("degrees per output unit"));
+    const std::vector<TuningSession::Row> rows = session.Rows();
+    ASSERT_EQ(window->Suggestions->rowCount(), static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(TableRow(*window->Suggestions, static_cast<int>(r)),
+                  std::vector<std::string>(rows[r].begin(), rows[r].end()));
+    // The measured step and one predicted curve per suggestion.
+    const TuningAnalysis& a = session.Analysis();
+    ASSERT_EQ(window->Plot->graphCount(), static_cast<int>(1 + a.suggestions.size()));
+    EXPECT_EQ(window->Plot->graph(0)->dataCount(),
+              static_cast<int>(session.MeasuredCurve().size()));
+    for (std::size_t i = 0; i < a.suggestions.size(); ++i)
+        EXPECT_EQ(window->Plot->graph(static_cast<int>(i + 1))->dataCount(),
+                  static_cast<int>(a.suggestions[i].prediction.temperature.size()));
+    // A reopened run is not the one the fields are for.
+    EXPECT_FALSE(window->PutInFields_Button->isVisibleTo(window.get()));
+}
+
+TEST_F(TuningWindowTest, exportWritesTheTextAndCancelWritesNothing) {
+    const auto window = Window({});
+    const std::string text = window->Session().Text();
+    const QString noFolder = folder.filePath("missing/analysis.txt");
+    const struct {
+        QString answer;  // empty: cancelled
+        QString written;
+        std::vector<std::string> boxes;
+    } rows[] = {
+        {folder.filePath("analysis"), folder.filePath("analysis.txt"), {}},
+        {folder.filePath("kept.log"), folder.filePath("kept.log"), {}},
+        {"", "", {}},
+        {noFolder,
+         "",
+         {"message:Could not export the tuning analysis to " + noFolder.toStdString() + ": "}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answer.toStdString());
+        log.events.clear();
+        if (!row.answer.isEmpty()) files.answers.push_back({row.answer, {}});
+        window->Export_Button->click();
+        std::vector<std::string> boxes;
+        for (const std::string& event : log.events)
+            if (event.starts_with("message:")) {
+                boxes.push_back(event.substr(0, event.find(": ") + 2));
+            }
+        EXPECT_EQ(boxes, row.boxes);
+        EXPECT_EQ(log.events.front(), "save-dialog:Export tuning analysis");
+        if (!row.written.isEmpty()) {
+            EXPECT_EQ(ReadFile(row.written), text);
+        }
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(TuningWindowTest, copyPutsTheAnalysisOnTheClipboard) {
+    const auto window = Window({});
+    QApplication::clipboard()->clear();
+    window->Copy_Button->click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), window->Session().Text());
+}
+
+TEST_F(TuningWindowTest, theSliderSuggestsSimcAgainAndLeavesTheOtherRows) {
+    const auto window = Window({});
+    const QTableWidget& table = *window->Suggestions;
+    const std::vector<std::string> simc = TableRow(table, 0);
+    const std::vector<std::string> amigo = TableRow(table, 1);
+    const QCPGraph& simcCurve = *window->Plot->graph(1);
+    const double simcEnd = (simcCurve.data()->constEnd() - 1)->value;
+    const double simcPeak = Peak(simcCurve);
+
+    window->ClosedLoopSlider->setValue(0);  // tight: tc = L / 4
+    EXPECT_TRUE(window->ClosedLoopLabel->text().startsWith("tc = 0.25 L = "));
+    const std::vector<std::string> tight = TableRow(table, 0);
+    EXPECT_EQ(tight[0], "SIMC");
+    EXPECT_GT(std::stod(tight[1]), std::stod(simc[1]));
+    EXPECT_EQ(TableRow(table, 1), amigo);
+    const TuningSession::Row expected = window->Session().Rows()[0];
+    EXPECT_EQ(tight, std::vector<std::string>(expected.begin(), expected.end()));
+    // Its curve is the new prediction: tighter rises further past the set point.
+    EXPECT_NEAR((simcCurve.data()->constEnd() - 1)->value, simcEnd, 0.5);
+    EXPECT_GT(Peak(simcCurve), simcPeak);
+}
+
+TEST_F(TuningWindowTest, putInTheFieldsFillsTheGainFieldsAndSendsNothing) {
+    const auto form = MakeForm();
+    form->Connect_Button->click();
+    const std::vector<std::string> written = Writes();
+    const auto window = Window([&form](const GainTexts& gains) { form->PutGains(gains); });
+    ASSERT_TRUE(window->PutInFields_Button->isVisibleTo(window.get()));
+    window->Suggestions->selectRow(1);
+    const Suggestion& chosen = window->Session().Analysis().suggestions.at(1);
+    window->PutInFields_Button->click();
+    EXPECT_EQ(form->PG_Edit->text().toStdString(), chosen.propGain);
+    EXPECT_EQ(form->IG_Edit->text().toStdString(), chosen.intlGain);
+    EXPECT_EQ(form->DG_Edit->text().toStdString(), chosen.deriGain);
+    EXPECT_EQ(Writes(), written);
+    // The measured row is not a suggestion: nothing to put.
+    window->Suggestions->selectRow(window->Suggestions->rowCount() - 1);
+    EXPECT_FALSE(window->PutInFields_Button->isEnabled());
+}
+
+// The menu's entry is there on the temperature graph, disabled until a set point changes; then
+// it opens the window on the change.
+TEST_F(TuningWindowTest, theMenuTunesFromAStepOnceThereIsOne) {
+    const auto form = MakeForm();
+    form->Connect_Button->click();
+    tForm->AttachChartMenu({files, messages, saveFolder});
+    StepTuning tuning(form->Timeline(),
+                      {tForm->Series1->Store(), pidForm->Series1->Store(),
+                       pidForm->Series2->Store(), pidForm->Series3->Store()},
+                      services, [&form](const GainTexts& gains) { form->PutGains(gains); });
+    ChartMenu& menu = *tForm->ContextMenu();
+    menu.SetStepTuning(&tuning);
+    form->T_CheckBox->setChecked(true);
+    QAction* tune = menu.Action(QStringLiteral("Tune from this step…"));
+    ASSERT_NE(tune, nullptr);
+
+    form->Start_Button->click();
+    for (int i = 0; i < 30; ++i)
+        form->Timer1Timer();
+    menu.Open(tForm->Chart1->mapToGlobal(tForm->Chart1->rect().center()));
+    EXPECT_TRUE(tune->isVisible());
+    EXPECT_FALSE(tune->isEnabled());
+    menu.Menu()->hide();
+    tune->trigger();
+    EXPECT_EQ(tuning.Window(), nullptr);
+
+    form->Stop_Button->click();
+    form->T_Edit->setText("300");
+    form->Save_Button->click();
+    form->Start_Button->click();
+    for (int i = 0; i < 30; ++i)
+        form->Timer1Timer();
+    menu.Open(tForm->Chart1->mapToGlobal(tForm->Chart1->rect().center()));
+    EXPECT_TRUE(tune->isEnabled());
+    menu.Menu()->hide();
+    tune->trigger();
+    ASSERT_NE(tuning.Window(), nullptr);
+    EXPECT_TRUE(tuning.Window()->Session().HasStep());
+    EXPECT_TRUE(tuning.Window()->Session().Live());
+    EXPECT_TRUE(tuning.Window()->Heading->text().contains("300.00"));
+}
+
+}  // namespace
+}  // namespace pidterm::test

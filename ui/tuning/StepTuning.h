@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <optional>
+
+#include "RunTimeline.h"
+#include "TimelineSamples.h"
+#include "TuningWindow.h"
+
+class QWidget;
+
+namespace pidterm {
+
+/// "Tune from this step…" for one run shown in graphs (the live run or a reopened one): opens
+/// the tuning assistant's window on the set point change the operator pointed at, from the run's
+/// timeline and its lines' points as they are at that moment. One window at a time: opening
+/// another replaces it.
+class StepTuning {
+public:
+    /// `timeline`, the stores of `columns` and `services` must outlive it. `putGains` writes into
+    /// the control panel's fields: given for the live run only.
+    StepTuning(const RunTimeline& timeline, const RunColumns& columns,
+               const TuningWindow::Services& services, TuningWindow::PutGains putGains = {});
+    ~StepTuning();
+    StepTuning(const StepTuning&) = delete;
+    StepTuning& operator=(const StepTuning&) = delete;
+
+    /// Whether the run has a set point change to tune from.
+    bool HasStep() const { return !m_timeline.Steps().Reports().empty(); }
+
+    /// Analyses the change whose answer holds sample `nearSample` (the latest without one) and
+    /// shows the window over `parent`, which owns it.
+    void Open(std::optional<double> nearSample, QWidget* parent);
+
+    /// The window shown last; null when none is open.
+    TuningWindow* Window() const { return m_window.data(); }
+
+private:
+    const RunTimeline& m_timeline;
+    RunColumns m_columns;
+    TuningWindow::Services m_services;
+    TuningWindow::PutGains m_putGains;
+    QPointer<TuningWindow> m_window;
+};
+
+}  // namespace pidterm
