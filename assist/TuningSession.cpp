@@ -65,7 +65,16 @@ TuningSession::TuningSession(const RunSamples& run, std::optional<double> nearSa
     if (!m_analysis.suggestions.empty()) m_chosenRule = m_analysis.suggestions.front().rule;
 }
 
+TuningSession TuningSession::BeingAnalysed(bool live) {
+    TuningSession session;
+    session.m_analysing = true;
+    session.m_live = live;
+    session.m_analysis.refusal = "the step is still being analysed";
+    return session;
+}
+
 std::string TuningSession::Heading() const {
+    if (m_analysing) return "Analysing the step\u2026";
     if (!m_hasStep) return "No set point change";
     return "Step " + FixedText(m_analysis.step.from, 2) + " \u2192 " +
            FixedText(m_analysis.step.to, 2) + ", " +

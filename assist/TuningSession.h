@@ -52,6 +52,12 @@ public:
     /// one the control panel is connected to.
     TuningSession(const RunSamples& run, std::optional<double> nearSample, bool live,
                   const TuningOptions& options = {});
+    /// What the window shows while the analysis is being made elsewhere: no step yet, no rows,
+    /// nothing to copy or put anywhere.
+    static TuningSession BeingAnalysed(bool live);
+
+    /// Whether this is BeingAnalysed's placeholder.
+    bool Analysing() const { return m_analysing; }
 
     const TuningAnalysis& Analysis() const { return m_analysis; }
     /// Whether there was a change to analyse at all.
@@ -91,6 +97,9 @@ public:
     bool CanPutInFields() const { return m_live && ChosenRow().has_value(); }
 
 private:
+    TuningSession() = default;
+
+    bool m_analysing = false;
     TuningOptions m_options;
     TuningAnalysis m_analysis;
     bool m_hasStep = false;

@@ -1,7 +1,11 @@
 // The tuning assistant's window opened on a 10-minute step (3,300 samples at 0.2 s, a minute
 // before the change): what "Tune from this step…" does between the click and the window drawn.
-//  - BM_OpenTuningWindow: the analysis (law, fit over dead times 0-60 s, three rules and their
-//    predicted steps), the window laid out, shown and drawn once, offscreen.
+//  - BM_OpenTuningWindow: the window as the click opens it: laid out, shown and drawn once,
+//    offscreen, saying that the step is being analysed, while the analysis runs on another
+//    thread (as StepTuning runs it).
+//  - BM_FilledTuningWindow: from the click to the analysis shown: the analysis (law, fit over
+//    dead times 0-60 s, three rules and their predicted steps) made beside the window, then
+//    the window filled and drawn again.
 //  - BM_TuningSession: the analysis alone, without the window.
 //  - BM_MoveSimcSlider: one step of SIMC's slider: its suggestion, predicted step, row and curve.
 
@@ -9,6 +13,7 @@
 
 #include <QApplication>
 #include <QSlider>
+#include <future>
 
 #include "SaveFolder.h"
 #include "SimulatedRun.h"
@@ -41,26 +46,48 @@ struct Rig {
     SaveFolder folder{QString()};
     const RunSamples run = test::SimulateRun(test::RunPlan{});
 
-    std::unique_ptr<TuningWindow> Open() {
+    std::unique_ptr<TuningWindow> Open(TuningSession session) {
         auto window = std::make_unique<TuningWindow>(
-            TuningSession(run, std::nullopt, true), TuningWindow::Services{files, messages, folder},
+            std::move(session), TuningWindow::Services{files, messages, folder},
             [](const GainTexts&) {});
         window->show();
         window->repaint();
         return window;
+    }
+    std::unique_ptr<TuningWindow> Open() { return Open(TuningSession(run, std::nullopt, true)); }
+    std::future<TuningSession> Analyse() const {
+        return std::async(std::launch::async,
+                          [this] { return TuningSession(run, std::nullopt, true); });
     }
 };
 
 void BM_OpenTuningWindow(benchmark::State& state) {
     Rig rig;
     for (auto _ : state) {
-        std::unique_ptr<TuningWindow> window = rig.Open();
+        std::future<TuningSession> analysis = rig.Analyse();
+        std::unique_ptr<TuningWindow> window = rig.Open(TuningSession::BeingAnalysed(true));
         QApplication::processEvents();
         benchmark::DoNotOptimize(window.get());
+        state.PauseTiming();
+        analysis.wait();
+        state.ResumeTiming();
     }
     state.SetLabel(std::to_string(rig.run.Size()) + " samples");
 }
-BENCHMARK(BM_OpenTuningWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTuningWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FilledTuningWindow(benchmark::State& state) {
+    Rig rig;
+    for (auto _ : state) {
+        std::future<TuningSession> analysis = rig.Analyse();
+        std::unique_ptr<TuningWindow> window = rig.Open(TuningSession::BeingAnalysed(true));
+        QApplication::processEvents();
+        window->SetSession(analysis.get());
+        window->repaint();
+        benchmark::DoNotOptimize(window.get());
+    }
+}
+BENCHMARK(BM_FilledTuningWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The analysis alone, of the same step: what is left is the window's.
 void BM_TuningSession(benchmark::State& state) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
+#include <future>
 #include <optional>
 
 #include "RunTimeline.h"
@@ -28,19 +30,28 @@ public:
     /// Whether the run has a set point change to tune from.
     bool HasStep() const { return !m_timeline.Steps().Reports().empty(); }
 
-    /// Analyses the change whose answer holds sample `nearSample` (the latest without one) and
-    /// shows the window over `parent`, which owns it.
+    /// Shows the window over `parent`, which owns it, at once, and analyses the change whose
+    /// answer holds sample `nearSample` (the latest without one) on a thread of its own: the
+    /// analysis (tens of milliseconds) fills the window when it is made. The run is taken as
+    /// it is at the call.
     void Open(std::optional<double> nearSample, QWidget* parent);
+
+    /// Waits for the analysis under way, if any, and shows it in the window.
+    void Finish();
 
     /// The window shown last; null when none is open.
     TuningWindow* Window() const { return m_window.data(); }
 
 private:
+    void ShowWhenAnalysed();
+
     const RunTimeline& m_timeline;
     RunColumns m_columns;
     TuningWindow::Services m_services;
     TuningWindow::PutGains m_putGains;
     QPointer<TuningWindow> m_window;
+    std::future<TuningSession> m_analysis;
+    QTimer m_poll;
 };
 
 }  // namespace pidterm

@@ -108,10 +108,31 @@ QWidget* TuningWindow::MakeSummary() {
         row->addWidget(group, 1);
         return label;
     };
-    const TuningAnalysis& a = m_session.Analysis();
-    LawLabel = box(QStringLiteral("The regulator's law"), m_session.HasStep() ? LawText(a) : "");
-    ModelLabel = box(QStringLiteral("The oven"), ModelText(a));
+    LawLabel = box(QStringLiteral("The regulator's law"), "");
+    ModelLabel = box(QStringLiteral("The oven"), "");
+    ShowSummary();
     return summary;
+}
+
+void TuningWindow::ShowSummary() {
+    const TuningAnalysis& a = m_session.Analysis();
+    LawLabel->setText(Text(m_session.HasStep() ? LawText(a) : ""));
+    ModelLabel->setText(m_session.Analysing() ? QStringLiteral("Analysing the step\u2026")
+                                              : Text(ModelText(a)));
+}
+
+void TuningWindow::SetSession(TuningSession session) {
+    m_session = std::move(session);
+    setWindowTitle(QStringLiteral("Tuning assistant - ") + Text(m_session.Heading()));
+    Heading->setText(Text(m_session.Heading()));
+    ShowSummary();
+    {
+        const QSignalBlocker quiet(ClosedLoopSlider);
+        ClosedLoopSlider->setValue(m_session.SliderPosition());
+    }
+    FillTable();
+    DrawCurves();
+    UpdateActions();
 }
 
 QWidget* TuningWindow::MakeSliderRow() {
@@ -239,6 +260,8 @@ void TuningWindow::DrawCurves() {
 }
 
 void TuningWindow::UpdateActions() {
+    Copy_Button->setEnabled(!m_session.Analysing());
+    Export_Button->setEnabled(!m_session.Analysing());
     ClosedLoopSlider->setEnabled(m_session.CanTune());
     ClosedLoopLabel->setText(Text(m_session.ClosedLoopText()));
     PutInFields_Button->setEnabled(m_session.CanPutInFields());
@@ -257,10 +280,12 @@ void TuningWindow::RowChosen(int row) {
 }
 
 void TuningWindow::Copy() {
+    if (m_session.Analysing()) return;
     QGuiApplication::clipboard()->setText(Text(m_session.Text()));
 }
 
 void TuningWindow::Export() {
+    if (m_session.Analysing()) return;
     const QString name =
         QStringLiteral("Tuning assistant %1.txt").arg(QDate::currentDate().toString(Qt::ISODate));
     QString path = m_services.files.SaveFileName(this, QLatin1String(kExportCaption),

@@ -44,6 +44,8 @@ public:
     ~TuningWindow() override;
 
     const TuningSession& Session() const { return m_session; }
+    /// Shows `session` instead of the one shown: the analysis once it is made.
+    void SetSession(TuningSession session);
 
     void Copy();
     void Export();
@@ -72,6 +74,7 @@ private:
     void FillTable();
     void DrawCurves();
     void UpdateActions();
+    void ShowSummary();
 
     TuningSession m_session;
     Services m_services;

@@ -349,6 +349,7 @@ TEST_F(RecordingMenus, AReopenedRunTunesFromItsStepWithoutPuttingGainsInTheField
     EXPECT_TRUE(tune->isEnabled());
     EXPECT_FALSE(opened.Constituents()->ContextMenu()->Action(tune->text())->isVisible());
     tune->trigger();
+    opened.Tuning().Finish();
     const TuningWindow* window = opened.Tuning().Window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->Session().HasStep());

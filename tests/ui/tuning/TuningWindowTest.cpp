@@ -86,6 +86,33 @@ TEST_F(TuningWindowTest, showsTheLawTheModelTheSuggestionsAndTheirCurves) {
     EXPECT_FALSE(window->PutInFields_Button->isVisibleTo(window.get()));
 }
 
+// The window opens before its analysis is made: it says so and offers nothing until the
+// analysis fills it.
+TEST_F(TuningWindowTest, saysTheStepIsBeingAnalysedUntilItsAnalysisFillsIt) {
+    int puts = 0;
+    TuningWindow window(TuningSession::BeingAnalysed(true), services,
+                        [&puts](const GainTexts&) { ++puts; });
+    EXPECT_TRUE(window.Heading->text().startsWith("Analysing the step"));
+    EXPECT_TRUE(window.ModelLabel->text().startsWith("Analysing the step"));
+    EXPECT_EQ(window.Suggestions->rowCount(), 0);
+    for (const QWidget* idle :
+         std::initializer_list<const QWidget*>{window.Copy_Button, window.Export_Button,
+                                               window.PutInFields_Button, window.ClosedLoopSlider})
+        EXPECT_FALSE(idle->isEnabled()) << idle->objectName().toStdString();
+    window.PutInFields();
+    window.Export();
+    EXPECT_EQ(puts, 0);
+    EXPECT_TRUE(files.proposed.empty());
+
+    window.SetSession(TuningSession(run, std::nullopt, true));
+    EXPECT_TRUE(window.Heading->text().startsWith("Step "));
+    EXPECT_TRUE(window.ModelLabel->text().contains("degrees per output unit"));
+    EXPECT_EQ(window.Suggestions->rowCount(), static_cast<int>(window.Session().Rows().size()));
+    EXPECT_TRUE(window.Copy_Button->isEnabled());
+    EXPECT_TRUE(window.PutInFields_Button->isEnabled());
+    EXPECT_TRUE(window.ClosedLoopSlider->isEnabled());
+}
+
 TEST_F(TuningWindowTest, exportWritesTheTextAndCancelWritesNothing) {
     const auto window = Window({});
     const std::string text = window->Session().Text();
@@ -205,6 +232,10 @@ TEST_F(TuningWindowTest, theMenuTunesFromAStepOnceThereIsOne) {
     menu.Menu()->hide();
     tune->trigger();
     ASSERT_NE(tuning.Window(), nullptr);
+    // The window is there at once; the analysis fills it when it is made.
+    EXPECT_TRUE(tuning.Window()->isVisible());
+    tuning.Finish();
+    EXPECT_FALSE(tuning.Window()->Session().Analysing());
     EXPECT_TRUE(tuning.Window()->Session().HasStep());
     EXPECT_TRUE(tuning.Window()->Session().Live());
     EXPECT_TRUE(tuning.Window()->Heading->text().contains("300.00"));
