@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <utility>
 #include <vector>
 #if PIDTERM_SVG_EXPORT
@@ -20,6 +19,7 @@
 #include "SettlingBand.h"
 #include "StepTuning.h"
 #include "StoreGraph.h"
+#include "TextFileExport.h"
 
 namespace pidterm {
 
@@ -183,23 +183,9 @@ void ChartMenu::ShowCursors(bool shown) {
 void ChartMenu::ExportStepReport() {
     const GraphChart::TextSource& source = m_chart.StepReportSource();
     if (!source) return;
-    QString path = m_services.files.SaveFileName(
-        m_chart.window(), QStringLiteral("Export step report"), SuggestedPath("txt"),
-        QStringLiteral("Text file (*.txt)"), nullptr);
-    if (path.isEmpty()) return;
-    m_services.folder.Remember(path);
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
-    const std::string text = source();
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(text.data(), static_cast<qint64>(text.size())) ==
-                             static_cast<qint64>(text.size()) &&
-                         file.commit();
-    if (written) return;
-    m_services.messages.ShowMessage(QStringLiteral("Could not export the step report to %1: %2")
-                                        .arg(path, file.errorString())
-                                        .toStdString(),
-                                    "Export step report");
+    ExportTextFile(m_chart.window(), m_services.files, m_services.messages, m_services.folder,
+                   QStringLiteral("Export step report"), SuggestedPath("txt"),
+                   QStringLiteral("the step report"), source);
 }
 
 void ChartMenu::TuneFromStep() {

@@ -3,7 +3,6 @@
 #include <qcustomplot.h>
 #include <QClipboard>
 #include <QDate>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -11,11 +10,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSlider>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "TextFileExport.h"
 
 namespace pidterm {
 
@@ -288,23 +288,9 @@ void TuningWindow::Export() {
     if (m_session.Analysing()) return;
     const QString name =
         QStringLiteral("Tuning assistant %1.txt").arg(QDate::currentDate().toString(Qt::ISODate));
-    QString path = m_services.files.SaveFileName(this, QLatin1String(kExportCaption),
-                                                 m_services.folder.PathFor(name),
-                                                 QStringLiteral("Text file (*.txt)"), nullptr);
-    if (path.isEmpty()) return;
-    m_services.folder.Remember(path);
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
-    const std::string text = m_session.Text();
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(text.data(), static_cast<qint64>(text.size())) ==
-                             static_cast<qint64>(text.size()) &&
-                         file.commit();
-    if (written) return;
-    m_services.messages.ShowMessage(QStringLiteral("Could not export the tuning analysis to %1: %2")
-                                        .arg(path, file.errorString())
-                                        .toStdString(),
-                                    kExportCaption);
+    ExportTextFile(this, m_services.files, m_services.messages, m_services.folder,
+                   QLatin1String(kExportCaption), m_services.folder.PathFor(name),
+                   QStringLiteral("the tuning analysis"), [this] { return m_session.Text(); });
 }
 
 void TuningWindow::PutInFields() {
