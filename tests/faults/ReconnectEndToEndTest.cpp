@@ -295,14 +295,22 @@ TEST_F(ReconnectEndToEnd, ThePortBackUnderAnotherNameIsReachedThroughItsStableLi
     sim.reset();
     terminal.sampling.Tick();
     ASSERT_TRUE(terminal.panel.Keeper().IsLost());
-    // A pseudo-terminal nobody answers on takes the device number the simulator had, so the
-    // simulator comes back as another device, and the old name leads to a silent one.
-    const int squatter = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(squatter, 0);
+    // Pseudo-terminals nobody answers on take the device number the simulator had (and any free
+    // number below it, which the kernel hands out first), so the simulator comes back as
+    // another device, and the old name leads to a silent one.
+    std::vector<int> squatters;
+    while (squatters.size() < 64) {
+        const int squatter = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(squatter, 0);
+        squatters.push_back(squatter);
+        const char* name = ::ptsname(squatter);
+        if (name != nullptr && device == name) break;
+    }
     sim = std::make_unique<SimProcess>(SimArgs(stable));
     ASSERT_NE(sim->PortPath(), device);
     const bool back = terminal.RetryUntilBack(milliseconds(10'000));
-    ::close(squatter);
+    for (const int squatter : squatters)
+        ::close(squatter);
     ASSERT_TRUE(back);
     terminal.sampling.Tick();
     terminal.panel.Report(RunEvent::Plain(RunEventKind::End));
