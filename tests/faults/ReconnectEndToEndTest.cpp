@@ -173,6 +173,16 @@ long ResidentKilobytes() {
     return -1;
 }
 
+// Kills the simulator and takes its name away, as a pulled adapter does. A killed simulator
+// leaves its link behind, and the kernel hands the device number it had to the next program
+// that opens a pseudo-terminal, which with tests running side by side may be another
+// simulator: through the stale link the terminal would be back at once, on the wrong one.
+void Unplug(std::unique_ptr<SimProcess>& sim, const fs::path& name) {
+    sim.reset();
+    std::error_code ignored;
+    fs::remove(name, ignored);
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -198,7 +208,7 @@ TEST_F(ReconnectEndToEnd, TheSimulatorKilledAndStartedAgainOnTheSamePathIsReconn
     for (int cycle = 0; cycle < cycles; ++cycle) {
         terminal.sampling.Tick();
         terminal.sampling.Tick();
-        sim.reset();  // killed: the slave hangs up
+        Unplug(sim, link);  // the slave hangs up
         terminal.sampling.Tick();
         ASSERT_TRUE(terminal.panel.Keeper().IsLost());
         terminal.panel.RetryLink();  // nothing there to answer
@@ -241,7 +251,7 @@ TEST_F(ReconnectEndToEnd, ARegulatorBackWithOtherValuesIsToldRecordedAndShown) {
     terminal.sampling.Start();
     terminal.sampling.Tick();
     const std::string pgBefore = terminal.view.fields.at(ParamField::PG);
-    sim.reset();
+    Unplug(sim, link);
     terminal.sampling.Tick();
     ASSERT_TRUE(terminal.panel.Keeper().IsLost());
     {
@@ -335,7 +345,7 @@ TEST_F(ReconnectEndToEnd, APortThatNeverComesBackEndsAfterTheChosenTimeWithTheFi
             terminal.sampling.Start();
             terminal.sampling.Tick();
             terminal.sampling.Tick();
-            sim.reset();
+            Unplug(sim, link);
             terminal.sampling.Tick();
             const auto lost = Clock::now();
             terminal.RetryUntilBack(milliseconds(20'000));
@@ -377,7 +387,7 @@ TEST_F(ReconnectEndToEnd, ManyDropsAndReturnsLeakNothingAndLoseNoRow) {
         }
         terminal.sampling.Tick();
         terminal.sampling.Tick();
-        sim.reset();
+        Unplug(sim, link);
         terminal.sampling.Tick();
         ASSERT_TRUE(terminal.panel.Keeper().IsLost()) << cycle;
         sim = std::make_unique<SimProcess>(SimArgs(link));
