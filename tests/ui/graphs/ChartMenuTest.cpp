@@ -28,15 +28,10 @@
 #include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
 #include "StoreGraph.h"
+#include "WrittenFile.h"
 
 namespace pidterm::test {
 namespace {
-
-std::string ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll().toStdString();
-}
 
 // The CSV text of `points` as one temperature column, written on this thread.
 std::string TemperatureCsv(const std::vector<SeriesStore::Point>& points) {

@@ -5,7 +5,6 @@
 #include <qcustomplot.h>
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -23,15 +22,10 @@
 #include "StepTuning.h"
 #include "StoreGraph.h"
 #include "TuningWindow.h"
+#include "WrittenFile.h"
 
 namespace pidterm::test {
 namespace {
-
-std::string ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll().toStdString();
-}
 
 std::vector<std::string> TableRow(const QTableWidget& table, int row) {
     std::vector<std::string> texts;
