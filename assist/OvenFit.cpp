@@ -4,16 +4,19 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace pidterm {
 
 namespace {
 
-// Samples on a uniform grid, the output as held over each period.
+// Samples on a uniform grid, the output as held over each period; `read` is 1 where the
+// temperature was read and 0 where it was bridged across a pause (no data for the fit).
 struct Series {
     std::vector<double> u;
     std::vector<double> y;
+    std::vector<double> read;
     double period = 0;
 };
 
@@ -34,12 +37,15 @@ Series Decimate(const Series& fine, std::size_t factor) {
     for (std::size_t k = 0; k + factor <= fine.y.size(); k += factor) {
         double u = 0;
         double y = 0;
+        double read = 1;
         for (std::size_t j = k; j < k + factor; ++j) {
             u += fine.u[j];
             y += fine.y[j];
+            read = std::min(read, fine.read[j]);
         }
         coarse.u.push_back(u / static_cast<double>(factor));
         coarse.y.push_back(y / static_cast<double>(factor));
+        coarse.read.push_back(read);
     }
     return coarse;
 }
@@ -51,7 +57,15 @@ Series Decimate(const Series& fine, std::size_t factor) {
 // is judged on the same samples, so a long one cannot win by leaving the informative start out.
 class Solver {
 public:
-    explicit Solver(const Series& series) : m_s(series) {}
+    // The bridged samples' rows are zero, in the columns and in y alike.
+    explicit Solver(const Series& series)
+        : m_s(series),
+          m_y(Eigen::Map<const Eigen::VectorXd>(series.y.data(),
+                                                static_cast<Eigen::Index>(series.y.size()))
+                  .cwiseProduct(Eigen::Map<const Eigen::VectorXd>(
+                      series.read.data(), static_cast<Eigen::Index>(series.read.size())))),
+          m_readCount(std::max(1.0, std::accumulate(series.read.begin(), series.read.end(), 0.0))) {
+    }
 
     Trial Solve(std::size_t delay, double lag, double secondLag) {
         Trial trial;
@@ -74,16 +88,17 @@ private:
         double x1 = 0, x2 = 0, f1 = 1, f2 = 1;
         for (std::size_t j = 0; j < m; ++j) {
             const auto row = static_cast<Eigen::Index>(j);
-            a(row, 0) = 1;
-            a(row, 1) = Columns == 4 ? x2 : x1;
-            a(row, 2) = f1;
-            if constexpr (Columns == 4) a(row, 3) = f2;
+            const double w = m_s.read[j];
+            a(row, 0) = w;
+            a(row, 1) = w * (Columns == 4 ? x2 : x1);
+            a(row, 2) = w * f1;
+            if constexpr (Columns == 4) a(row, 3) = w * f2;
             x1 = a1 * x1 + (1 - a1) * m_s.u[j >= trial.delay ? j - trial.delay : 0];
             x2 = a2 * x2 + (1 - a2) * x1;
             f1 *= a1;
             f2 *= a2;
         }
-        const Eigen::Map<const Eigen::VectorXd> y(m_s.y.data(), static_cast<Eigen::Index>(m));
+        const Eigen::VectorXd& y = m_y;
         // A few columns over thousands of rows: their Gram matrix by Eigen's product and its
         // LDLT solve are several times quicker than a QR of the rows, and the columns are far
         // from collinear once the lag is below the span (the search's upper end is checked).
@@ -95,11 +110,13 @@ private:
         // An oven does not cool as it is heated: such a fit matched the wrong output change.
         if (!(trial.gain > 0)) return trial;
         const double left = y.squaredNorm() - 2 * c.dot(ay) + c.dot(gram * c);
-        trial.meanSquare = std::max(left, 0.0) / static_cast<double>(m);
+        trial.meanSquare = std::max(left, 0.0) / m_readCount;
         return trial;
     }
 
     const Series& m_s;
+    Eigen::VectorXd m_y;
+    double m_readCount;
     Eigen::Matrix<double, Eigen::Dynamic, 3> m_one;
     Eigen::Matrix<double, Eigen::Dynamic, 4> m_two;
 };
@@ -262,8 +279,12 @@ double ReadingNoise(std::span<const double> values) {
 }
 
 OvenFit FitOven(std::span<const double> output, std::span<const double> temperature, double period,
-                const OvenFitOptions& options) {
-    Series fine{{output.begin(), output.end()}, {temperature.begin(), temperature.end()}, period};
+                const OvenFitOptions& options, std::span<const std::uint8_t> bridged) {
+    Series fine{
+        {output.begin(), output.end()}, {temperature.begin(), temperature.end()}, {}, period};
+    fine.read.assign(fine.y.size(), 1.0);
+    for (std::size_t k = 0; k < std::min(bridged.size(), fine.read.size()); ++k)
+        if (bridged[k] != 0) fine.read[k] = 0;
     OvenFit fit;
     fit.noise = ReadingNoise(temperature);
     const double duration = period * static_cast<double>(fine.y.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,8 +39,11 @@ struct OvenFit {
 /// searched and the gain, the ambient and the state the oven started in (unknown: what happened
 /// before the samples) are solved by least squares; the dead time and lag with the least mean
 /// square residual win. The output before the first sample is taken as the first sample's.
+/// Samples marked in `bridged` (non-zero; none when empty) carry no reading, only a temperature
+/// bridged across a pause in sampling: the model runs through them, but they are left out of
+/// the least squares and the residual.
 OvenFit FitOven(std::span<const double> output, std::span<const double> temperature, double period,
-                const OvenFitOptions& options = {});
+                const OvenFitOptions& options = {}, std::span<const std::uint8_t> bridged = {});
 
 /// The readings' scatter: the root mean square of their second differences over sqrt(6), which a
 /// smooth curve hardly touches.

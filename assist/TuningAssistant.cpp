@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -27,11 +28,24 @@ constexpr int kSteadierTrials = 2;
 struct Grid {
     std::vector<double> output;
     std::vector<double> temperature;
+    /// 1 where no sample lies within half a period: the temperature only bridges a pause.
+    std::vector<std::uint8_t> bridged;
     std::size_t changeIndex = 0;
 };
 
+// The output in the unsampled pause after the regulator took the new set point, at the
+// temperature `bridged` read across the pause: fully on or off by the range rule while that
+// lies outside the new regulation range (a wide step spends its start there, and a fast oven
+// may leave it before sampling starts again), else the output of the first sample after.
+double BridgedOutput(const RunSamples& run, std::size_t change, double bridged, bool rangeLaw) {
+    const RegulatorSettings& s = run.SettingsAt(change);
+    const double e = run.setPoint[change] - bridged;
+    if (rangeLaw && std::abs(e) > s.range) return e > 0 ? s.fullOutput : 0;
+    return OutputAt(run, change, rangeLaw);
+}
+
 // The samples from `first` to `end` on a uniform grid of `period`: the temperature interpolated,
-// the output held from the sample before.
+// the output held from the sample before, and where a pause is bridged.
 Grid Resample(const RunSamples& run, const StepSpan& step, std::size_t first, double period,
               bool rangeLaw) {
     const std::size_t change = step.change;
@@ -53,9 +67,13 @@ Grid Resample(const RunSamples& run, const StepSpan& step, std::size_t first, do
             y = y0 + std::clamp(w, 0.0, 1.0) * (run.temperature[j + 1] - y0);
         }
         grid.temperature.push_back(y);
+        const bool read = t - run.seconds[j] <= period / 2 ||
+                          (j + 1 < end && run.seconds[j + 1] - t <= period / 2);
+        grid.bridged.push_back(read ? 0 : 1);
         // In the pause before the change, the new set point's output from when it was sent.
         const bool sent = j + 1 == change && t >= step.changeSeconds;
-        grid.output.push_back(OutputAt(run, sent ? change : j, rangeLaw));
+        grid.output.push_back(sent ? BridgedOutput(run, change, y, rangeLaw)
+                                   : OutputAt(run, j, rangeLaw));
     }
     return grid;
 }
@@ -301,7 +319,7 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     a.measuredReport = MeasuredReport(run, step, options.band);
     a.resolution =
         ReadingResolution(std::span(run.temperature).subspan(step.change, step.end - step.change));
-    a.fit = FitOven(grid.output, grid.temperature, a.period, {options.maxDeadTime});
+    a.fit = FitOven(grid.output, grid.temperature, a.period, {options.maxDeadTime}, grid.bridged);
     if (!a.fit.Explains()) {
         a.refusal = "the model does not explain the data: " + a.fit.problem;
         return a;

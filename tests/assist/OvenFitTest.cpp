@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -107,6 +108,30 @@ TEST(OvenFit, twoLagsFoundWhereOneLeavesMoreThanTheNoise) {
     EXPECT_NEAR(m.lag, o.lag, 0.15 * o.lag);
     EXPECT_NEAR(m.secondLag, o.secondLag, 0.3 * o.secondLag);
     EXPECT_LT(fit.twoLags->residual, 0.08);
+}
+
+// A pause in sampling right after the output's rise, its temperatures a straight line across:
+// marked as bridged, they do not pull the lag or the gain away from the oven's.
+TEST(OvenFit, temperaturesBridgedAcrossAPauseAreLeftOut) {
+    const Oven o{0.12, 30, 0, 0};
+    Record r = Closed(o, 0.04, 5);
+    const auto from = static_cast<std::size_t>(29 / kPeriod);
+    const auto to = static_cast<std::size_t>(36 / kPeriod);
+    std::vector<std::uint8_t> bridged(r.temperature.size(), 0);
+    for (std::size_t k = from + 1; k < to; ++k) {
+        const double w = static_cast<double>(k - from) / static_cast<double>(to - from);
+        r.temperature[k] = r.temperature[from] + w * (r.temperature[to] - r.temperature[from]);
+        bridged[k] = 1;
+    }
+    const OvenFit fit = FitOven(r.output, r.temperature, kPeriod, {}, bridged);
+    ASSERT_TRUE(fit.Explains()) << fit.problem;
+    const OvenModel& m = fit.firstOrder.model;
+    EXPECT_NEAR(m.gain, o.gain, 0.03 * o.gain);
+    EXPECT_NEAR(m.lag, o.lag, 0.05 * o.lag);
+    EXPECT_NEAR(m.deadTime, 0, 0.4);
+    EXPECT_LT(fit.firstOrder.residual, 0.06);
+    const OvenFit unmarked = FitOven(r.output, r.temperature, kPeriod);
+    EXPECT_GT(unmarked.firstOrder.residual, 2 * fit.firstOrder.residual);
 }
 
 TEST(OvenFit, aTemperatureThatDoesNotFollowTheOutputIsNotExplained) {

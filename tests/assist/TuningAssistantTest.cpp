@@ -132,6 +132,42 @@ TEST(TuningAssistant, theStepStartsAtTheSaveRowsTime) {
     EXPECT_DOUBLE_EQ(saved[0].changeSeconds, run.seconds[change - 1] + 0.4);
 }
 
+// A fast oven and a step wider than the regulation range: fully on from SET_T's OK!, the oven
+// is already inside the range when sampling starts again, and the samples after the pause show
+// the law's smaller output. The pause has to be bridged with what the range rule gave in it.
+TEST(TuningAssistant, aStepThatEntersTheRangeDuringTheSavePauseIsIdentified) {
+    test::RunPlan plan;
+    plan.oven = {.gain = 0.12, .lag = 30, .deadTime = 0, .noise = 0.04};
+    plan.settings = test::RunPlan::Settings(50, 2, 0);
+    plan.before = 120;
+    plan.after = 240;
+    RunSamples full = test::SimulateRun(plan);
+    // Sampling stops 2 s before SET_T's OK! and starts again 5 s after it.
+    RunSamples run;
+    run.settings = full.settings;
+    for (std::size_t k = 0; k < full.Size(); ++k) {
+        const double t = full.seconds[k];
+        if (t >= plan.before - 2 && t < plan.before + 5) continue;
+        run.seconds.push_back(t);
+        run.temperature.push_back(full.temperature[k]);
+        run.proportional.push_back(full.proportional[k]);
+        run.integral.push_back(full.integral[k]);
+        run.differential.push_back(full.differential[k]);
+        run.setPoint.push_back(full.setPoint[k]);
+        run.settingsIndex.push_back(full.settingsIndex[k]);
+    }
+    run.saves = {plan.before};
+    const TuningAnalysis a = Analyse(run);
+    ASSERT_EQ(a.refusal, "") << AnalysisText(a);
+    // What the oven did inside the pause is bridged, not read: looser than for a step sampled
+    // throughout, but far from the half as long a lag and the refusal that the output held from
+    // the first sample after the pause gave.
+    const OvenModel& m = a.fit.Chosen().model;
+    EXPECT_NEAR(m.gain, plan.oven.gain, 0.03 * plan.oven.gain) << AnalysisText(a);
+    EXPECT_NEAR(m.lag, plan.oven.lag, 0.1 * plan.oven.lag) << AnalysisText(a);
+    EXPECT_LE(m.deadTime, 1.0) << AnalysisText(a);
+}
+
 TEST(TuningAssistant, aLawScaleOtherThanOneIsCarriedIntoTheFields) {
     test::RunPlan plan;
     const TuningAnalysis one = Analyse(test::SimulateRun(plan));
