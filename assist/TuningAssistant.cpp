@@ -144,7 +144,7 @@ public:
         const OvenModel& model = a.fit.Chosen().model;
         m_scales = {a.law.proportional.scale, a.law.integral.scale,
                     m_derivative ? a.law.differential.scale : 1};
-        m_step = {a.step.from, a.step.to, a.measured.front(), a.period, 0};
+        m_step = {a.step.from, a.step.to, a.restingValue, a.period, 0};
         // The report judges the measured step on noisy readings; the predicted one is judged
         // alike.
         m_step.noise = a.measuredReport.noise > 0 ? a.measuredReport.noise / 3 : a.fit.noise;
@@ -317,6 +317,7 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     a.measured.assign(grid.temperature.begin() + static_cast<std::ptrdiff_t>(grid.changeIndex),
                       grid.temperature.end());
     a.measuredReport = MeasuredReport(run, step, options.band);
+    a.restingValue = run.temperature[first < step.change ? step.change - 1 : step.change];
     a.resolution =
         ReadingResolution(std::span(run.temperature).subspan(step.change, step.end - step.change));
     a.fit = FitOven(grid.output, grid.temperature, a.period, {options.maxDeadTime}, grid.bridged);

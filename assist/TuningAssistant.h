@@ -59,6 +59,9 @@ struct TuningAnalysis {
     double resolution = 0;
     std::vector<double> measured;
     StepReport measuredReport;
+    /// The temperature the oven rested at when the set point changed, where the predictions
+    /// start: the last reading before the pause the change fell in, else the first after it.
+    double restingValue = 0;
 };
 
 /// Reads the law from the whole run, identifies the oven from the step's samples and suggests

@@ -132,22 +132,14 @@ TEST(TuningAssistant, theStepStartsAtTheSaveRowsTime) {
     EXPECT_DOUBLE_EQ(saved[0].changeSeconds, run.seconds[change - 1] + 0.4);
 }
 
-// A fast oven and a step wider than the regulation range: fully on from SET_T's OK!, the oven
-// is already inside the range when sampling starts again, and the samples after the pause show
-// the law's smaller output. The pause has to be bridged with what the range rule gave in it.
-TEST(TuningAssistant, aStepThatEntersTheRangeDuringTheSavePauseIsIdentified) {
-    test::RunPlan plan;
-    plan.oven = {.gain = 0.12, .lag = 30, .deadTime = 0, .noise = 0.04};
-    plan.settings = test::RunPlan::Settings(50, 2, 0);
-    plan.before = 120;
-    plan.after = 240;
-    RunSamples full = test::SimulateRun(plan);
-    // Sampling stops 2 s before SET_T's OK! and starts again 5 s after it.
+// `full` as the terminal samples it around a save: stopped `before` seconds ahead of SET_T's
+// OK! at `change`, started again `after` seconds past it.
+RunSamples WithSavePause(const RunSamples& full, double change, double before, double after) {
     RunSamples run;
     run.settings = full.settings;
     for (std::size_t k = 0; k < full.Size(); ++k) {
         const double t = full.seconds[k];
-        if (t >= plan.before - 2 && t < plan.before + 5) continue;
+        if (t >= change - before && t < change + after) continue;
         run.seconds.push_back(t);
         run.temperature.push_back(full.temperature[k]);
         run.proportional.push_back(full.proportional[k]);
@@ -156,8 +148,21 @@ TEST(TuningAssistant, aStepThatEntersTheRangeDuringTheSavePauseIsIdentified) {
         run.setPoint.push_back(full.setPoint[k]);
         run.settingsIndex.push_back(full.settingsIndex[k]);
     }
-    run.saves = {plan.before};
-    const TuningAnalysis a = Analyse(run);
+    run.saves = {change};
+    return run;
+}
+
+// A fast oven and a step wider than the regulation range: fully on from SET_T's OK!, the oven
+// is already inside the range when sampling starts again, and the samples after the pause show
+// the law's smaller output. The pause has to be bridged with what the range rule gave in it,
+// and the predictions start where the oven rested, as the step itself did.
+TEST(TuningAssistant, aStepThatEntersTheRangeDuringTheSavePauseIsIdentifiedAndPredicted) {
+    test::RunPlan plan;
+    plan.oven = {.gain = 0.12, .lag = 30, .deadTime = 0, .noise = 0.04};
+    plan.settings = test::RunPlan::Settings(50, 2, 0);
+    plan.before = 120;
+    plan.after = 240;
+    const TuningAnalysis a = Analyse(WithSavePause(test::SimulateRun(plan), plan.before, 2, 5));
     ASSERT_EQ(a.refusal, "") << AnalysisText(a);
     // What the oven did inside the pause is bridged, not read: looser than for a step sampled
     // throughout, but far from the half as long a lag and the refusal that the output held from
@@ -166,6 +171,23 @@ TEST(TuningAssistant, aStepThatEntersTheRangeDuringTheSavePauseIsIdentified) {
     EXPECT_NEAR(m.gain, plan.oven.gain, 0.03 * plan.oven.gain) << AnalysisText(a);
     EXPECT_NEAR(m.lag, plan.oven.lag, 0.1 * plan.oven.lag) << AnalysisText(a);
     EXPECT_LE(m.deadTime, 1.0) << AnalysisText(a);
+
+    const Suggestion& simc = a.suggestions.front();
+    test::RunPlan tried = plan;
+    tried.settings = WithGains(plan.settings, simc);
+    tried.oven.seed = 101;
+    // Sampled throughout, so that the figures it is held against are read, not bridged.
+    const TuningAnalysis again = Analyse(test::SimulateRun(tried));
+    const StepReport& predicted = simc.prediction.report;
+    const StepReport& achieved = again.measuredReport;
+    EXPECT_NEAR(achieved.overshootPercent.value_or(0), predicted.overshootPercent.value_or(0), 2)
+        << AnalysisText(a);
+    ASSERT_TRUE(predicted.riseTime && achieved.riseTime) << AnalysisText(again);
+    EXPECT_NEAR(*achieved.riseTime, *predicted.riseTime, 0.2 * *predicted.riseTime)
+        << AnalysisText(a);
+    ASSERT_TRUE(predicted.settlingTime && achieved.settlingTime) << AnalysisText(again);
+    EXPECT_NEAR(*achieved.settlingTime, *predicted.settlingTime, 0.2 * *predicted.settlingTime)
+        << AnalysisText(a) << AnalysisText(again);
 }
 
 TEST(TuningAssistant, aLawScaleOtherThanOneIsCarriedIntoTheFields) {
