@@ -8,9 +8,7 @@
 // PIDTERM_RECONNECT_CYCLES sets the soak's cycles (20 by default, so a test run stays short);
 // each test prints its figures on stdout.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -288,40 +286,34 @@ TEST_F(ReconnectEndToEnd, ARegulatorBackWithOtherValuesIsToldRecordedAndShown) {
     EXPECT_EQ(file.samples, (std::vector<long long>{0, 1}));
 }
 
-// The device comes back under another name (as a re-plugged USB adapter may): the port's stable
-// link, found at connecting, leads to it.
+// The device comes back under another name (as a re-plugged USB adapter may): its node goes
+// away with the adapter and a new one appears, and the port's stable link, found at connecting,
+// leads to it. The nodes are links of the test's own, so that no device number another test's
+// simulator takes meanwhile can answer in its place.
 TEST_F(ReconnectEndToEnd, ThePortBackUnderAnotherNameIsReachedThroughItsStableLink) {
     ShortPause pause(10);
     const fs::path byId = temp.Path() / "by-id";
     fs::create_directories(byId);
     const fs::path stable = byId / "usb-Vorlix_Regulator_0001-if00";
+    const fs::path firstNode = temp.Path() / "ttyUSB0";
+    const fs::path secondNode = temp.Path() / "ttyUSB1";
     auto sim = std::make_unique<SimProcess>(SimArgs(stable));
-    const std::string device = sim->PortPath();
-    ASSERT_FALSE(device.empty());
-    KeptTerminal terminal(device, folder, pause, std::chrono::seconds(60), byId.string());
+    ASSERT_FALSE(sim->PortPath().empty());
+    fs::create_symlink(sim->PortPath(), firstNode);
+    KeptTerminal terminal(firstNode.string(), folder, pause, std::chrono::seconds(60),
+                          byId.string());
     terminal.panel.Connect();
     terminal.sampling.Start();
     terminal.sampling.Tick();
-    sim.reset();
+    Unplug(sim, firstNode);
     terminal.sampling.Tick();
     ASSERT_TRUE(terminal.panel.Keeper().IsLost());
-    // Pseudo-terminals nobody answers on take the device number the simulator had (and any free
-    // number below it, which the kernel hands out first), so the simulator comes back as
-    // another device, and the old name leads to a silent one.
-    std::vector<int> squatters;
-    while (squatters.size() < 64) {
-        const int squatter = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(squatter, 0);
-        squatters.push_back(squatter);
-        const char* name = ::ptsname(squatter);
-        if (name != nullptr && device == name) break;
-    }
+    terminal.panel.RetryLink();  // neither name leads anywhere yet
+    ASSERT_TRUE(terminal.panel.Keeper().IsLost());
     sim = std::make_unique<SimProcess>(SimArgs(stable));
-    ASSERT_NE(sim->PortPath(), device);
-    const bool back = terminal.RetryUntilBack(milliseconds(10'000));
-    for (const int squatter : squatters)
-        ::close(squatter);
-    ASSERT_TRUE(back);
+    ASSERT_FALSE(sim->PortPath().empty());
+    fs::create_symlink(sim->PortPath(), secondNode);
+    ASSERT_TRUE(terminal.RetryUntilBack(milliseconds(10'000)));
     terminal.sampling.Tick();
     terminal.panel.Report(RunEvent::Plain(RunEventKind::End));
     const RecordedFile file = RecordedFile::Only(folder);
