@@ -306,6 +306,7 @@ TEST_F(ReconnectEndToEnd, ThePortBackUnderAnotherNameIsReachedThroughItsStableLi
     terminal.sampling.Start();
     terminal.sampling.Tick();
     Unplug(sim, firstNode);
+    fs::remove(stable);  // the system takes the stable link away with the node
     terminal.sampling.Tick();
     ASSERT_TRUE(terminal.panel.Keeper().IsLost());
     terminal.panel.RetryLink();  // neither name leads anywhere yet
