@@ -17,7 +17,7 @@ RunSamples SamplesOf(const RunTimeline& timeline, const RunColumns& columns) {
     for (std::size_t k = 0; k < n; ++k) {
         for (; read < reads.size() && reads[read].position <= k; ++read) {
             run.settings.push_back(SettingsOf(reads[read].read));
-            if (reads[read].savedAt) run.saves.push_back(*reads[read].savedAt);
+            if (reads[read].takenAt) run.saves.push_back(*reads[read].takenAt);
         }
         run.settingsIndex.push_back(run.settings.size() - 1);
         run.seconds.push_back(timeline.Times().TimeAt(k));

@@ -79,14 +79,13 @@ void RunTimeline::Reported(const ParamsRead& read, bool saved, double sinceSetPo
     if (saved && m_texts) Mark(TimelineMarker::Kind::Save, SaveLabel(*m_texts, texts));
     // The clock is read once per save, as before the reads were kept: a test's clock moves on
     // with each reading.
-    std::optional<double> savedAt;
+    std::optional<double> takenAt;
     if (saved && m_reference && reference) {
-        savedAt = m_clock.Seconds();
-        const double taken = *savedAt - std::max(sinceSetPointTaken, 0.0);
-        m_steps.Change(next, taken, m_reference->setPoint, reference->setPoint);
+        takenAt = m_clock.Seconds() - std::max(sinceSetPointTaken, 0.0);
+        m_steps.Change(next, *takenAt, m_reference->setPoint, reference->setPoint);
     }
     m_setPoints.Set(next, reference);
-    m_reads.push_back({next, savedAt, read, saved});
+    m_reads.push_back({next, takenAt, read, saved});
     m_texts = texts;
     m_reference = reference;
 }
@@ -110,7 +109,7 @@ void RunTimeline::Cleared() {
     ReportedValues inForce = std::move(m_reads.back());
     inForce.position = 0;
     inForce.saved = false;
-    inForce.savedAt.reset();
+    inForce.takenAt.reset();
     m_reads.assign(1, std::move(inForce));
 }
 

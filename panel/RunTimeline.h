@@ -32,9 +32,10 @@ struct TimelineMarker {
 /// sample `position` on.
 struct ReportedValues {
     std::size_t position = 0;
-    /// When a save's report came, on the run's clock; nothing for a save whose set points are not
+    /// When the regulator took a save's set point (SET_T's OK!, before the rest of the save),
+    /// on the run's clock: where its step starts. Nothing for a save whose set points are not
     /// numbers (no step to time) and for the other reads.
-    std::optional<double> savedAt;
+    std::optional<double> takenAt;
     ParamsRead read;
     bool saved = false;
 };

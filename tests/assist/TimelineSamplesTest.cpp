@@ -48,13 +48,17 @@ struct ShownRun {
 };
 
 // Feeds `run` (one set point change) with the connection before it and the change's SAVE
-// reported between the two samples it falls between.
-void Feed(ShownRun& shown, const RunSamples& run, double saveSeconds) {
+// reported between the two samples it falls between, at `saveSeconds`, the regulator having
+// taken the set point `sinceTaken` seconds before.
+void Feed(ShownRun& shown, const RunSamples& run, double saveSeconds, double sinceTaken = 0) {
     const RegulatorSettings& s = run.settings.front();
     shown.Report(RunEvent::Connected("/dev/ttyUSB0", ReadOf(s, run.setPoint.front())), -1);
     for (std::size_t k = 0; k < run.Size(); ++k) {
-        if (k > 0 && run.setPoint[k] != run.setPoint[k - 1])
-            shown.Report(RunEvent::Save({}, ReadOf(s, run.setPoint[k])), saveSeconds);
+        if (k > 0 && run.setPoint[k] != run.setPoint[k - 1]) {
+            RunEvent save = RunEvent::Save({}, ReadOf(s, run.setPoint[k]));
+            save.sinceSetPointTaken = sinceTaken;
+            shown.Report(save, saveSeconds);
+        }
         shown.Sample(run, k);
     }
 }
@@ -93,6 +97,25 @@ TEST(TimelineSamples, givesBackTheRunItsGraphsWereFedWith) {
     EXPECT_NEAR(m.gain, plan.oven.gain, 0.03 * plan.oven.gain);
     EXPECT_NEAR(m.lag, plan.oven.lag, 0.05 * plan.oven.lag);
     EXPECT_NEAR(m.deadTime, plan.oven.deadTime, std::max(0.4, 0.1 * plan.oven.deadTime));
+}
+
+// The save's report comes when all its commands are answered, seconds after SET_T's OK!; the
+// step the analysis reads starts at the OK!, as the step report's does and the recording's.
+TEST(TimelineSamples, timesASaveWhenTheRegulatorTookItsSetPointNotWhenTheSaveEnded) {
+    const test::RunPlan plan;
+    const RunSamples run = test::SimulateRun(plan);
+    const std::vector<StepSpan> steps = StepsOf(run);
+    ASSERT_EQ(steps.size(), 1u);
+    const double taken = run.seconds[steps[0].change] - 0.05;
+    ShownRun shown;
+    Feed(shown, run, taken + 2.4, 2.4);
+
+    const RunSamples back = SamplesOf(shown.timeline, shown.Columns());
+    ASSERT_EQ(back.saves.size(), 1u);
+    EXPECT_NEAR(back.saves[0], taken, 1e-9);
+    const std::vector<StepSpan> backSteps = StepsOf(back);
+    ASSERT_EQ(backSteps.size(), 1u);
+    EXPECT_NEAR(backSteps[0].changeSeconds, taken, SampleTimes::kDefaultTolerance);
 }
 
 // After CLEAR the graphs start at X 0 again: the values read before it are still in force, and
