@@ -48,6 +48,7 @@
 #include "FileRunRecorder.h"
 #include "GraphChart.h"
 #include "LargeBlock.h"
+#include "MallocCaches.h"
 #include "MessageService.h"
 #include "Pause.h"
 #include "PidtermApplication.h"
@@ -426,20 +427,6 @@ void ReportStepTracker(long samples) {
                 static_cast<double>(HeapBytes() - before) / static_cast<double>(samples));
 }
 
-// Blocks in malloc's per-thread caches count as in use, so that a part would be charged with what
-// an earlier one gave back: the program runs itself again without them.
-void WithoutMallocCaches(char** argv) {
-    constexpr std::string_view kOff = "glibc.malloc.tcache_count=0";
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables != nullptr && std::string_view(tunables).find(kOff) != std::string_view::npos)
-        return;
-    std::string value(kOff);
-    if (tunables != nullptr && *tunables != '\0') value = std::string(tunables) + ':' + value;
-    ::setenv("GLIBC_TUNABLES", value.c_str(), 1);
-    ::execv("/proc/self/exe", argv);
-    std::perror("fast_soak: running without malloc's caches");  // the parts blur, the total holds
-}
-
 long Argument(const char* text) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
@@ -451,7 +438,7 @@ long Argument(const char* text) {
 
 int main(int argc, char** argv) {
     using namespace pidterm;
-    WithoutMallocCaches(argv);
+    RunWithoutMallocCaches(argv, "fast_soak");  // the parts blur without it, the total holds
     const long samples = argc >= 2 ? Argument(argv[1]) : 1000000;
     const long renderEvery = argc >= 3 ? Argument(argv[2]) : 100;
     if (argc > 3 || samples <= 0 || renderEvery <= 0) {

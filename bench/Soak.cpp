@@ -4,9 +4,11 @@
 //
 // Usage: soak PORT MINUTES     (scripts/soak starts regulator-sim and passes its port)
 //
-// Exit code: 0 when every minute held at least 4.9 samples a second and the heap grew by no more
-// than the chart store's share and 30 % after the first minute, 3 when a minute was slower, 4 when
-// the heap grew more, 1 when the link was lost, 2 on a bad command line or a failed connection.
+// Exit code: 0 when every minute held at least 4.9 samples a second and, after the first minute,
+// the heap grew by no more than the chart stores took (their chunks' capacity and summary, as they
+// hold them) and 11,160 bytes per 1,000 samples for the rest (SoakMemoryVerdict.h); 3 when a minute
+// was slower, 4 when the heap grew more, 1 when the link was lost, 2 on a bad command line or a
+// failed connection.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -26,11 +28,14 @@
 #include "CommPortsList.h"
 #include "ExceptionDisplay.h"
 #include "GraphChart.h"
+#include "LargeBlock.h"
+#include "MallocCaches.h"
 #include "MessageService.h"
 #include "Pause.h"
 #include "PidtermApplication.h"
 #include "PortDiscovery.h"
 #include "ProcessEnd.h"
+#include "SoakMemoryVerdict.h"
 #include "StoreGraph.h"
 #include "SystemSerialChannel.h"
 #include "Unit1.h"
@@ -44,25 +49,27 @@ using Clock = std::chrono::steady_clock;
 
 // Sampling is meant to hold five samples a second; a minute below this fails the soak.
 constexpr double kLowestRate = 4.9;
-// What the chart store keeps per point and series: its Y and a share of its min/max summary.
-constexpr double kStoreBytesPerPoint = 9.3;
-constexpr int kSeries = 4;
-// How far the heap may grow beyond the store's share after the first minute.
-constexpr double kGrowthAllowance = 1.3;
-
 /// What the process holds at one moment.
 struct Memory {
     long long resident = 0;  ///< resident set, from /proc/self/statm
-    long long heap = 0;      ///< bytes in use from malloc (and so from new), mapped blocks included
+    /// Bytes in use from malloc (and so from new), its mapped blocks and the chart stores' large
+    /// blocks, which are mapped apart from malloc, included.
+    long long heap = 0;
+    long long stores = 0;  ///< of the heap, what the chart stores hold by their own count
+    long long times = 0;   ///< of the heap, what the run's sample times hold by their own count
 
-    static Memory Now() {
+    SoakMemory Heap() const { return {heap, stores, times}; }
+
+    static Memory Now(long long stores, long long times) {
         Memory m;
         std::ifstream statm("/proc/self/statm");
         long long size = 0, pages = 0;
         statm >> size >> pages;
         m.resident = pages * ::sysconf(_SC_PAGESIZE);
         const struct mallinfo2 info = ::mallinfo2();
-        m.heap = static_cast<long long>(info.uordblks + info.hblkhd);
+        m.heap = static_cast<long long>(info.uordblks + info.hblkhd + MappedLargeBlockBytes());
+        m.stores = stores;
+        m.times = times;
         return m;
     }
 };
@@ -110,7 +117,7 @@ public:
         m_minuteTimer.setTimerType(Qt::PreciseTimer);
         m_minuteTimer.setInterval(std::chrono::minutes(1));
         QObject::connect(&m_minuteTimer, &QTimer::timeout, [this] { EndOfMinute(); });
-        m_start = Memory::Now();
+        m_start = Now();
         m_minuteStart = Clock::now();
         m_form.Start_Button->click();
         m_minuteTimer.start();
@@ -128,6 +135,16 @@ public:
 private:
     long long Samples() const { return static_cast<long long>(m_tForm.Series1->Store().Size()); }
 
+    // The chart stores' and the sample times' own count of what they hold, as fast_soak takes it.
+    Memory Now() const {
+        long long stores = 0;
+        for (const GraphChart* chart : {m_tForm.Chart1, m_pidForm.Chart1}) {
+            for (const StoreGraph* series : chart->Series())
+                stores += static_cast<long long>(series->Store().MemoryBytes());
+        }
+        return Memory::Now(stores, static_cast<long long>(m_form.Timeline().Times().MemoryBytes()));
+    }
+
     void AfterTick() {
         // Queued behind the replots the new points asked for, so each grab paints fresh charts.
         QTimer::singleShot(0, &m_form, [this] {
@@ -143,10 +160,12 @@ private:
         const double rate = static_cast<double>(samples - m_minuteSamples) / seconds;
         m_lowestRate = std::min(m_lowestRate, rate);
         ++m_minute;
-        const Memory memory = Memory::Now();
-        std::printf("minute %3d: %.3f samples/s (%lld samples), resident %.2f MiB, heap %.2f MiB\n",
-                    m_minute, rate, samples - m_minuteSamples, Mib(memory.resident),
-                    Mib(memory.heap));
+        const Memory memory = Now();
+        std::printf(
+            "minute %3d: %.3f samples/s (%lld samples), resident %.2f MiB, heap %.3f MiB, of "
+            "it the chart stores %.3f MiB and the sample times %.3f MiB (%zu runs)\n",
+            m_minute, rate, samples - m_minuteSamples, Mib(memory.resident), Mib(memory.heap),
+            Mib(memory.stores), Mib(memory.times), m_form.Timeline().Times().RunCount());
         std::fflush(stdout);
         if (m_minute == 1) {
             m_afterFirstMinute = memory;
@@ -187,24 +206,35 @@ private:
         if (m_minutes >= 2) {
             const long long secondHalf = samples - m_atHalfSamples;
             std::printf(
-                "growth per 1,000 samples over the last %d min: resident %.0f bytes, heap %.0f\n",
+                "growth per 1,000 samples over the last %d min: resident %.0f bytes, heap %.0f, "
+                "the chart stores %.0f\n",
                 m_minutes - m_minutes / 2, PerThousand(m_atHalf.resident, end.resident, secondHalf),
-                PerThousand(m_atHalf.heap, end.heap, secondHalf));
+                PerThousand(m_atHalf.heap, end.heap, secondHalf),
+                PerThousand(m_atHalf.stores, end.stores, secondHalf));
         }
-        // The heap holds the store's summary but not its blocks of points, which are mapped apart
-        // in steps of 2 MiB, far too coarse for minutes of samples: the store's whole share is the
-        // limit of the heap alone, which leaves room for the rest.
-        const double store = kSeries * kStoreBytesPerPoint * 1000.0;
-        const double heap = PerThousand(m_afterFirstMinute.heap, end.heap, later);
-        m_heapHeld = m_minutes < 2 || heap <= kGrowthAllowance * store;
-        std::printf(
-            "goal: the chart store's %.0f bytes per 1,000 samples (%d series, about %.1f "
-            "bytes per point) and nothing more; heap growth after the first minute %.0f "
-            "(limit %.0f): %s\n",
-            store, kSeries, kStoreBytesPerPoint, heap, kGrowthAllowance * store,
-            m_heapHeld ? "held" : "NOT held");
-        std::fflush(stdout);
+        Judge(SoakMemoryVerdict(m_afterFirstMinute.Heap(), end.Heap(), later));
         QCoreApplication::exit(ExitCode());
+    }
+
+    // The stores' chunks double while a soak runs (512 points, 1,024, ... 65,536 a series) and
+    // the heap takes each doubling at once, as it takes the doublings of the sample times' runs,
+    // whose number follows the machine's load: counted as they hold them, both give the same
+    // verdict whether a doubling falls inside the run or not.
+    void Judge(const SoakMemoryVerdict& verdict) {
+        m_heapHeld = m_minutes < 2 || verdict.Held();
+        std::printf(
+            "memory, per 1,000 samples after the first minute: heap %.0f bytes, of it the chart "
+            "stores %.0f as they hold their points (their chunks' capacity and summary, as "
+            "fast_soak counts them), the sample times %.0f as they hold their runs, and the rest "
+            "%.0f\n",
+            verdict.HeapPerThousand(), verdict.StoresPerThousand(), verdict.TimesPerThousand(),
+            verdict.RestPerThousand());
+        std::printf(
+            "goal: the heap grows by what the chart stores and the sample times hold and nothing "
+            "more; the rest %.0f "
+            "(limit %lld, 30 %% of the stores' %lld at 9.3 bytes per point, 4 series): %s\n",
+            verdict.RestPerThousand(), SoakMemoryVerdict::kRestLimit,
+            SoakMemoryVerdict::kStoreShare, m_heapHeld ? "held" : "NOT held");
     }
 
     TForm1& m_form;
@@ -247,6 +277,7 @@ int Run(const ControlPanel::Services& services, ExceptionDisplay& display, const
 
 int main(int argc, char** argv) {
     using namespace pidterm;
+    RunWithoutMallocCaches(argv, "soak");
     const int minutes = argc == 3 ? std::atoi(argv[2]) : 0;
     if (minutes <= 0) {
         std::fprintf(stderr, "usage: soak PORT MINUTES\n");
