@@ -50,8 +50,10 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
     ThreadPause pause;
     ImmediateProcessEnd processEnd;
     const std::unique_ptr<SerialChannel> channel = MakeSystemSerialChannel();
-    const std::unique_ptr<RecordingFileSystem> recordingFiles = MakeSystemRecordingFileSystem();
-    SystemRecordingClock recordingClock;
+    // Never destroyed: a recorder that gave up waiting for a disk that stopped answering leaves
+    // its writer behind in them, and the process ends around it.
+    static RecordingFileSystem& recordingFiles = *MakeSystemRecordingFileSystem().release();
+    static SystemRecordingClock& recordingClock = *new SystemRecordingClock;
     FileDialogBoxService fileDialogs;
     DesktopFolderOpener folderOpener;
     QtSettingsStore settings;
@@ -63,7 +65,7 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
                                             folderOpener,
                                             settings,
                                             bandDialog,
-                                            *recordingFiles,
+                                            recordingFiles,
                                             recordingClock,
                                             RecordingsFolder(),
                                             SaveFolder::Documents()};

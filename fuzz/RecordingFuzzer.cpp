@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the recording reader as a file's content, split into pieces as block
 // reads would deliver them (the first byte picks the piece size). Whatever the bytes, the reader
-// must give either a message or a run whose series agree in size, whose events and set point
-// changes lie within it in order, and whose texts write back to what was read.
+// must give either a message or a run whose series agree in size, whose seconds never go back,
+// whose events and set point changes lie within it in order, and whose texts write back to what
+// was read.
 
 #include <algorithm>
 #include <cstdint>
@@ -27,6 +28,8 @@ void CheckRun(const RecordingLoad& load) {
           r.Integral().Size() == size && r.Differential().Size() == size);
     for (std::size_t i = 0; i < size; i += 97)
         Check(r.Temperature().XAt(i) == static_cast<double>(i));
+    for (std::size_t i = 1; i < size; ++i)
+        Check(r.Seconds().YAt(i) >= r.Seconds().YAt(i - 1));  // never back: no step shrinks
     std::size_t position = 0;
     for (const TimedRunEvent& e : r.Events()) {
         Check(e.position >= position && e.position <= size);

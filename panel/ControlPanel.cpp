@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "Latin1ToUtf8.h"
 
@@ -144,7 +145,9 @@ void ControlPanel::SetConnected(bool connected) {
 
 void ControlPanel::ShowMessage(const std::string& text, const std::string& caption) {
     if (m_attempting) return;  // a failed attempt is told by the notice's next attempt
-    m_services.messages.ShowMessage(Latin1ToUtf8(text), Latin1ToUtf8(caption));
+    std::string shown = Latin1ToUtf8(text);
+    if (!m_endNotice.empty()) shown += "\n\n" + std::exchange(m_endNotice, {});
+    m_services.messages.ShowMessage(shown, Latin1ToUtf8(caption));
 }
 
 void ControlPanel::StopSampling() {
@@ -187,12 +190,30 @@ void ControlPanel::Acknowledged(ParamField field) {
 
 // The recorder syncs its file at this event: the message and the process end come after, unless
 // the operator chose to keep the run. A refused value is not a lost link: the regulator answered.
+// Sampling stops and the port is closed before the recorder may wait for a stalled disk, so
+// another program can have the port meanwhile; the link stops and closes again, which does
+// nothing.
 void ControlPanel::LinkLost() {
     if (m_attempting) throw AttemptFailed{};
+    m_view.StopSamplingTimer();
+    m_services.channel.Close();
+    const std::string noticeBefore = m_notice;
     Report(RunEvent::Plain(RunEventKind::LinkLost));
-    if (m_refused || !m_connected || !m_keeper.Lost(Clock().Steady())) return;
+    if (m_refused || !m_connected || !m_keeper.Lost(Clock().Steady())) {
+        // The lost link's message says it too: with the process ending, no window shows it long.
+        if (m_notice != noticeBefore && !m_notice.empty()) m_endNotice = m_notice;
+        return;
+    }
     KeepRunAfterLoss();
     throw LinkDropped{};
+}
+
+void ControlPanel::End() {
+    m_services.channel.Close();
+    const std::string noticeBefore = m_notice;
+    Report(RunEvent::Plain(RunEventKind::End));
+    if (m_notice != noticeBefore && !m_notice.empty())
+        m_services.messages.ShowMessage(m_notice, "Record runs");
 }
 
 }  // namespace pidterm
@@ -240,11 +261,9 @@ RecordingClock& ControlPanel::Clock() {
     return m_services.clock != nullptr ? *m_services.clock : system;
 }
 
-// Sampling pauses and nothing can reach the closed port until the link is back: the parameter
-// and graph groups are disabled (STOP too: the way out is "Stop trying").
+// Sampling has paused and the port is closed (LinkLost); nothing can reach it until the link is
+// back: the parameter and graph groups are disabled (STOP too: the way out is "Stop trying").
 void ControlPanel::KeepRunAfterLoss() {
-    m_view.StopSamplingTimer();
-    m_services.channel.Close();
     m_view.SetGroupEnabled(ControlGroup::Parameters, false);
     m_view.SetGroupEnabled(ControlGroup::Graph, false);
     m_view.SetGroupEnabled(ControlGroup::Save, false);

@@ -92,9 +92,14 @@ public:
 
     /// Hands an event to the timeline and the recorder, and shows the recording notice when it
     /// changed. The panel
-    /// reports the connection, saves, refusals and the lost link itself; sampling and the
-    /// program's end are reported by their owners.
+    /// reports the connection, saves, refusals, the lost link and the program's end (End())
+    /// itself; sampling is reported by its owner.
     void Report(const RunEvent& event);
+
+    /// The program's end: closes the port, then reports END, for which the recorder may wait a
+    /// while for the disk. When the recorder's notice changed with it (the last rows may not be
+    /// on disk, recording failed), the operator is told in a box before the process ends.
+    void End();
 
     /// Shows the recorder's notice when it changed, as a sample or event does: for a change
     /// that comes between them (recording switched off).
@@ -157,6 +162,8 @@ private:
     // The nine texts of the last parameter read, in the order they were read.
     ParamsRead m_lastRead;
     std::string m_notice;
+    // The recorder's notice that came with a lost link, for the lost link's message.
+    std::string m_endNotice;
     // When the regulator acknowledged the set point of the save under way, on the timeline's
     // clock.
     std::optional<double> m_setPointTaken;

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -24,8 +22,12 @@ namespace pidterm {
 ///
 /// The writer hands queued rows to the operating system within kWritePeriod (events at once),
 /// so a killed process loses at most that much; it syncs as RecordingWriter says. A LINK_LOST
-/// or END returns only once everything before it and its own row are written and synced: the
-/// process ends after them.
+/// or END returns once everything before it and its own row are written and synced, or after
+/// `lastRowsWait` when the disk has not done so by then: the process ends after them, and a disk
+/// that stopped answering must not keep it alive. The notice then says the last rows may not be
+/// on disk, until the writer has caught up. The recorder's end waits as long at most, and not at
+/// all when a LINK_LOST or END already waited in vain; a writer still held by the disk is left
+/// to finish on its own, touching nothing of the recorder's owner but the services.
 ///
 /// The queue holds at most `queueCapacity` samples. A disk that keeps the writer from taking
 /// them for that long (minutes) stops recording with a notice, as a failing disk does; samples
@@ -36,6 +38,8 @@ namespace pidterm {
 /// and Path() may be called from any.
 class FileRunRecorder final : public RunRecorder, public RecorderSwitch {
 public:
+    /// The services must outlive the recorder; once it left a writer held by the disk behind,
+    /// they must live as long as the process (the writer may still be in them).
     struct Services {
         RecordingFileSystem& files;  ///< used on the writer thread only
         RecordingClock& clock;       ///< its time zone asked on the writer thread
@@ -45,14 +49,19 @@ public:
     static constexpr std::size_t kQueueCapacity = 4096;
     /// How long the writer may keep samples before it writes them.
     static constexpr std::chrono::milliseconds kWritePeriod{100};
+    /// How long a LINK_LOST or END, and the recorder's end, wait for the disk at most.
+    static constexpr std::chrono::milliseconds kLastRowsWait{2000};
     /// The notice's reason when the queue is full.
     static constexpr const char* kTooSlow = "the disk has not taken the rows for minutes";
 
-    /// Records into `folder` (UTF-8), which is made when the first recording begins. The
-    /// services must outlive the recorder.
+    /// Records into `folder` (UTF-8), which is made when the first recording begins. A
+    /// `lastRowsWait` of milliseconds::max() waits for ever: for a batch that no operator waits
+    /// for, whose file must be whole.
     FileRunRecorder(std::string folder, const Services& services,
-                    std::size_t queueCapacity = kQueueCapacity);
-    /// Waits for the writer to write what was queued, then ends it.
+                    std::size_t queueCapacity = kQueueCapacity,
+                    std::chrono::milliseconds lastRowsWait = kLastRowsWait);
+    /// Waits up to `lastRowsWait` for the writer to write what was queued, then ends it; a
+    /// writer the disk still holds then is left behind, and writes nothing more.
     ~FileRunRecorder() override;
     FileRunRecorder(const FileRunRecorder&) = delete;
     FileRunRecorder& operator=(const FileRunRecorder&) = delete;
@@ -71,8 +80,11 @@ public:
     const std::string& Folder() const { return m_folder; }
 
     /// Returns once everything handed over so far has been written (and synced where the
-    /// writer syncs).
+    /// writer syncs). Without a limit: for tests and benchmarks, never the window's thread.
     void WaitUntilWritten();
+
+    /// The same for at most `limit`: whether everything was written by then.
+    bool WaitUntilWritten(std::chrono::milliseconds limit);
 
     /// Whether a file is open and taking rows, as of the last thing written.
     bool Recording() const;
@@ -81,43 +93,21 @@ public:
     std::string Path() const;
 
 private:
-    enum class ItemKind : std::uint8_t { Sample, Event, Enable, Disable, GiveUp };
-
-    struct Item {
-        ItemKind kind = ItemKind::Sample;
-        RecordingWriter::Moment at;
-        RecordedSample sample;
-        std::unique_ptr<RunEvent> event;  // a sample's item stays small
-    };
+    struct Item;
+    // What the writer thread shares with the recorder: kept alive by the thread itself, so a
+    // writer left behind on a stalled disk never touches a recorder that is gone.
+    struct Shared;
 
     RecordingWriter::Moment Now();
     void Queue(Item item);
-    void Run();
-    void Handle(const Item& item);
-    void Publish();
+    void WaitForLastRows();
 
     std::string m_folder;
     RecordingClock& m_clock;
     const std::size_t m_capacity;
+    const std::chrono::milliseconds m_lastRowsWait;
     bool m_enabled = true;  // as the sampling thread last set it
-    RecordingWriter m_writer;
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;     // the writer waits on it
-    std::condition_variable m_written;  // WaitUntilWritten waits on it
-    std::deque<Item> m_queue;
-    bool m_urgent = false;    // the writer is to write at once
-    bool m_stopping = false;  // the writer is to write the rest and end
-    bool m_dropping = false;  // samples are dropped until the writer gave up the file
-    std::uint64_t m_queued = 0;
-    std::uint64_t m_done = 0;
-    // The writer's notice is not shown until it has handled this item: until then the notice
-    // is the one the sampling thread set (none after switching off, or the full queue's).
-    std::uint64_t m_ownNoticeAfter = 0;
-    std::string m_notice;
-    std::string m_path;
-    bool m_recording = false;
-
+    std::shared_ptr<Shared> m_shared;
     std::thread m_thread;  // last: started once everything it uses exists
 };
 

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +17,17 @@ namespace {
 
 std::string Reason(int error) {
     return std::generic_category().message(error);
+}
+
+// Why a path that is not a regular file is not read, naming what it is.
+std::string NotAFile(mode_t mode) {
+    const char* what = "not a regular file";
+    if (S_ISFIFO(mode)) what = "a named pipe (FIFO), not a file";
+    if (S_ISCHR(mode)) what = "a character device, not a file";
+    if (S_ISBLK(mode)) what = "a block device, not a file";
+    if (S_ISSOCK(mode)) what = "a socket, not a file";
+    if (S_ISDIR(mode)) what = "a folder, not a file";
+    return std::string("it is ") + what;
 }
 
 std::filesystem::path Utf8Path(const std::string& text) {
@@ -99,13 +111,28 @@ public:
         return {std::make_unique<PosixRecordingFile>(fd), false, {}};
     }
 
+    // Only a regular file: a FIFO would block the open until a writer came, and a device or a
+    // FIFO would be read for ever. Opened without blocking, to ask what it is first.
     Opened OpenToRead(const std::string& path) override {
-        const int fd = ::open(Utf8Path(path).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return {nullptr, Reason(errno)};
+        const std::string native = Utf8Path(path).string();
+        const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            struct stat what {};
+            // A socket cannot be opened at all: say what it is rather than "No such device".
+            if (error == ENXIO && ::stat(native.c_str(), &what) == 0)
+                return {nullptr, NotAFile(what.st_mode)};
+            return {nullptr, Reason(error)};
+        }
+        auto source = std::make_unique<PosixRecordingSource>(fd);
+        struct stat what {};
+        if (::fstat(fd, &what) != 0) return {nullptr, Reason(errno)};
+        if (!S_ISREG(what.st_mode)) return {nullptr, NotAFile(what.st_mode)};
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 #ifdef POSIX_FADV_SEQUENTIAL
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: read ahead further
 #endif
-        return {std::make_unique<PosixRecordingSource>(fd), {}};
+        return {std::move(source), {}};
     }
 
 private:

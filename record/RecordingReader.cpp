@@ -258,7 +258,8 @@ bool RecordingReader::QuickSample(std::string_view line) {
     const char* const end = line.data() + line.size();
     double values[kSeries];
     const char* p = NumberField(line.data() + kTime + 1, end, values[0]);
-    if (p != nullptr && std::fabs(values[0]) > kMaxSeconds) return false;
+    if (p != nullptr && (std::fabs(values[0]) > kMaxSeconds || values[0] < m_lastSeconds))
+        return false;
     if (p != nullptr) p = IntegerField(p, end);
     for (std::size_t i = 1; i < kSeries && p != nullptr; ++i)
         p = NumberField(p, end, values[i]);
@@ -274,6 +275,7 @@ bool RecordingReader::QuickSample(std::string_view line) {
 }
 
 void RecordingReader::Take(const double* values) {
+    m_lastSeconds = values[0];
     for (std::size_t i = 0; i < kSeries; ++i)
         m_batch[i * kBatchRows + m_batched] = values[i];
     ++m_samples;
@@ -286,7 +288,9 @@ const char* RecordingReader::Sample(const Row& row) {
     const std::optional<RunTime> time = RecordingTime::Parse(f[0]);
     if (!time) return kFieldNames[0];
     double values[kSeries];
-    if (!ParseNumber(f[1], values[0]) || std::fabs(values[0]) > kMaxSeconds) {
+    // Seconds that go back would fold the run onto itself and shorten a step: such a row is bad.
+    if (!ParseNumber(f[1], values[0]) || std::fabs(values[0]) > kMaxSeconds ||
+        (m_samples > 0 && values[0] < m_lastSeconds)) {
         return kFieldNames[1];
     }
     std::int64_t sampleNumber = 0;

@@ -32,9 +32,9 @@ struct RecordingLoad {
 /// field is parsed by hand; the values go into the series a batch at a time.
 ///
 /// Whatever the bytes, it never fails otherwise than by saying so: a file whose first line is
-/// not a recording's header is refused, a row with a bad field (or too few or too many fields)
-/// is left out and counted, and a last line without its line end, which may be a row cut in
-/// half, is left out and reported.
+/// not a recording's header is refused, a row with a bad field (or too few or too many fields,
+/// or seconds before those of the sample row before it) is left out and counted, and a last line
+/// without its line end, which may be a row cut in half, is left out and reported.
 class RecordingReader {
 public:
     /// `name` stands for the file in the messages.
@@ -79,6 +79,7 @@ private:
     bool m_overlong = false;
 
     std::size_t m_samples = 0;          // accepted sample rows; the position of the next one
+    double m_lastSeconds = 0;           // of the last accepted sample: no later one may go back
     std::unique_ptr<double[]> m_batch;  // the rows not yet in the series, series by series
     std::size_t m_batched = 0;
     std::string m_setPointField;  // as the last accepted sample's row held them

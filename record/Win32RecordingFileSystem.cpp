@@ -122,7 +122,12 @@ public:
             wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (handle == INVALID_HANDLE_VALUE) return {nullptr, Reason(GetLastError())};
-        return {std::make_unique<Win32RecordingSource>(handle), {}};
+        auto source = std::make_unique<Win32RecordingSource>(handle);
+        // Only a file on a disk: a pipe or a device (CON, NUL, a COM port) would be read for
+        // ever or block.
+        if (GetFileType(handle) != FILE_TYPE_DISK)
+            return {nullptr, "it is a device or a pipe, not a file"};
+        return {std::move(source), {}};
     }
 };
 

@@ -105,10 +105,11 @@ public:
           m_files(m_result.recording) {
         if (options.keepRecording) {
             // A batch hands rows over far faster than real time: its queue takes them all
-            // instead of giving the recording up as a stalled disk would make it.
+            // instead of giving the recording up as a stalled disk would make it, and its END
+            // waits for all of them, however long that takes.
             m_recorder = std::make_unique<FileRunRecorder>(
                 "batch", FileRunRecorder::Services{m_files, m_clock},
-                std::numeric_limits<std::size_t>::max());
+                std::numeric_limits<std::size_t>::max(), std::chrono::milliseconds::max());
         }
     }
 

@@ -213,8 +213,10 @@ std::map<ParamField, std::string> SavedFirst(std::size_t n) {
     return held;
 }
 
+// The port is closed before the recorder may wait for the disk and the message comes; the
+// link's own stop and close after the message find nothing left to do.
 const std::string kLost =
-    "timer-stop|message:The communication is lost!/Commincation Error!|close|";
+    "timer-stop|close|timer-stop|message:The communication is lost!/Commincation Error!|close|";
 const std::string kCannotConnect =
     "message:Cann't communicate with device/Commincation Error!|close|";
 
@@ -411,7 +413,7 @@ TEST_P(FaultEndToEnd, EndsAsTheLinkRulesSayAndPlotsOnlyTheGoodSamples) {
     }
     if (row.endsTheProcess) {
         EXPECT_EQ(exitCode, 1);
-        // The message is shown, and only then the port closed and the process ended; no command
+        // The port is closed, the message shown, and only then the process ended; no command
         // follows the one whose answer broke.
         EXPECT_TRUE(events.ends_with(row.shows));
         const std::size_t lastWrite = events.rfind("write:");

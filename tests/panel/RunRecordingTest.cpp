@@ -105,6 +105,77 @@ TEST_F(RunRecording, ALinkLostWhileSamplingKeepsEveryPlottedSampleAndRecordsTheL
     EXPECT_EQ(recorder.samples.size(), temperature.points.size());
 }
 
+constexpr const char* kLastRowsMissing =
+    "Recording stopped: cannot write /rec/x.csv: the disk has not taken the last rows within 2 s; "
+    "they may be missing";
+
+// The recorder may wait for a disk that has stopped answering: the port is closed before, so
+// another program can have it, and what the disk did not take is in the message, the last thing
+// the operator sees of the program.
+TEST_F(RunRecording, ALostLinkClosesThePortBeforeTheRecorderAndTheMessageSaysWhatTheDiskLacks) {
+    regulator.samples = {"21 8 1 2 3 ", "21 8 1 "};  // the second breaks off
+    recorder.noticeOn[RunEventKind::LinkLost] = kLastRowsMissing;
+    Connect(recorder);
+    sampling->Start();
+    sampling->Tick();
+    const std::size_t from = log.events.size();
+    EXPECT_THROW(sampling->Tick(), ProcessExited);
+
+    std::vector<std::string> ending;
+    for (std::size_t i = from; i < log.events.size(); ++i) {
+        const std::string& e = log.events[i];
+        if (e == "timer-stop" || e == "close" || e.starts_with("rec:") || e.starts_with("message:"))
+            ending.push_back(e);
+    }
+    // The link stops and closes again after the message, which does nothing.
+    EXPECT_EQ(ending,
+              (std::vector<std::string>{"timer-stop", "close", "rec:LINK_LOST", "timer-stop",
+                                        std::string("message:The communication is lost!\n\n") +
+                                            kLastRowsMissing + "/Commincation Error!",
+                                        "close"}));
+}
+
+// The program's end: the port closed, then END; a notice that came with it is told in a box, as
+// the windows are gone. A notice the operator has seen all along is not told again.
+TEST_F(RunRecording, TheEndClosesThePortFirstAndTellsANoticeThatCameWithIt) {
+    struct Row {
+        const char* name;
+        std::string before;  // the recorder's notice before END
+        std::string atEnd;   // and as END arrives
+        std::vector<std::string> seen;
+    };
+    const std::vector<Row> rows = {
+        {"written", "", "", {"close", "rec:END"}},
+        {"not written in time",
+         "",
+         kLastRowsMissing,
+         {"close", "rec:END", "notice:" + std::string(kLastRowsMissing),
+          "message:" + std::string(kLastRowsMissing) + "/Record runs"}},
+        {"failed before",
+         "Recording stopped: No space left on device",
+         "Recording stopped: No space left on device",
+         {"close", "rec:END"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeRunRecorder own(log);
+        Connect(own);
+        own.notice = row.before;
+        panel->ShowRecordingNotice();
+        own.noticeOn[RunEventKind::End] = row.atEnd;
+        const std::size_t from = log.events.size();
+        panel->End();
+        std::vector<std::string> seen;
+        for (std::size_t i = from; i < log.events.size(); ++i) {
+            const std::string& e = log.events[i];
+            if (e == "close" || e.starts_with("rec:") || e.starts_with("message:") ||
+                e.starts_with("notice:"))
+                seen.push_back(e);
+        }
+        EXPECT_EQ(seen, row.seen);
+    }
+}
+
 TEST_F(RunRecording, ARecordingNoticeIsShownOnceAndTakenAwayWhenTheRecorderDropsIt) {
     Connect(recorder);
     sampling->Start();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "FakeRecordingServices.h"
 #include "FileRunRecorder.h"
@@ -442,6 +443,52 @@ TEST_F(FileRunRecorderTest, SwitchingOffTakesTheNoticeAwayAtOnce) {
     recorder.WaitUntilWritten();
     EXPECT_EQ(recorder.Notice(), "");
     EXPECT_TRUE(files.files.empty());
+}
+
+// A disk whose sync does not return until the test lets it. The writer left behind on it is
+// still in it after the test, so it lives as long as the process.
+struct StalledDisk {
+    test::FakeRecordingClock clock;
+    test::FakeRecordingFileSystem files;
+    Gate gate{files, "Sync"};
+};
+
+StalledDisk& NewStalledDisk() {
+    static auto* const disks = new std::vector<std::unique_ptr<StalledDisk>>;
+    return *disks->emplace_back(std::make_unique<StalledDisk>());
+}
+
+// The wait is the recorder's to be given (2 s in the program): a short one here, and the notice
+// shows it was the wait that ended, with the sync still held.
+TEST_F(FileRunRecorderTest, ALostLinkAndTheEndGiveUpWaitingForADiskThatDoesNotAnswer) {
+    constexpr milliseconds kWait{20};
+    for (const RunEventKind kind : {RunEventKind::LinkLost, RunEventKind::End}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        StalledDisk& disk = NewStalledDisk();
+        auto own = std::make_unique<FileRunRecorder>(
+            "/rec", FileRunRecorder::Services{disk.files, disk.clock},
+            FileRunRecorder::kQueueCapacity, kWait);
+        own->AddEvent(RunEvent::Connected("/dev/ttyUSB0", Read("60", "10")));
+        own->AddEvent(RunEvent::Plain(RunEventKind::Start));
+        Hand(*own, disk.clock, 0, 3);
+        own->WaitUntilWritten();  // what is left is the sync that does not return
+        own->AddEvent(RunEvent::Plain(kind));
+        disk.gate.WaitUntilHeld();
+        EXPECT_EQ(own->Notice(),
+                  WithNativeSeparator("Recording stopped: cannot write "
+                                      "/rec/2026-12-13_14-05-09_ttyUSB0.csv: the disk has not "
+                                      "taken the last rows within 0.02 s; they may be missing"));
+        if (kind == RunEventKind::LinkLost) {
+            // A kept run goes on: once the disk has taken the rows the notice goes.
+            disk.gate.Open();
+            own->WaitUntilWritten();
+            EXPECT_EQ(own->Notice(), "");
+            EXPECT_TRUE(disk.files.Only().bytes.ends_with(",LINK_LOST\n"));
+            EXPECT_EQ(disk.files.Only().bytesSynced, disk.files.Only().bytes.size());
+        }
+        own.reset();  // with END's sync still held: the writer is left behind
+        disk.gate.Open();
+    }
 }
 
 }  // namespace

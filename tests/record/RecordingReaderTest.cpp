@@ -255,6 +255,21 @@ TEST(RecordingReader, RowsWithABadFieldAreLeftOutAndCounted) {
     }
 }
 
+// Seconds never go back in a recording: a row that goes back would fold the run onto itself and
+// make a step look shorter than it was, so it is a bad row, said as such. The same seconds twice
+// are not a step back.
+TEST(RecordingReader, SecondsThatGoBackAreABadRowNotAShorterRun) {
+    const RecordingLoad load =
+        Load(kHeader + SampleRow(0, 20) + SampleRow(1, 21) + SampleRow(2, 22) + SampleRow(1, 23) +
+             SampleRow(2, 24) + SampleRow(3, 25));
+    ASSERT_TRUE(load.recording);
+    EXPECT_EQ(load.skippedRows, 1u);
+    EXPECT_EQ(load.recording->Size(), 5u);
+    EXPECT_EQ(load.recording->Temperature().YAt(3), 24);
+    ASSERT_EQ(load.notes.size(), 1u);
+    EXPECT_NE(load.notes[0].find("line 5 (seconds)"), std::string::npos) << load.notes[0];
+}
+
 TEST(RecordingReader, TheMostSecondsARowMayStateStillGiveTheRunItsStart) {
     for (const char* seconds : {"1e+12", "-1e+12"}) {
         SCOPED_TRACE(seconds);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ public:
     std::vector<RecordedSample> samples;
     std::vector<RunEvent> events;
     std::string notice;
+    /// The notice taken on as an event of a kind arrives: a LINK_LOST or END the disk did not
+    /// take in time.
+    std::map<RunEventKind, std::string> noticeOn;
 
     void AddSample(const RecordedSample& sample) override {
         samples.push_back(sample);
@@ -25,6 +29,7 @@ public:
     void AddEvent(const RunEvent& event) override {
         events.push_back(event);
         m_log.Add(std::string("rec:") + Name(event.kind));
+        if (noticeOn.count(event.kind) != 0) notice = noticeOn.at(event.kind);
     }
     std::string Notice() const override { return notice; }
 

@@ -59,7 +59,7 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
 
     form.show();
     const int code = QApplication::exec();
-    form.Panel().Report(RunEvent::Plain(RunEventKind::End));
+    form.Panel().End();
     return code;
 }
 
