@@ -101,7 +101,8 @@ public:
     void ShowRecordingNotice();
 
     /// What a lost link does: by default the message and the end; with `reconnect` the run is
-    /// kept while the port is tried again every second, for at most `giveUpAfter`.
+    /// kept while the port is tried again every second, for at most `giveUpAfter`. A change made
+    /// during a loss applies from the next loss.
     void SetLinkKeeping(const LinkKeeper::Settings& settings) { m_keeper.SetSettings(settings); }
     const LinkKeeper& Keeper() const { return m_keeper; }
 

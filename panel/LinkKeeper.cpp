@@ -6,13 +6,14 @@ bool LinkKeeper::Lost(Time now) {
     if (!m_settings.reconnect || m_state != State::Connected) return false;
     m_state = State::Lost;
     m_lostAt = now;
+    m_giveUpAfter = m_settings.giveUpAfter;
     m_attempts = 0;
     return true;
 }
 
 LinkKeeper::Action LinkKeeper::Tick(Time now) {
     if (!IsLost()) return Action::None;
-    if (now - m_lostAt >= m_settings.giveUpAfter) {
+    if (now - m_lostAt >= m_giveUpAfter) {
         m_state = State::GivenUp;
         return Action::GiveUp;
     }

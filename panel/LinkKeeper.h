@@ -36,7 +36,8 @@ public:
     static constexpr std::chrono::seconds kRetryInterval{1};
 
     const Settings& GetSettings() const { return m_settings; }
-    /// Takes effect at the next loss; one under way keeps going until it ends.
+    /// Takes effect at the next loss; one under way keeps going until it ends, with the time
+    /// allowed when it began.
     void SetSettings(const Settings& settings) { m_settings = settings; }
 
     State GetState() const { return m_state; }
@@ -68,6 +69,8 @@ public:
 
 private:
     Settings m_settings;
+    // The time allowed for the loss under way, as the settings gave it at the loss.
+    std::chrono::seconds m_giveUpAfter{0};
     State m_state = State::Connected;
     Time m_lostAt{};
     Time m_lastAttempt{};

@@ -50,12 +50,13 @@ enum class Do {
     Wait,           // the clock moves on `ms`
     Retry,          // the retry timer ticks
     StopTrying,     // the operator presses "Stop trying"
+    ChooseGiveUp,   // the operator chooses to give up after `ms`
 };
 
 struct Step {
     Do what;
     State after;  // the link's state once the step is done
-    int ms = 0;   // Wait: how long
+    int ms = 0;   // Wait, ChooseGiveUp: how long
 };
 
 struct Row {
@@ -117,6 +118,10 @@ protected:
                 break;
             case Do::StopTrying:
                 panel->StopTrying();
+                break;
+            case Do::ChooseGiveUp:
+                panel->SetLinkKeeping({true, std::chrono::duration_cast<std::chrono::seconds>(
+                                                 milliseconds(step.ms))});
                 break;
         }
     }
@@ -213,6 +218,25 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
          1,
          {"CONNECTED", "START", "LINK_LOST"},
          2},
+        {"a give-up time chosen during a loss applies from the next loss",
+         {{Do::HangUp, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::ChooseGiveUp, State::Retrying, 60'000},
+          {Do::Wait, State::Retrying, 300'000},
+          {Do::Retry, State::Retrying},
+          {Do::Return, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
+          {Do::Retry, State::Connected},
+          {Do::Drop, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::Wait, State::Retrying, 59'999},
+          {Do::Retry, State::Retrying},
+          {Do::Wait, State::Retrying, 1},
+          {Do::Retry, State::GivenUp}},
+         1,
+         {"CONNECTED", "START", "LINK_LOST", "RECONNECTED", "START", "LINK_LOST"}},
         {"Stop trying: the message and the end",
          {{Do::HangUp, State::Connected},
           {Do::Sample, State::Lost},
