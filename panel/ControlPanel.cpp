@@ -249,6 +249,7 @@ void ControlPanel::KeepRunAfterLoss() {
     m_view.SetGroupEnabled(ControlGroup::Graph, false);
     m_view.SetGroupEnabled(ControlGroup::Save, false);
     m_lostAtText = TimeOfDay(Clock(), Clock().Wall());
+    m_anotherDevice = false;
     PublishLinkNotice();
     m_view.SetRetryTimer(true);
 }
@@ -256,7 +257,9 @@ void ControlPanel::KeepRunAfterLoss() {
 void ControlPanel::PublishLinkNotice() {
     std::string notice = "Link lost at " + m_lostAtText + " \u2014 reconnecting";
     if (m_keeper.Attempts() > 0) notice += " (attempt " + std::to_string(m_keeper.Attempts()) + ")";
-    m_view.ShowLinkNotice(notice + "\u2026", true);
+    notice += "\u2026";
+    if (m_anotherDevice) notice += " (another device is on " + m_portName + ")";
+    m_view.ShowLinkNotice(notice, true);
 }
 
 void ControlPanel::RetryLink() {
@@ -268,18 +271,19 @@ void ControlPanel::RetryLink() {
         case LinkKeeper::Action::Attempt:
             break;
     }
+    // The same name, or the stable link when the device went elsewhere; never a name that now
+    // leads to another device.
+    const ReconnectPort port = ChooseReconnectPort(m_stableLink, m_portName);
+    m_anotherDevice = port.anotherDevice;
     PublishLinkNotice();
-    // The same name first; the stable link only when it now leads to another device, as a
-    // re-plugged adapter's does.
-    std::string reconnected;
-    if (TryPort(m_portName)) {
-        reconnected = m_portName;
-    } else if (!m_stableLink.empty() && LeadsElsewhere(m_stableLink, m_portName) &&
-               TryPort(m_stableLink)) {
-        reconnected = m_stableLink;
+    bool reconnected = !port.name.empty() && TryPort(port.name);
+    if (reconnected && !m_stableLink.empty() && !SameDevice(m_stableLink, port.name)) {
+        // The names moved while the attempt ran: what answered may be another device.
+        m_services.channel.Close();
+        reconnected = false;
     }
-    m_keeper.AttemptEnded(!reconnected.empty());
-    if (!reconnected.empty()) Resume(reconnected);
+    m_keeper.AttemptEnded(reconnected);
+    if (reconnected) Resume(port.name);
 }
 
 // Open, configure, handshake and GET_ALL_PARAMS, as connecting does, without a box or a field

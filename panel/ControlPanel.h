@@ -109,7 +109,9 @@ public:
     /// While a kept link is lost, called several times a second (ControlPanelView::SetRetryTimer;
     /// a call a little before an attempt is due makes none, and the attempt waits for the next
     /// call): tries the port again when an attempt is due (open, configure, handshake,
-    /// GET_ALL_PARAMS, then the port's stable link if it now leads elsewhere); once it answers,
+    /// GET_ALL_PARAMS). Where the port had a stable link at connecting, only a name that leads to
+    /// the link's device is tried: the port's own while it does, else the link, and the notice
+    /// says when another device took the port's name; once it answers,
     /// the fields show what the regulator holds, what changed is told, and sampling goes on if it
     /// ran. When the time allowed has run out, the lost link's message follows and the process
     /// ends.
@@ -164,14 +166,15 @@ private:
 
     // The lost link kept, when the operator chose so.
     LinkKeeper m_keeper;
-    bool m_sampling = false;    // START reported and no STOP since
-    bool m_refused = false;     // a refused value: the loss that follows is never kept
-    bool m_attempting = false;  // a reconnect attempt runs: no box, the values are held back
-    std::string m_portName;     // as connected
-    std::string m_stableLink;   // the port's stable link at connecting; empty for none
-    ParamsRead m_knownRead;     // the ten values of the last read the run took in
-    ParamsRead m_attemptRead;   // the values an attempt read
-    std::string m_lostAtText;   // the time of day of the loss, HH:MM:SS
+    bool m_sampling = false;       // START reported and no STOP since
+    bool m_refused = false;        // a refused value: the loss that follows is never kept
+    bool m_attempting = false;     // a reconnect attempt runs: no box, the values are held back
+    std::string m_portName;        // as connected
+    std::string m_stableLink;      // the port's stable link at connecting; empty for none
+    bool m_anotherDevice = false;  // the port's name leads to a device not the stable link's
+    ParamsRead m_knownRead;        // the ten values of the last read the run took in
+    ParamsRead m_attemptRead;      // the values an attempt read
+    std::string m_lostAtText;      // the time of day of the loss, HH:MM:SS
 };
 
 }  // namespace pidterm

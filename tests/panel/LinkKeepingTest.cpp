@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "LinkKeeper.h"
 #include "PanelRig.h"
 #include "RunTimeline.h"
+#include "TempFolder.h"
 
 namespace pidterm::test {
 namespace {
@@ -51,6 +54,10 @@ enum class Do {
     Retry,          // the retry timer ticks
     StopTrying,     // the operator presses "Stop trying"
     ChooseGiveUp,   // the operator chooses to give up after `ms`
+    // With a stable link: the adapter is pulled, its link goes with it, and another adapter takes
+    // the port's name; whatever is opened answers as the regulator.
+    AnotherDevice,
+    OwnDeviceBack,  // ... the adapter comes back under a new name, which its link leads to
 };
 
 struct Step {
@@ -65,12 +72,23 @@ struct Row {
     std::optional<int> exitCode;        // the process ended, with this code
     std::vector<std::string> recorded;  // the recorder's events, in order
     int attempts = -1;                  // the attempts made, when it matters
+    bool stableLink = false;  // the port is a node in a folder of its own, with a stable link
+    // With a stable link: the port's name ("node") or the link ("link") the link came back on.
+    std::string backOn = {};
 };
 
 class LinkKeeping : public testing::Test, protected PanelRig {
 protected:
-    void Connect() {
-        MakePanel({.recorder = &recorder, .clock = &clock, .stableLinkFolder = ""});
+    void Connect(bool withStableLink = false) {
+        if (withStableLink) {
+            MakeNodes();
+            MakePanel({.recorder = &recorder,
+                       .clock = &clock,
+                       .stableLinkFolder = byId.string(),
+                       .port = node.string()});
+        } else {
+            MakePanel({.recorder = &recorder, .clock = &clock, .stableLinkFolder = ""});
+        }
         panel->SetLinkKeeping({true, std::chrono::seconds(600)});
         StartAndConnect();
         sampling->Start();
@@ -119,6 +137,16 @@ protected:
             case Do::StopTrying:
                 panel->StopTrying();
                 break;
+            case Do::AnotherDevice:
+                std::filesystem::remove(stable);
+                std::filesystem::remove(node);
+                std::filesystem::create_symlink(temp.Path() / "other-adapter", node);
+                channel.openResult = SerialChannel::OpenResult::Opened;
+                regulator.AttachTo(channel);
+                break;
+            case Do::OwnDeviceBack:
+                std::filesystem::create_symlink(temp.Path() / "adapter-again", stable);
+                break;
             case Do::ChooseGiveUp:
                 panel->SetLinkKeeping({true, std::chrono::duration_cast<std::chrono::seconds>(
                                                  milliseconds(step.ms))});
@@ -140,8 +168,27 @@ protected:
         return seen;
     }
 
+    // The nodes the adapters come as, the port's name (a link to the first) and the stable link
+    // that leads to the same node.
+    void MakeNodes() {
+        std::filesystem::remove_all(temp.Path());
+        std::filesystem::create_directories(byId);
+        for (const char* adapter : {"adapter", "other-adapter", "adapter-again"})
+            temp.WriteFile(adapter, "");
+        std::filesystem::create_symlink(temp.Path() / "adapter", node);
+        std::filesystem::create_symlink(temp.Path() / "adapter", stable);
+    }
+
+    std::string RowPort(const std::string& which) const {
+        return which == "link" ? stable.string() : which == "node" ? node.string() : which;
+    }
+
     FakeRunRecorder recorder{log};
     StillClock clock;
+    TempFolder temp;
+    const std::filesystem::path byId = temp.Path() / "by-id";
+    const std::filesystem::path stable = byId / "usb-Vorlix_Regulator_0001-if00";
+    const std::filesystem::path node = temp.Path() / "ttyUSB0";
 };
 
 // Every run starts connected and sampling, with one sample taken (CONNECTED, START, a sample).
@@ -245,6 +292,33 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
          1,
          {"CONNECTED", "START", "LINK_LOST"},
          1},
+        {"with a stable link, the port's name still leading to its device is tried as before",
+         {{Do::HangUp, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::Return, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
+          {Do::Retry, State::Connected}},
+         std::nullopt,
+         kept,
+         2,
+         true,
+         "node"},
+        {"another device on the port's name is never taken, however it answers; the own one is",
+         {{Do::Drop, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::AnotherDevice, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
+          {Do::Retry, State::Retrying},
+          {Do::OwnDeviceBack, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
+          {Do::Retry, State::Connected}},
+         std::nullopt,
+         kept,
+         3,
+         true,
+         "link"},
         {"Stop trying while connected does nothing",
          {{Do::StopTrying, State::Connected}, {Do::Sample, State::Connected}},
          std::nullopt,
@@ -256,7 +330,8 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
         recorder.events.clear();
         channel.openResult = SerialChannel::OpenResult::Opened;
         regulator = FakeRegulator();
-        Connect();
+        view.linkNotices.clear();
+        Connect(row.stableLink);
         // A save needs sampling stopped, as the panel's buttons have it.
         bool saves = false;
         for (const Step& step : row.steps)
@@ -285,6 +360,15 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
         if (row.attempts >= 0) {
             EXPECT_EQ(panel->Keeper().Attempts(), row.attempts);
         }
+        if (!row.backOn.empty()) {
+            EXPECT_EQ(recorder.events.at(3).port, RowPort(row.backOn));
+        }
+        // Told while another device is on the name, and no more once the link is back.
+        const std::string another = "(another device is on " + node.string() + ")";
+        const auto told = std::count_if(
+            view.linkNotices.begin(), view.linkNotices.end(),
+            [&](const std::string& notice) { return notice.find(another) != std::string::npos; });
+        EXPECT_EQ(told, row.backOn == "link" ? 3 : 0);
         panel.reset();
         sampling.reset();
     }
