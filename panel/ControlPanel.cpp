@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "Latin1ToUtf8.h"
 
@@ -45,6 +46,8 @@ void ControlPanel::Save() {
     ParamsSent sent;
     for (std::size_t i = 0; i < kSaveOrder.size(); ++i)
         sent[i] = GetField(kSaveOrder[i].field);
+    m_saveSent = sent;
+    m_saveAcknowledged = 0;
     m_setPointTaken.reset();
     try {
         m_protocol.SaveParams();
@@ -181,6 +184,7 @@ void ControlPanel::Refused(const std::string& keyword, const std::string& value,
 }
 
 void ControlPanel::Acknowledged(ParamField field) {
+    if (m_saving) ++m_saveAcknowledged;
     if (field != ParamField::T || m_services.timeline == nullptr) return;
     m_setPointTaken = m_services.timeline->Clock().Seconds();
 }
@@ -189,8 +193,14 @@ void ControlPanel::Acknowledged(ParamField field) {
 // the operator chose to keep the run. A refused value is not a lost link: the regulator answered.
 void ControlPanel::LinkLost() {
     if (m_attempting) throw AttemptFailed{};
+    const bool kept = !m_refused && m_connected && m_keeper.Lost(Clock().Steady());
+    if (kept && m_saving) {
+        // Before the loss, whose sync takes it to the disk too: the run may never come back.
+        m_cutSave = RunEvent::SaveCut(m_saveSent, m_saveAcknowledged);
+        Report(*m_cutSave);
+    }
     Report(RunEvent::Plain(RunEventKind::LinkLost));
-    if (m_refused || !m_connected || !m_keeper.Lost(Clock().Steady())) return;
+    if (!kept) return;
     KeepRunAfterLoss();
     throw LinkDropped{};
 }
@@ -322,6 +332,25 @@ void ControlPanel::Resume(const std::string& port) {
         m_view.StartSamplingTimer();
         Report(RunEvent::Plain(RunEventKind::Start));
     }
+    if (m_cutSave) TellCutSave();
+}
+
+// Last, once the run goes on: the box waits for the operator, the sampling does not.
+void ControlPanel::TellCutSave() {
+    const RunEvent cut = *std::exchange(m_cutSave, std::nullopt);
+    std::string reached;
+    std::string notReached;
+    for (std::size_t i = 0; i < kSaveOrder.size(); ++i) {
+        std::string& list = i < cut.acknowledged ? reached : notReached;
+        if (!list.empty()) list += ", ";
+        list += std::string(kSaveOrder[i].keyword) + " " +
+                (cut.sent[i].empty() ? std::string("(empty)") : Latin1ToUtf8(cut.sent[i]));
+    }
+    std::string text = "The link was lost during the save, which was not completed.\n";
+    text += "Acknowledged by the regulator: " + (reached.empty() ? "none" : reached) + ".\n";
+    text += "Not acknowledged: " + (notReached.empty() ? "none" : notReached) + ".\n";
+    text += "The fields show what the regulator holds now.";
+    m_services.messages.ShowMessage(text, "Save cut off");
 }
 
 void ControlPanel::StopTrying() {

@@ -113,8 +113,9 @@ public:
     /// the link's device is tried: the port's own while it does, else the link, and the notice
     /// says when another device took the port's name; once it answers,
     /// the fields show what the regulator holds, what changed is told, and sampling goes on if it
-    /// ran. When the time allowed has run out, the lost link's message follows and the process
-    /// ends.
+    /// ran; a save the loss cut off is told then, naming the values that reached the regulator
+    /// and those that did not (recorded as SAVE_CUT at the loss). When the time allowed has run
+    /// out, the lost link's message follows and the process ends.
     void RetryLink();
 
     /// "Stop trying": the lost link's message and the end, now. Nothing while the link is not
@@ -139,6 +140,7 @@ private:
     void KeepRunAfterLoss();
     bool TryPort(const std::string& name);
     void Resume(const std::string& port);
+    void TellCutSave();
     void PublishLinkNotice();
     [[noreturn]] void GiveUp();
     RecordingClock& Clock();
@@ -175,6 +177,11 @@ private:
     ParamsRead m_knownRead;        // the ten values of the last read the run took in
     ParamsRead m_attemptRead;      // the values an attempt read
     std::string m_lostAtText;      // the time of day of the loss, HH:MM:SS
+    // The save under way: its texts and how many of them the regulator acknowledged.
+    ParamsSent m_saveSent;
+    std::size_t m_saveAcknowledged = 0;
+    // A save the loss cut off, told at the return.
+    std::optional<RunEvent> m_cutSave;
 };
 
 }  // namespace pidterm

@@ -58,6 +58,9 @@ enum class Do {
     // the port's name; whatever is opened answers as the regulator.
     AnotherDevice,
     OwnDeviceBack,  // ... the adapter comes back under a new name, which its link leads to
+    // SET_T 70 and IG 77 are typed, and the regulator falls silent once it has acknowledged `ms`
+    // save commands
+    CutSave,
 };
 
 struct Step {
@@ -75,6 +78,8 @@ struct Row {
     bool stableLink = false;  // the port is a node in a folder of its own, with a stable link
     // With a stable link: the port's name ("node") or the link ("link") the link came back on.
     std::string backOn = {};
+    // The box shown after the return, if any.
+    std::string told = {};
 };
 
 class LinkKeeping : public testing::Test, protected PanelRig {
@@ -147,6 +152,18 @@ protected:
             case Do::OwnDeviceBack:
                 std::filesystem::create_symlink(temp.Path() / "adapter-again", stable);
                 break;
+            case Do::CutSave: {
+                view.fields[ParamField::T] = "70";
+                view.fields[ParamField::IG] = "77";
+                auto answer = channel.onWrite;
+                channel.onWrite = [answer, left = step.ms](const std::string& written,
+                                                           FakeSerialChannel& port) mutable {
+                    if (left == 0) return;
+                    if (written.ends_with(" \r")) --left;
+                    answer(written, port);
+                };
+                break;
+            }
             case Do::ChooseGiveUp:
                 panel->SetLinkKeeping({true, std::chrono::duration_cast<std::chrono::seconds>(
                                                  milliseconds(step.ms))});
@@ -248,8 +265,47 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
           {Do::Return, State::Lost},
           {Do::Retry, State::Connected}},
          std::nullopt,
-         {"CONNECTED", "START", "STOP", "LINK_LOST", "RECONNECTED"},
-         1},
+         {"CONNECTED", "START", "STOP", "SAVE_CUT", "LINK_LOST", "RECONNECTED"},
+         1,
+         false,
+         {},
+         "message:The link was lost during the save, which was not completed.\n"
+         "Acknowledged by the regulator: none.\n"
+         "Not acknowledged: SET_T 250, RR 17, PG 11, IG 12, DG 13, PL 14, IL 15, DL 16, PWM_RES "
+         "18.\n"
+         "The fields show what the regulator holds now./Save cut off"},
+        {"a save cut by the loss is recorded at once and told at the return, with what reached "
+         "the regulator; the fields show what it holds",
+         {{Do::Sample, State::Connected},
+          {Do::CutSave, State::Connected, 3},
+          {Do::Save, State::Lost},
+          {Do::Return, State::Lost},
+          {Do::Retry, State::Connected}},
+         std::nullopt,
+         {"CONNECTED", "START", "STOP", "SAVE_CUT", "LINK_LOST", "RECONNECTED"},
+         1,
+         false,
+         {},
+         "message:The link was lost during the save, which was not completed.\n"
+         "Acknowledged by the regulator: SET_T 70, RR 17, PG 11.\n"
+         "Not acknowledged: IG 77, DG 13, PL 14, IL 15, DL 16, PWM_RES 18.\n"
+         "The fields show what the regulator holds now./Save cut off"},
+        {"a save cut in its re-read: every value reached the regulator",
+         {{Do::Sample, State::Connected},
+          {Do::CutSave, State::Connected, 9},
+          {Do::Save, State::Lost},
+          {Do::Return, State::Lost},
+          {Do::Retry, State::Connected}},
+         std::nullopt,
+         {"CONNECTED", "START", "STOP", "SAVE_CUT", "LINK_LOST", "RECONNECTED"},
+         1,
+         false,
+         {},
+         "message:The link was lost during the save, which was not completed.\n"
+         "Acknowledged by the regulator: SET_T 70, RR 17, PG 11, IG 77, DG 13, PL 14, IL 15, DL "
+         "16, PWM_RES 18.\n"
+         "Not acknowledged: none.\n"
+         "The fields show what the regulator holds now./Save cut off"},
         {"a refused acknowledgement is not a lost link: the message and the end",
          {{Do::Refuse, State::Connected}, {Do::Save, State::Connected}},
          1,
@@ -353,8 +409,14 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
             EXPECT_EQ(
                 Seen("message:"),
                 std::vector<std::string>{"message:The communication is lost!/Commincation Error!"});
-        } else {
+        } else if (row.told.empty()) {
             EXPECT_TRUE(Seen("message:").empty());
+        } else {
+            EXPECT_EQ(Seen("message:"), std::vector<std::string>{row.told});
+            // What the regulator holds: what reached it, and its own values for the rest.
+            const std::size_t acknowledged = recorder.events.at(3).acknowledged;
+            EXPECT_EQ(view.fields.at(ParamField::T), acknowledged > 0 ? "70" : "250");
+            EXPECT_EQ(view.fields.at(ParamField::IG), acknowledged > 3 ? "77" : "12");
         }
         EXPECT_EQ(Recorded(), row.recorded);
         if (row.attempts >= 0) {
