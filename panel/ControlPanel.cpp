@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "Latin1ToUtf8.h"
@@ -13,7 +15,13 @@ namespace pidterm {
 ControlPanel::ControlPanel(const Services& services, ControlPanelView& view)
     : m_services(services),
       m_view(view),
-      m_protocol(services.channel, services.pause, *this, services.processEnd) {}
+      m_link(services.channel),
+      m_protocol(m_link, services.pause, *this, services.processEnd) {}
+
+// An attempt still running is cut short; its thread frees what it holds when it ends.
+ControlPanel::~ControlPanel() {
+    StopAttempt();
+}
 
 void ControlPanel::Start() {
     FillCommPortsList(m_services.commPortsList, m_services.portOptions, *this);
@@ -146,7 +154,6 @@ void ControlPanel::SetConnected(bool connected) {
 }
 
 void ControlPanel::ShowMessage(const std::string& text, const std::string& caption) {
-    if (m_attempting) return;  // a failed attempt is told by the notice's next attempt
     m_services.messages.ShowMessage(Latin1ToUtf8(text), Latin1ToUtf8(caption));
 }
 
@@ -159,12 +166,6 @@ std::string ControlPanel::GetField(ParamField field) {
 }
 
 void ControlPanel::SetField(ParamField field, const std::string& text) {
-    if (m_attempting) {
-        // Held back until all ten are read: an attempt that breaks off changes no field.
-        const auto at = std::find(kReadOrder.begin(), kReadOrder.end(), field);
-        m_attemptRead[static_cast<std::size_t>(at - kReadOrder.begin())] = text;
-        return;
-    }
     if (field == ParamField::T) m_reportedSetPoint = text;
     if (field == ParamField::RR) m_reportedRange = text;
     const auto at = std::find(kReadOrder.begin(), kReadOrder.end(), field);
@@ -192,7 +193,6 @@ void ControlPanel::Acknowledged(ParamField field) {
 // The recorder syncs its file at this event: the message and the process end come after, unless
 // the operator chose to keep the run. A refused value is not a lost link: the regulator answered.
 void ControlPanel::LinkLost() {
-    if (m_attempting) throw AttemptFailed{};
     const bool kept = !m_refused && m_connected && m_keeper.Lost(Clock().Steady());
     if (kept && m_saving) {
         // Before the loss, whose sync takes it to the disk too: the run may never come back.
@@ -254,7 +254,7 @@ RecordingClock& ControlPanel::Clock() {
 // and graph groups are disabled (STOP too: the way out is "Stop trying").
 void ControlPanel::KeepRunAfterLoss() {
     m_view.StopSamplingTimer();
-    m_services.channel.Close();
+    m_link.Close();
     m_view.SetGroupEnabled(ControlGroup::Parameters, false);
     m_view.SetGroupEnabled(ControlGroup::Graph, false);
     m_view.SetGroupEnabled(ControlGroup::Save, false);
@@ -273,6 +273,8 @@ void ControlPanel::PublishLinkNotice() {
 }
 
 void ControlPanel::RetryLink() {
+    // While an attempt runs no other is due, but the time allowed may run out.
+    if (m_attempt && m_attempt->Finished()) EndAttempt();
     switch (m_keeper.Tick(Clock().Steady())) {
         case LinkKeeper::Action::None:
             return;
@@ -286,33 +288,51 @@ void ControlPanel::RetryLink() {
     const ReconnectPort port = ChooseReconnectPort(m_stableLink, m_portName);
     m_anotherDevice = port.anotherDevice;
     PublishLinkNotice();
-    bool reconnected = !port.name.empty() && TryPort(port.name);
-    if (reconnected && !m_stableLink.empty() && !SameDevice(m_stableLink, port.name)) {
-        // The names moved while the attempt ran: what answered may be another device.
-        m_services.channel.Close();
+    if (port.name.empty()) {
+        m_keeper.AttemptEnded(false, Clock().Steady());
+        return;
+    }
+    StartAttempt(port.name);
+}
+
+// On a worker with a channel of its own when the program gives one, so that the window stays
+// alive through the handshakes on a port that says nothing; else here and now.
+void ControlPanel::StartAttempt(const std::string& port) {
+    if (!m_services.attemptChannels) {
+        m_attempt = std::make_shared<LinkAttempt>(std::make_unique<ChannelSlot>(m_services.channel),
+                                                  port, &m_services.pause);
+        m_attempt->Run();
+        EndAttempt();
+        return;
+    }
+    m_attempt = std::make_shared<LinkAttempt>(m_services.attemptChannels(), port);
+    std::thread([attempt = m_attempt] { attempt->Run(); }).detach();
+}
+
+void ControlPanel::EndAttempt() {
+    const std::shared_ptr<LinkAttempt> attempt = std::exchange(m_attempt, nullptr);
+    bool reconnected = attempt->Answered();
+    // The names may have moved while the attempt ran: what answered may be another device.
+    if (reconnected && !m_stableLink.empty() && !SameDevice(m_stableLink, attempt->Port()))
         reconnected = false;
-    }
-    m_keeper.AttemptEnded(reconnected);
-    if (reconnected) Resume(port.name);
+    m_keeper.AttemptEnded(reconnected, Clock().Steady());
+    if (!reconnected) return;  // its channel closes with it
+    m_link.Adopt(attempt->TakeChannel());
+    m_protocol.TakeOver(attempt->Protocol());
+    Resume(attempt->Port(), attempt->Read());
 }
 
-// Open, configure, handshake and GET_ALL_PARAMS, as connecting does, without a box or a field
-// changed; nothing else is sent.
-bool ControlPanel::TryPort(const std::string& name) {
-    m_attempting = true;
-    bool answered = false;
-    try {
-        answered = m_protocol.ConnectRegulator(name);
-    } catch (const AttemptFailed&) {
-        m_services.channel.Close();
-    }
-    m_attempting = false;
-    return answered;
+// Cancelled, the attempt's pauses and reads return at once: what is left is the read (100 ms)
+// or the open under way. Past the limit it is left to end on its own thread, holding nothing of
+// the panel.
+void ControlPanel::StopAttempt() {
+    if (!m_attempt) return;
+    m_attempt->Cancel();
+    m_attempt->WaitFinished(kAttemptStopLimit);
+    m_attempt.reset();
 }
 
-void ControlPanel::Resume(const std::string& port) {
-    ParamsRead read = m_attemptRead;
-    read[kReadOrder.size()] = m_protocol.Reader().Token();
+void ControlPanel::Resume(const std::string& port, const ParamsRead& read) {
     const std::string changes = Changes(m_knownRead, read);
     for (std::size_t i = 0; i < kReadOrder.size(); ++i)
         SetField(kReadOrder[i], read[i]);
@@ -362,9 +382,10 @@ void ControlPanel::StopTrying() {
 // The end a lost link always had. The recording was synced at the loss and has taken nothing
 // since.
 void ControlPanel::GiveUp() {
+    StopAttempt();
     m_view.SetRetryTimer(false);
     ShowMessage("The communication is lost!", "Commincation Error!");
-    m_services.channel.Close();
+    m_link.Close();
     Exit(1);
 }
 

@@ -436,6 +436,36 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
     }
 }
 
+/// The protocol's pauses take their time on the still clock.
+class ClockPause final : public Pause {
+public:
+    explicit ClockPause(StillClock& clock) : m_clock(clock) {}
+    void Wait(milliseconds duration) override { m_clock.Advance(duration); }
+
+private:
+    StillClock& m_clock;
+};
+
+// Three handshakes on a port that says nothing take 1.8 s: the next attempt is due a second
+// after that, not at once.
+TEST_F(LinkKeeping, TheNextAttemptIsDueASecondAfterTheLastOneEnded) {
+    ClockPause pauses(clock);
+    MakePanel({.pause = &pauses, .recorder = &recorder, .clock = &clock, .stableLinkFolder = ""});
+    panel->SetLinkKeeping({true, std::chrono::seconds(600)});
+    StartAndConnect();
+    sampling->Start();
+    channel.onWrite = nullptr;
+    sampling->Tick();
+    panel->RetryLink();
+    ASSERT_EQ(panel->Keeper().Attempts(), 1);
+    clock.Advance(milliseconds(999));
+    panel->RetryLink();
+    EXPECT_EQ(panel->Keeper().Attempts(), 1);
+    clock.Advance(milliseconds(1));
+    panel->RetryLink();
+    EXPECT_EQ(panel->Keeper().Attempts(), 2);
+}
+
 TEST_F(LinkKeeping, SamplingPausesWhileLostAndGoesOnWithTheSameCounterAfter) {
     Connect();
     channel.onWrite = nullptr;
