@@ -58,17 +58,13 @@ int Run(const pidterm::CommandLine& line, pidterm::MessageService& messages,
     DesktopFolderOpener folderOpener;
     QtSettingsStore settings;
     SettlingBandDialogBox bandDialog;
-    const PidtermProgram::Services services{{*channel, pause, processEnd, messages, commPortsList,
-                                             PortDiscoveryOptions::FromEnvironment()},
-                                            exceptionDisplay,
-                                            fileDialogs,
-                                            folderOpener,
-                                            settings,
-                                            bandDialog,
-                                            recordingFiles,
-                                            recordingClock,
-                                            RecordingsFolder(),
-                                            SaveFolder::Documents()};
+    ControlPanel::Services panel{*channel, pause,         processEnd,
+                                 messages, commPortsList, PortDiscoveryOptions::FromEnvironment()};
+    // Reconnect attempts on channels of their own, away from the window's thread.
+    panel.attemptChannels = MakeSystemSerialChannel;
+    const PidtermProgram::Services services{
+        panel,      exceptionDisplay, fileDialogs,    folderOpener,       settings,
+        bandDialog, recordingFiles,   recordingClock, RecordingsFolder(), SaveFolder::Documents()};
     return PidtermProgram::Run(line, services);
 }
 

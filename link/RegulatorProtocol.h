@@ -49,6 +49,13 @@ public:
     /// The buffer shared by every read of the link.
     const ReplyReader& Reader() const { return m_reader; }
 
+    /// Goes on from where `other` left off on a channel of its own, which is now this one's: its
+    /// divisor and receive buffer. For a link made again away from the window's thread.
+    void TakeOver(const RegulatorProtocol& other) {
+        m_T_Divisor = other.m_T_Divisor;
+        m_reader.RxBuf = other.m_reader.RxBuf;
+    }
+
     /// The save command for `keyword` carrying `value`: keyword, space, value, space, CR.
     static std::string ComposeSaveCommand(std::string_view keyword, const std::string& value);
 

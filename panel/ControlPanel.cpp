@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "Latin1ToUtf8.h"
@@ -13,7 +15,13 @@ namespace pidterm {
 ControlPanel::ControlPanel(const Services& services, ControlPanelView& view)
     : m_services(services),
       m_view(view),
-      m_protocol(services.channel, services.pause, *this, services.processEnd) {}
+      m_link(services.channel),
+      m_protocol(m_link, services.pause, *this, services.processEnd) {}
+
+// An attempt still running is cut short; its thread frees what it holds when it ends.
+ControlPanel::~ControlPanel() {
+    StopAttempt();
+}
 
 void ControlPanel::Start() {
     FillCommPortsList(m_services.commPortsList, m_services.portOptions, *this);
@@ -46,6 +54,8 @@ void ControlPanel::Save() {
     ParamsSent sent;
     for (std::size_t i = 0; i < kSaveOrder.size(); ++i)
         sent[i] = GetField(kSaveOrder[i].field);
+    m_saveSent = sent;
+    m_saveAcknowledged = 0;
     m_setPointTaken.reset();
     try {
         m_protocol.SaveParams();
@@ -144,7 +154,6 @@ void ControlPanel::SetConnected(bool connected) {
 }
 
 void ControlPanel::ShowMessage(const std::string& text, const std::string& caption) {
-    if (m_attempting) return;  // a failed attempt is told by the notice's next attempt
     std::string shown = Latin1ToUtf8(text);
     if (!m_endNotice.empty()) shown += "\n\n" + std::exchange(m_endNotice, {});
     m_services.messages.ShowMessage(shown, Latin1ToUtf8(caption));
@@ -159,12 +168,6 @@ std::string ControlPanel::GetField(ParamField field) {
 }
 
 void ControlPanel::SetField(ParamField field, const std::string& text) {
-    if (m_attempting) {
-        // Held back until all ten are read: an attempt that breaks off changes no field.
-        const auto at = std::find(kReadOrder.begin(), kReadOrder.end(), field);
-        m_attemptRead[static_cast<std::size_t>(at - kReadOrder.begin())] = text;
-        return;
-    }
     if (field == ParamField::T) m_reportedSetPoint = text;
     if (field == ParamField::RR) m_reportedRange = text;
     const auto at = std::find(kReadOrder.begin(), kReadOrder.end(), field);
@@ -184,6 +187,7 @@ void ControlPanel::Refused(const std::string& keyword, const std::string& value,
 }
 
 void ControlPanel::Acknowledged(ParamField field) {
+    if (m_saving) ++m_saveAcknowledged;
     if (field != ParamField::T || m_services.timeline == nullptr) return;
     m_setPointTaken = m_services.timeline->Clock().Seconds();
 }
@@ -194,12 +198,17 @@ void ControlPanel::Acknowledged(ParamField field) {
 // another program can have the port meanwhile; the link stops and closes again, which does
 // nothing.
 void ControlPanel::LinkLost() {
-    if (m_attempting) throw AttemptFailed{};
     m_view.StopSamplingTimer();
-    m_services.channel.Close();
+    m_link.Close();
     const std::string noticeBefore = m_notice;
+    const bool kept = !m_refused && m_connected && m_keeper.Lost(Clock().Steady());
+    if (kept && m_saving) {
+        // Before the loss, whose sync takes it to the disk too: the run may never come back.
+        m_cutSave = RunEvent::SaveCut(m_saveSent, m_saveAcknowledged);
+        Report(*m_cutSave);
+    }
     Report(RunEvent::Plain(RunEventKind::LinkLost));
-    if (m_refused || !m_connected || !m_keeper.Lost(Clock().Steady())) {
+    if (!kept) {
         // The lost link's message says it too: with the process ending, no window shows it long.
         if (m_notice != noticeBefore && !m_notice.empty()) m_endNotice = m_notice;
         return;
@@ -209,7 +218,7 @@ void ControlPanel::LinkLost() {
 }
 
 void ControlPanel::End() {
-    m_services.channel.Close();
+    m_link.Close();
     const std::string noticeBefore = m_notice;
     Report(RunEvent::Plain(RunEventKind::End));
     if (m_notice != noticeBefore && !m_notice.empty())
@@ -268,6 +277,7 @@ void ControlPanel::KeepRunAfterLoss() {
     m_view.SetGroupEnabled(ControlGroup::Graph, false);
     m_view.SetGroupEnabled(ControlGroup::Save, false);
     m_lostAtText = TimeOfDay(Clock(), Clock().Wall());
+    m_anotherDevice = false;
     PublishLinkNotice();
     m_view.SetRetryTimer(true);
 }
@@ -275,10 +285,14 @@ void ControlPanel::KeepRunAfterLoss() {
 void ControlPanel::PublishLinkNotice() {
     std::string notice = "Link lost at " + m_lostAtText + " \u2014 reconnecting";
     if (m_keeper.Attempts() > 0) notice += " (attempt " + std::to_string(m_keeper.Attempts()) + ")";
-    m_view.ShowLinkNotice(notice + "\u2026", true);
+    notice += "\u2026";
+    if (m_anotherDevice) notice += " (another device is on " + m_portName + ")";
+    m_view.ShowLinkNotice(notice, true);
 }
 
 void ControlPanel::RetryLink() {
+    // While an attempt runs no other is due, but the time allowed may run out.
+    if (m_attempt && m_attempt->Finished()) EndAttempt();
     switch (m_keeper.Tick(Clock().Steady())) {
         case LinkKeeper::Action::None:
             return;
@@ -287,37 +301,56 @@ void ControlPanel::RetryLink() {
         case LinkKeeper::Action::Attempt:
             break;
     }
+    // The same name, or the stable link when the device went elsewhere; never a name that now
+    // leads to another device.
+    const ReconnectPort port = ChooseReconnectPort(m_stableLink, m_portName);
+    m_anotherDevice = port.anotherDevice;
     PublishLinkNotice();
-    // The same name first; the stable link only when it now leads to another device, as a
-    // re-plugged adapter's does.
-    std::string reconnected;
-    if (TryPort(m_portName)) {
-        reconnected = m_portName;
-    } else if (!m_stableLink.empty() && LeadsElsewhere(m_stableLink, m_portName) &&
-               TryPort(m_stableLink)) {
-        reconnected = m_stableLink;
+    if (port.name.empty()) {
+        m_keeper.AttemptEnded(false, Clock().Steady());
+        return;
     }
-    m_keeper.AttemptEnded(!reconnected.empty());
-    if (!reconnected.empty()) Resume(reconnected);
+    StartAttempt(port.name);
 }
 
-// Open, configure, handshake and GET_ALL_PARAMS, as connecting does, without a box or a field
-// changed; nothing else is sent.
-bool ControlPanel::TryPort(const std::string& name) {
-    m_attempting = true;
-    bool answered = false;
-    try {
-        answered = m_protocol.ConnectRegulator(name);
-    } catch (const AttemptFailed&) {
-        m_services.channel.Close();
+// On a worker with a channel of its own when the program gives one, so that the window stays
+// alive through the handshakes on a port that says nothing; else here and now.
+void ControlPanel::StartAttempt(const std::string& port) {
+    if (!m_services.attemptChannels) {
+        m_attempt = std::make_shared<LinkAttempt>(std::make_unique<ChannelSlot>(m_services.channel),
+                                                  port, &m_services.pause);
+        m_attempt->Run();
+        EndAttempt();
+        return;
     }
-    m_attempting = false;
-    return answered;
+    m_attempt = std::make_shared<LinkAttempt>(m_services.attemptChannels(), port);
+    std::thread([attempt = m_attempt] { attempt->Run(); }).detach();
 }
 
-void ControlPanel::Resume(const std::string& port) {
-    ParamsRead read = m_attemptRead;
-    read[kReadOrder.size()] = m_protocol.Reader().Token();
+void ControlPanel::EndAttempt() {
+    const std::shared_ptr<LinkAttempt> attempt = std::exchange(m_attempt, nullptr);
+    bool reconnected = attempt->Answered();
+    // The names may have moved while the attempt ran: what answered may be another device.
+    if (reconnected && !m_stableLink.empty() && !SameDevice(m_stableLink, attempt->Port()))
+        reconnected = false;
+    m_keeper.AttemptEnded(reconnected, Clock().Steady());
+    if (!reconnected) return;  // its channel closes with it
+    m_link.Adopt(attempt->TakeChannel());
+    m_protocol.TakeOver(attempt->Protocol());
+    Resume(attempt->Port(), attempt->Read());
+}
+
+// Cancelled, the attempt's pauses and reads return at once: what is left is the read (100 ms)
+// or the open under way. Past the limit it is left to end on its own thread, holding nothing of
+// the panel.
+void ControlPanel::StopAttempt() {
+    if (!m_attempt) return;
+    m_attempt->Cancel();
+    m_attempt->WaitFinished(kAttemptStopLimit);
+    m_attempt.reset();
+}
+
+void ControlPanel::Resume(const std::string& port, const ParamsRead& read) {
     const std::string changes = Changes(m_knownRead, read);
     for (std::size_t i = 0; i < kReadOrder.size(); ++i)
         SetField(kReadOrder[i], read[i]);
@@ -337,6 +370,25 @@ void ControlPanel::Resume(const std::string& port) {
         m_view.StartSamplingTimer();
         Report(RunEvent::Plain(RunEventKind::Start));
     }
+    if (m_cutSave) TellCutSave();
+}
+
+// Last, once the run goes on: the box waits for the operator, the sampling does not.
+void ControlPanel::TellCutSave() {
+    const RunEvent cut = *std::exchange(m_cutSave, std::nullopt);
+    std::string reached;
+    std::string notReached;
+    for (std::size_t i = 0; i < kSaveOrder.size(); ++i) {
+        std::string& list = i < cut.acknowledged ? reached : notReached;
+        if (!list.empty()) list += ", ";
+        list += std::string(kSaveOrder[i].keyword) + " " +
+                (cut.sent[i].empty() ? std::string("(empty)") : Latin1ToUtf8(cut.sent[i]));
+    }
+    std::string text = "The link was lost during the save, which was not completed.\n";
+    text += "Acknowledged by the regulator: " + (reached.empty() ? "none" : reached) + ".\n";
+    text += "Not acknowledged: " + (notReached.empty() ? "none" : notReached) + ".\n";
+    text += "The fields show what the regulator holds now.";
+    m_services.messages.ShowMessage(text, "Save cut off");
 }
 
 void ControlPanel::StopTrying() {
@@ -348,9 +400,10 @@ void ControlPanel::StopTrying() {
 // The end a lost link always had. The recording was synced at the loss and has taken nothing
 // since.
 void ControlPanel::GiveUp() {
+    StopAttempt();
     m_view.SetRetryTimer(false);
     ShowMessage("The communication is lost!", "Commincation Error!");
-    m_services.channel.Close();
+    m_link.Close();
     Exit(1);
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "ChannelSlot.h"
 #include "CommPortsList.h"
 #include "ControlPanelView.h"
+#include "LinkAttempt.h"
 #include "LinkKeeper.h"
 #include "MessageService.h"
 #include "PortDiscovery.h"
@@ -41,9 +46,18 @@ public:
         /// Where a port's stable link is looked for at connecting, to be tried too when the port
         /// comes back under another name; empty, and none is.
         std::string stableLinkFolder = DefaultStableLinkFolder();
+        /// Makes the channel of each reconnect attempt, which then runs on a thread of its own
+        /// so that the window stays alive; none, and attempts run on the calling thread through
+        /// `channel`, where a test steps them.
+        std::function<std::unique_ptr<SerialChannel>()> attemptChannels = {};
     };
 
+    /// How long "Stop trying", the time run out or the panel's end wait for an attempt under way
+    /// to stop: cancelled, it ends within the 100 ms read or the open it is in.
+    static constexpr std::chrono::milliseconds kAttemptStopLimit{500};
+
     ControlPanel(const Services& services, ControlPanelView& view);
+    ~ControlPanel() override;
     ControlPanel(const ControlPanel&) = delete;
     ControlPanel& operator=(const ControlPanel&) = delete;
 
@@ -106,20 +120,27 @@ public:
     void ShowRecordingNotice();
 
     /// What a lost link does: by default the message and the end; with `reconnect` the run is
-    /// kept while the port is tried again every second, for at most `giveUpAfter`.
+    /// kept while the port is tried again every second, for at most `giveUpAfter`. A change made
+    /// during a loss applies from the next loss.
     void SetLinkKeeping(const LinkKeeper::Settings& settings) { m_keeper.SetSettings(settings); }
     const LinkKeeper& Keeper() const { return m_keeper; }
 
     /// While a kept link is lost, called several times a second (ControlPanelView::SetRetryTimer;
     /// a call a little before an attempt is due makes none, and the attempt waits for the next
-    /// call): tries the port again when an attempt is due (open, configure, handshake,
-    /// GET_ALL_PARAMS, then the port's stable link if it now leads elsewhere); once it answers,
-    /// the fields show what the regulator holds, what changed is told, and sampling goes on if it
-    /// ran. When the time allowed has run out, the lost link's message follows and the process
-    /// ends.
+    /// call): tries the port again when an attempt is due, a second after the last one ended
+    /// (open, configure, handshake, GET_ALL_PARAMS). With `attemptChannels` the attempt runs on a
+    /// worker and returns at once, and a later call takes its result; without, it runs here.
+    /// Where the port had a stable link at connecting, only a name that leads to the link's
+    /// device is tried: the port's own while it does, else the link, and the notice says when
+    /// another device took the port's name. Once it answers, the fields show what the regulator
+    /// holds, what changed is told, and sampling goes on if it ran; a save the loss cut off is
+    /// told then, naming the values that reached the regulator and those that did not (recorded
+    /// as SAVE_CUT at the loss). When the time allowed has run out, the lost link's message
+    /// follows and the process ends.
     void RetryLink();
 
-    /// "Stop trying": the lost link's message and the end, now. Nothing while the link is not
+    /// "Stop trying": the lost link's message and the end, now (after at most kAttemptStopLimit
+    /// for an attempt under way). Nothing while the link is not
     /// lost.
     void StopTrying();
 
@@ -139,19 +160,22 @@ private:
     void PublishReference();
     ParamsRead LastRead() const;
     void KeepRunAfterLoss();
-    bool TryPort(const std::string& name);
-    void Resume(const std::string& port);
+    void StartAttempt(const std::string& port);
+    void EndAttempt();
+    void StopAttempt();
+    void Resume(const std::string& port, const ParamsRead& read);
+    void TellCutSave();
     void PublishLinkNotice();
     [[noreturn]] void GiveUp();
     RecordingClock& Clock();
 
     // Unwinds a sample or a save whose link was lost while the run is kept.
     struct LinkDropped {};
-    // Unwinds a reconnect attempt whose answer broke off.
-    struct AttemptFailed {};
 
     Services m_services;
     ControlPanelView& m_view;
+    // The link's channel: the one given, or the one the last reconnect attempt handed over.
+    ChannelSlot m_link;
     RegulatorProtocol m_protocol;
     bool m_connected = false;
     bool m_saving = false;
@@ -170,14 +194,19 @@ private:
 
     // The lost link kept, when the operator chose so.
     LinkKeeper m_keeper;
-    bool m_sampling = false;    // START reported and no STOP since
-    bool m_refused = false;     // a refused value: the loss that follows is never kept
-    bool m_attempting = false;  // a reconnect attempt runs: no box, the values are held back
-    std::string m_portName;     // as connected
-    std::string m_stableLink;   // the port's stable link at connecting; empty for none
-    ParamsRead m_knownRead;     // the ten values of the last read the run took in
-    ParamsRead m_attemptRead;   // the values an attempt read
-    std::string m_lostAtText;   // the time of day of the loss, HH:MM:SS
+    bool m_sampling = false;       // START reported and no STOP since
+    bool m_refused = false;        // a refused value: the loss that follows is never kept
+    std::string m_portName;        // as connected
+    std::string m_stableLink;      // the port's stable link at connecting; empty for none
+    bool m_anotherDevice = false;  // the port's name leads to a device not the stable link's
+    ParamsRead m_knownRead;        // the ten values of the last read the run took in
+    std::shared_ptr<LinkAttempt> m_attempt;  // the reconnect attempt under way
+    std::string m_lostAtText;                // the time of day of the loss, HH:MM:SS
+    // The save under way: its texts and how many of them the regulator acknowledged.
+    ParamsSent m_saveSent;
+    std::size_t m_saveAcknowledged = 0;
+    // A save the loss cut off, told at the return.
+    std::optional<RunEvent> m_cutSave;
 };
 
 }  // namespace pidterm

@@ -32,11 +32,12 @@ public:
         std::chrono::seconds giveUpAfter{600};
     };
 
-    /// Attempts follow one another this far apart, from the start of one to the next.
+    /// Attempts follow one another this far apart, from the end of one to the start of the next.
     static constexpr std::chrono::seconds kRetryInterval{1};
 
     const Settings& GetSettings() const { return m_settings; }
-    /// Takes effect at the next loss; one under way keeps going until it ends.
+    /// Takes effect at the next loss; one under way keeps going until it ends, with the time
+    /// allowed when it began.
     void SetSettings(const Settings& settings) { m_settings = settings; }
 
     State GetState() const { return m_state; }
@@ -47,13 +48,14 @@ public:
     /// connected); false when the program must end as it always did.
     bool Lost(Time now);
 
-    /// Called every second or so while lost: the first attempt is due at once, each further one
-    /// kRetryInterval after the one before; GiveUp once giveUpAfter has passed since the loss.
+    /// Called several times a second while lost: the first attempt is due at once, each further
+    /// one kRetryInterval after the end of the one before; GiveUp once giveUpAfter has passed
+    /// since the loss. None while an attempt runs.
     Action Tick(Time now);
 
-    /// The attempt that Tick asked for ended: the regulator answered and its values were read,
-    /// or not.
-    void AttemptEnded(bool reconnected);
+    /// The attempt that Tick asked for ended at `now`: the regulator answered and its values were
+    /// read, or not.
+    void AttemptEnded(bool reconnected, Time now);
 
     /// The values read after reconnecting are in place and the run goes on.
     void Resumed();
@@ -68,9 +70,12 @@ public:
 
 private:
     Settings m_settings;
+    // The time allowed for the loss under way, as the settings gave it at the loss.
+    std::chrono::seconds m_giveUpAfter{0};
     State m_state = State::Connected;
     Time m_lostAt{};
-    Time m_lastAttempt{};
+    Time m_lastAttemptEnd{};
+    bool m_attemptRuns = false;
     int m_attempts = 0;
 };
 

@@ -57,6 +57,7 @@ void RunTimeline::AddEvent(const RunEvent& event) {
             break;
         case RunEventKind::Refused:
         case RunEventKind::End:
+        case RunEventKind::SaveCut:  // what it changed comes with the read at the return
             break;
     }
 }

@@ -39,9 +39,19 @@ std::string FindStableLink(const std::string& folder, const std::string& port) {
     return {};
 }
 
-bool LeadsElsewhere(const std::string& link, const std::string& port) {
-    const fs::path target = Target(link);
-    return !target.empty() && target != Target(port);
+ReconnectPort ChooseReconnectPort(const std::string& link, const std::string& port) {
+    if (link.empty()) return {port, false};
+    const fs::path device = Target(link);
+    const fs::path onPort = Target(port);
+    if (!device.empty() && onPort == device) return {port, false};
+    // The old name may have gone to another adapter plugged in meanwhile: answering the
+    // handshake proves nothing, the run would go on with another oven's samples.
+    return {device.empty() ? std::string() : link, !onPort.empty()};
+}
+
+bool SameDevice(const std::string& link, const std::string& port) {
+    const fs::path device = Target(link);
+    return !device.empty() && device == Target(port);
 }
 
 }  // namespace pidterm

@@ -15,8 +15,17 @@ std::string DefaultStableLinkFolder();
 /// folder is empty or missing, or when `port` is itself one of its links.
 std::string FindStableLink(const std::string& folder, const std::string& port);
 
-/// True when `link` leads to a device now, and not to the one `port` names (which may be gone):
-/// the adapter came back under another name.
-bool LeadsElsewhere(const std::string& link, const std::string& port);
+/// Where a reconnect may look for the device that `link` led to at connecting, when `port` was
+/// its name then. With a link, only a name that leads to the same device as the link does now
+/// is ever tried: the port's old name while it still leads there, else the link itself; nothing
+/// while the link leads nowhere. Without a link (Windows), the old name.
+struct ReconnectPort {
+    std::string name;            ///< the name to try; empty for none this time
+    bool anotherDevice = false;  ///< `port` leads to a device that is not the link's
+};
+ReconnectPort ChooseReconnectPort(const std::string& link, const std::string& port);
+
+/// True when `link` and `port` lead to the same device now.
+bool SameDevice(const std::string& link, const std::string& port);
 
 }  // namespace pidterm

@@ -18,7 +18,7 @@ struct KindName {
     RunEventKind kind;
     std::string_view name;
 };
-constexpr std::array<KindName, 9> kNames = {{
+constexpr std::array<KindName, 10> kNames = {{
     {RunEventKind::Connected, "CONNECTED"},
     {RunEventKind::Start, "START"},
     {RunEventKind::Stop, "STOP"},
@@ -28,6 +28,7 @@ constexpr std::array<KindName, 9> kNames = {{
     {RunEventKind::LinkLost, "LINK_LOST"},
     {RunEventKind::End, "END"},
     {RunEventKind::Reconnected, "RECONNECTED"},
+    {RunEventKind::SaveCut, "SAVE_CUT"},
 }};
 
 bool AlwaysEncoded(unsigned char c) {
@@ -186,6 +187,14 @@ std::string RecordingText::FormatEvent(const RunEvent& event) {
             AppendEncoded(event.value, out);
             AppendWord(out, "answer", event.answer);
             break;
+        case RunEventKind::SaveCut:
+            out += " sent";
+            for (std::size_t i = 0; i < kSentKeys.size(); ++i)
+                AppendWord(out, kSentKeys[i], event.sent[i]);
+            out += " acknowledged";
+            for (std::size_t i = 0; i < std::min(event.acknowledged, kSentKeys.size()); ++i)
+                (out += ' ') += kSentKeys[i];
+            break;
         default:
             break;
     }
@@ -216,6 +225,14 @@ std::optional<RunEvent> RecordingText::ParseEvent(std::string_view field) {
         case RunEventKind::Refused:
             ok =
                 words.Value({}, event.value, &event.keyword) && words.Value("answer", event.answer);
+            break;
+        case RunEventKind::SaveCut:
+            // The keys acknowledged are the first of those sent, in the order sent.
+            ok = words.Marker("sent") && words.Values(kSentKeys, event.sent) &&
+                 words.Marker("acknowledged");
+            for (; ok && !words.AtEnd(); ++event.acknowledged)
+                ok = event.acknowledged < kSentKeys.size() &&
+                     words.Marker(kSentKeys[event.acknowledged]);
             break;
         default:
             break;

@@ -21,6 +21,9 @@ enum class RunEventKind : std::uint8_t {
     /// the link came back after LinkLost (when the operator chose to keep the run): the port it
     /// came back on and the ten values read then
     Reconnected,
+    /// a save was cut off by a lost link when the operator chose to keep the run: the nine texts
+    /// it was sending and how many of them, from the first, the regulator acknowledged
+    SaveCut,
 };
 
 /// The ten texts a parameter read delivers: the nine values in the order the regulator answers
@@ -38,7 +41,7 @@ using ParamsSent = std::array<std::string, 9>;
 struct RunEvent {
     RunEventKind kind = RunEventKind::Start;
     std::string port;     ///< Connected, Reconnected: the port name as it was opened
-    ParamsSent sent;      ///< Save
+    ParamsSent sent;      ///< Save, SaveCut
     ParamsRead read;      ///< Connected, Save, Reconnected: what the regulator reported
     std::string keyword;  ///< Refused: the command's keyword, e.g. "IG"
     std::string value;    ///< Refused: the text sent with it
@@ -47,6 +50,9 @@ struct RunEvent {
     /// The save counts from that moment: the regulator took the new set point then, and the
     /// eight other values and the re-read take a few seconds more.
     double sinceSetPointTaken = 0;
+    /// SaveCut: how many of `sent`, from the first, reached the regulator (0 to 9: all nine when
+    /// the re-read after them broke off).
+    std::size_t acknowledged = 0;
 
     /// Start, Stop, Clear, LinkLost or End, which carry nothing.
     static RunEvent Plain(RunEventKind kind) {
@@ -69,6 +75,12 @@ struct RunEvent {
         RunEvent event = Plain(RunEventKind::Save);
         event.sent = std::move(sent);
         event.read = std::move(read);
+        return event;
+    }
+    static RunEvent SaveCut(ParamsSent sent, std::size_t acknowledged) {
+        RunEvent event = Plain(RunEventKind::SaveCut);
+        event.sent = std::move(sent);
+        event.acknowledged = acknowledged;
         return event;
     }
     static RunEvent Refused(std::string keyword, std::string value, std::string answer) {

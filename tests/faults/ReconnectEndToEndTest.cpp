@@ -79,6 +79,8 @@ struct KeptTerminal final : ProcessEnd {
                                         ports,   OnlyPort(port), &recorder};
         services.clock = &clock;
         services.stableLinkFolder = stableLinkFolder;
+        // As the program makes them: each attempt on a worker with a channel of its own.
+        services.attemptChannels = [] { return std::make_unique<PosixSerialChannel>(); };
         return services;
     }
 
@@ -324,6 +326,40 @@ TEST_F(ReconnectEndToEnd, ThePortBackUnderAnotherNameIsReachedThroughItsStableLi
     EXPECT_NE(file.eventRows[static_cast<std::size_t>(reconnected - file.events.begin())].find(
                   "port=" + stable.string()),
               std::string::npos);
+}
+
+// The regulator powered off behind an adapter that stays: the port opens and says nothing.
+// "Stop trying" in the middle of an attempt's handshakes cuts it short, its channel is closed,
+// and nothing of the attempt outlives the terminal (the sanitizers' build sees a use after free).
+TEST_F(ReconnectEndToEnd, StopTryingDuringAnAttemptOnASilentPortEndsItAndClosesItsChannel) {
+    ShortPause pause(10);
+    auto sim = std::make_unique<SimProcess>(SimArgs(link));
+    auto terminal =
+        std::make_unique<KeptTerminal>(link.string(), folder, pause, std::chrono::seconds(60));
+    terminal->panel.Connect();
+    terminal->sampling.Start();
+    terminal->sampling.Tick();
+    Unplug(sim, link);
+    terminal->sampling.Tick();
+    ASSERT_TRUE(terminal->panel.Keeper().IsLost());
+    std::vector<std::string> args = SimArgs(link);
+    args.push_back("--never-connect");
+    sim = std::make_unique<SimProcess>(args);
+    ASSERT_FALSE(sim->PortPath().empty());
+    const int lostFds = OpenDescriptors();
+
+    auto called = Clock::now();
+    terminal->panel.RetryLink();  // the attempt starts on its worker
+    const double retryMs = std::chrono::duration<double, std::milli>(Clock::now() - called).count();
+    std::this_thread::sleep_for(milliseconds(400));  // into its handshakes
+    EXPECT_EQ(OpenDescriptors(), lostFds + 1) << "the attempt's port is open";
+    called = Clock::now();
+    EXPECT_THROW(terminal->panel.StopTrying(), ProcessExited);
+    const double stopMs = std::chrono::duration<double, std::milli>(Clock::now() - called).count();
+    EXPECT_EQ(OpenDescriptors(), lostFds) << "the attempt's port is closed";
+    terminal.reset();
+    std::printf("silent port: RetryLink returned after %.1f ms, Stop trying after %.1f ms\n",
+                retryMs, stopMs);
 }
 
 // In a child, so that the real end of the process is seen: the message after the time allowed,

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "LinkKeeper.h"
 #include "PanelRig.h"
 #include "RunTimeline.h"
+#include "TempFolder.h"
 
 namespace pidterm::test {
 namespace {
@@ -50,12 +53,20 @@ enum class Do {
     Wait,           // the clock moves on `ms`
     Retry,          // the retry timer ticks
     StopTrying,     // the operator presses "Stop trying"
+    ChooseGiveUp,   // the operator chooses to give up after `ms`
+    // With a stable link: the adapter is pulled, its link goes with it, and another adapter takes
+    // the port's name; whatever is opened answers as the regulator.
+    AnotherDevice,
+    OwnDeviceBack,  // ... the adapter comes back under a new name, which its link leads to
+    // SET_T 70 and IG 77 are typed, and the regulator falls silent once it has acknowledged `ms`
+    // save commands
+    CutSave,
 };
 
 struct Step {
     Do what;
     State after;  // the link's state once the step is done
-    int ms = 0;   // Wait: how long
+    int ms = 0;   // Wait, ChooseGiveUp: how long
 };
 
 struct Row {
@@ -64,12 +75,25 @@ struct Row {
     std::optional<int> exitCode;        // the process ended, with this code
     std::vector<std::string> recorded;  // the recorder's events, in order
     int attempts = -1;                  // the attempts made, when it matters
+    bool stableLink = false;  // the port is a node in a folder of its own, with a stable link
+    // With a stable link: the port's name ("node") or the link ("link") the link came back on.
+    std::string backOn = {};
+    // The box shown after the return, if any.
+    std::string told = {};
 };
 
 class LinkKeeping : public testing::Test, protected PanelRig {
 protected:
-    void Connect() {
-        MakePanel({.recorder = &recorder, .clock = &clock, .stableLinkFolder = ""});
+    void Connect(bool withStableLink = false) {
+        if (withStableLink) {
+            MakeNodes();
+            MakePanel({.recorder = &recorder,
+                       .clock = &clock,
+                       .stableLinkFolder = byId.string(),
+                       .port = node.string()});
+        } else {
+            MakePanel({.recorder = &recorder, .clock = &clock, .stableLinkFolder = ""});
+        }
         panel->SetLinkKeeping({true, std::chrono::seconds(600)});
         StartAndConnect();
         sampling->Start();
@@ -118,6 +142,32 @@ protected:
             case Do::StopTrying:
                 panel->StopTrying();
                 break;
+            case Do::AnotherDevice:
+                std::filesystem::remove(stable);
+                std::filesystem::remove(node);
+                std::filesystem::create_symlink(temp.Path() / "other-adapter", node);
+                channel.openResult = SerialChannel::OpenResult::Opened;
+                regulator.AttachTo(channel);
+                break;
+            case Do::OwnDeviceBack:
+                std::filesystem::create_symlink(temp.Path() / "adapter-again", stable);
+                break;
+            case Do::CutSave: {
+                view.fields[ParamField::T] = "70";
+                view.fields[ParamField::IG] = "77";
+                auto answer = channel.onWrite;
+                channel.onWrite = [answer, left = step.ms](const std::string& written,
+                                                           FakeSerialChannel& port) mutable {
+                    if (left == 0) return;
+                    if (written.ends_with(" \r")) --left;
+                    answer(written, port);
+                };
+                break;
+            }
+            case Do::ChooseGiveUp:
+                panel->SetLinkKeeping({true, std::chrono::duration_cast<std::chrono::seconds>(
+                                                 milliseconds(step.ms))});
+                break;
         }
     }
 
@@ -135,8 +185,27 @@ protected:
         return seen;
     }
 
+    // The nodes the adapters come as, the port's name (a link to the first) and the stable link
+    // that leads to the same node.
+    void MakeNodes() {
+        std::filesystem::remove_all(temp.Path());
+        std::filesystem::create_directories(byId);
+        for (const char* adapter : {"adapter", "other-adapter", "adapter-again"})
+            temp.WriteFile(adapter, "");
+        std::filesystem::create_symlink(temp.Path() / "adapter", node);
+        std::filesystem::create_symlink(temp.Path() / "adapter", stable);
+    }
+
+    std::string RowPort(const std::string& which) const {
+        return which == "link" ? stable.string() : which == "node" ? node.string() : which;
+    }
+
     FakeRunRecorder recorder{log};
     StillClock clock;
+    TempFolder temp;
+    const std::filesystem::path byId = temp.Path() / "by-id";
+    const std::filesystem::path stable = byId / "usb-Vorlix_Regulator_0001-if00";
+    const std::filesystem::path node = temp.Path() / "ttyUSB0";
 };
 
 // Every run starts connected and sampling, with one sample taken (CONNECTED, START, a sample).
@@ -196,8 +265,47 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
           {Do::Return, State::Lost},
           {Do::Retry, State::Connected}},
          std::nullopt,
-         {"CONNECTED", "START", "STOP", "LINK_LOST", "RECONNECTED"},
-         1},
+         {"CONNECTED", "START", "STOP", "SAVE_CUT", "LINK_LOST", "RECONNECTED"},
+         1,
+         false,
+         {},
+         "message:The link was lost during the save, which was not completed.\n"
+         "Acknowledged by the regulator: none.\n"
+         "Not acknowledged: SET_T 250, RR 17, PG 11, IG 12, DG 13, PL 14, IL 15, DL 16, PWM_RES "
+         "18.\n"
+         "The fields show what the regulator holds now./Save cut off"},
+        {"a save cut by the loss is recorded at once and told at the return, with what reached "
+         "the regulator; the fields show what it holds",
+         {{Do::Sample, State::Connected},
+          {Do::CutSave, State::Connected, 3},
+          {Do::Save, State::Lost},
+          {Do::Return, State::Lost},
+          {Do::Retry, State::Connected}},
+         std::nullopt,
+         {"CONNECTED", "START", "STOP", "SAVE_CUT", "LINK_LOST", "RECONNECTED"},
+         1,
+         false,
+         {},
+         "message:The link was lost during the save, which was not completed.\n"
+         "Acknowledged by the regulator: SET_T 70, RR 17, PG 11.\n"
+         "Not acknowledged: IG 77, DG 13, PL 14, IL 15, DL 16, PWM_RES 18.\n"
+         "The fields show what the regulator holds now./Save cut off"},
+        {"a save cut in its re-read: every value reached the regulator",
+         {{Do::Sample, State::Connected},
+          {Do::CutSave, State::Connected, 9},
+          {Do::Save, State::Lost},
+          {Do::Return, State::Lost},
+          {Do::Retry, State::Connected}},
+         std::nullopt,
+         {"CONNECTED", "START", "STOP", "SAVE_CUT", "LINK_LOST", "RECONNECTED"},
+         1,
+         false,
+         {},
+         "message:The link was lost during the save, which was not completed.\n"
+         "Acknowledged by the regulator: SET_T 70, RR 17, PG 11, IG 77, DG 13, PL 14, IL 15, DL "
+         "16, PWM_RES 18.\n"
+         "Not acknowledged: none.\n"
+         "The fields show what the regulator holds now./Save cut off"},
         {"a refused acknowledgement is not a lost link: the message and the end",
          {{Do::Refuse, State::Connected}, {Do::Save, State::Connected}},
          1,
@@ -213,6 +321,25 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
          1,
          {"CONNECTED", "START", "LINK_LOST"},
          2},
+        {"a give-up time chosen during a loss applies from the next loss",
+         {{Do::HangUp, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::ChooseGiveUp, State::Retrying, 60'000},
+          {Do::Wait, State::Retrying, 300'000},
+          {Do::Retry, State::Retrying},
+          {Do::Return, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
+          {Do::Retry, State::Connected},
+          {Do::Drop, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::Wait, State::Retrying, 59'999},
+          {Do::Retry, State::Retrying},
+          {Do::Wait, State::Retrying, 1},
+          {Do::Retry, State::GivenUp}},
+         1,
+         {"CONNECTED", "START", "LINK_LOST", "RECONNECTED", "START", "LINK_LOST"}},
         {"Stop trying: the message and the end",
          {{Do::HangUp, State::Connected},
           {Do::Sample, State::Lost},
@@ -221,6 +348,33 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
          1,
          {"CONNECTED", "START", "LINK_LOST"},
          1},
+        {"with a stable link, the port's name still leading to its device is tried as before",
+         {{Do::HangUp, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::Return, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
+          {Do::Retry, State::Connected}},
+         std::nullopt,
+         kept,
+         2,
+         true,
+         "node"},
+        {"another device on the port's name is never taken, however it answers; the own one is",
+         {{Do::Drop, State::Connected},
+          {Do::Sample, State::Lost},
+          {Do::AnotherDevice, State::Lost},
+          {Do::Retry, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
+          {Do::Retry, State::Retrying},
+          {Do::OwnDeviceBack, State::Retrying},
+          {Do::Wait, State::Retrying, 1000},
+          {Do::Retry, State::Connected}},
+         std::nullopt,
+         kept,
+         3,
+         true,
+         "link"},
         {"Stop trying while connected does nothing",
          {{Do::StopTrying, State::Connected}, {Do::Sample, State::Connected}},
          std::nullopt,
@@ -232,7 +386,8 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
         recorder.events.clear();
         channel.openResult = SerialChannel::OpenResult::Opened;
         regulator = FakeRegulator();
-        Connect();
+        view.linkNotices.clear();
+        Connect(row.stableLink);
         // A save needs sampling stopped, as the panel's buttons have it.
         bool saves = false;
         for (const Step& step : row.steps)
@@ -254,16 +409,61 @@ TEST_F(LinkKeeping, TheLinkMovesThroughItsStatesAsTheTableSays) {
             EXPECT_EQ(
                 Seen("message:"),
                 std::vector<std::string>{"message:The communication is lost!/Commincation Error!"});
-        } else {
+        } else if (row.told.empty()) {
             EXPECT_TRUE(Seen("message:").empty());
+        } else {
+            EXPECT_EQ(Seen("message:"), std::vector<std::string>{row.told});
+            // What the regulator holds: what reached it, and its own values for the rest.
+            const std::size_t acknowledged = recorder.events.at(3).acknowledged;
+            EXPECT_EQ(view.fields.at(ParamField::T), acknowledged > 0 ? "70" : "250");
+            EXPECT_EQ(view.fields.at(ParamField::IG), acknowledged > 3 ? "77" : "12");
         }
         EXPECT_EQ(Recorded(), row.recorded);
         if (row.attempts >= 0) {
             EXPECT_EQ(panel->Keeper().Attempts(), row.attempts);
         }
+        if (!row.backOn.empty()) {
+            EXPECT_EQ(recorder.events.at(3).port, RowPort(row.backOn));
+        }
+        // Told while another device is on the name, and no more once the link is back.
+        const std::string another = "(another device is on " + node.string() + ")";
+        const auto told = std::count_if(
+            view.linkNotices.begin(), view.linkNotices.end(),
+            [&](const std::string& notice) { return notice.find(another) != std::string::npos; });
+        EXPECT_EQ(told, row.backOn == "link" ? 3 : 0);
         panel.reset();
         sampling.reset();
     }
+}
+
+/// The protocol's pauses take their time on the still clock.
+class ClockPause final : public Pause {
+public:
+    explicit ClockPause(StillClock& clock) : m_clock(clock) {}
+    void Wait(milliseconds duration) override { m_clock.Advance(duration); }
+
+private:
+    StillClock& m_clock;
+};
+
+// Three handshakes on a port that says nothing take 1.8 s: the next attempt is due a second
+// after that, not at once.
+TEST_F(LinkKeeping, TheNextAttemptIsDueASecondAfterTheLastOneEnded) {
+    ClockPause pauses(clock);
+    MakePanel({.pause = &pauses, .recorder = &recorder, .clock = &clock, .stableLinkFolder = ""});
+    panel->SetLinkKeeping({true, std::chrono::seconds(600)});
+    StartAndConnect();
+    sampling->Start();
+    channel.onWrite = nullptr;
+    sampling->Tick();
+    panel->RetryLink();
+    ASSERT_EQ(panel->Keeper().Attempts(), 1);
+    clock.Advance(milliseconds(999));
+    panel->RetryLink();
+    EXPECT_EQ(panel->Keeper().Attempts(), 1);
+    clock.Advance(milliseconds(1));
+    panel->RetryLink();
+    EXPECT_EQ(panel->Keeper().Attempts(), 2);
 }
 
 TEST_F(LinkKeeping, SamplingPausesWhileLostAndGoesOnWithTheSameCounterAfter) {

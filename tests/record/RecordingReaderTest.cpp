@@ -44,7 +44,8 @@ ParamsRead Read(std::string setPoint) {
 }
 
 // A run through the recorder: samples, STOP/START, a CLEAR, a SAVE that moves the set point, a
-// refused value and the lost link. Keeps what it reported to compare with what is read back.
+// refused value and the lost link, the link back and a save cut off by a second loss. Keeps what it
+// reported to compare with what is read back.
 struct RecordedRun {
     test::FakeRecordingClock clock;
     test::FakeRecordingFileSystem files;
@@ -82,6 +83,10 @@ struct RecordedRun {
         sample(70000);
         event(RunEvent::Plain(RunEventKind::Stop));
         event(RunEvent::Refused("IG", "x", "ERR!"));
+        event(RunEvent::Plain(RunEventKind::LinkLost));
+        // A run kept after a lost link that cut a save off.
+        event(RunEvent::Reconnected("/dev/pts/3", Read("80")));
+        event(RunEvent::SaveCut({"90", "10", "50", "2", "20", "1000", "600", "100", "1000"}, 2));
         event(RunEvent::Plain(RunEventKind::LinkLost));
     }
 

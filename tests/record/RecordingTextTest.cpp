@@ -82,6 +82,15 @@ TEST(RecordingText, FormatsEachEventAsDocumented) {
         {RunEvent::Refused("IG", "5", "ERR!"), "REFUSED IG=5 answer=ERR!"},
         {RunEvent::Reconnected("/dev/serial/by-id/usb-x", Read()),
          "RECONNECTED port=/dev/serial/by-id/usb-x" + read},
+        {RunEvent::SaveCut({"70", "10", "77", "2", "20", "1000", "600", "100", "1000"}, 3),
+         "SAVE_CUT sent SET_T=70 RR=10 PG=77 IG=2 DG=20 PL=1000 IL=600 DL=100 PWM_RES=1000 "
+         "acknowledged SET_T RR PG"},
+        {RunEvent::SaveCut({"70", "10", "77", "2", "20", "1000", "600", "100", "1000"}, 0),
+         "SAVE_CUT sent SET_T=70 RR=10 PG=77 IG=2 DG=20 PL=1000 IL=600 DL=100 PWM_RES=1000 "
+         "acknowledged"},
+        {RunEvent::SaveCut({"70", "10", "77", "2", "20", "1000", "600", "100", "1000"}, 9),
+         "SAVE_CUT sent SET_T=70 RR=10 PG=77 IG=2 DG=20 PL=1000 IL=600 DL=100 PWM_RES=1000 "
+         "acknowledged SET_T RR PG IG DG PL IL DL PWM_RES"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
@@ -124,6 +133,13 @@ TEST(RecordingText, RefusesEventColumnsFormatEventNeverWrites) {
         "PWM_RES=1000 T_FracBits=4",
         "CONNECTED port=a=b read SET_T=60 PG=50 IG=2 DG=20 PL=1000 IL=600 DL=100 RR=10 "
         "PWM_RES=1000 T_FracBits=4",
+        "SAVE_CUT sent SET_T=70 RR=10 PG=77 IG=2 DG=20 PL=1000 IL=600 DL=100 PWM_RES=1000",
+        "SAVE_CUT sent SET_T=70 RR=10 PG=77 IG=2 DG=20 PL=1000 IL=600 DL=100 PWM_RES=1000 "
+        "acknowledged RR",
+        "SAVE_CUT sent SET_T=70 RR=10 PG=77 IG=2 DG=20 PL=1000 IL=600 DL=100 PWM_RES=1000 "
+        "acknowledged SET_T RR PG IG DG PL IL DL PWM_RES SET_T",
+        "SAVE_CUT sent SET_T=70 RR=10 PG=77 IG=2 DG=20 PL=1000 IL=600 DL=100 PWM_RES=1000 "
+        "acknowledged SET_T=70",
     };
     for (const char* field : fields) {
         SCOPED_TRACE(field);

@@ -53,6 +53,8 @@ public:
                 return "END";
             case RunEventKind::Reconnected:
                 return "RECONNECTED";
+            case RunEventKind::SaveCut:
+                return "SAVE_CUT";
         }
         return "?";
     }

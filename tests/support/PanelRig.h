@@ -28,13 +28,15 @@ struct PanelWiring {
     RecordingClock* clock = nullptr;
     /// Where stable links are looked for; none, the panel's default.
     std::optional<std::string> stableLinkFolder = {};
+    /// The only port offered.
+    std::string port = "COM1";
 };
 
 /// The control panel's logic and the sampling wired to fakes that all write into one `log`: the
-/// fake regulator on the fake channel (port "COM1", the only one offered), a pause that never
-/// sleeps, a process end that throws, the recording view, message service and four series. A
-/// suite's fixture derives from it and connects with what it varies: the process end, the pause,
-/// the run's recorder, the timeline, the clock of a lost link.
+/// fake regulator on the fake channel (port "COM1", the only one offered, unless told otherwise), a
+/// pause that never sleeps, a process end that throws, the recording view, message service and four
+/// series. A suite's fixture derives from it and connects with what it varies: the process end, the
+/// pause, the run's recorder, the timeline, the clock of a lost link.
 class PanelRig {
 public:
     /// Attaches the regulator to the channel and makes the panel, not yet started.
@@ -45,7 +47,7 @@ public:
                                         wiring.end ? *wiring.end : end,
                                         messages,
                                         ports,
-                                        OnlyPort("COM1"),
+                                        OnlyPort(wiring.port),
                                         wiring.recorder,
                                         wiring.timeline};
         services.clock = wiring.clock;
