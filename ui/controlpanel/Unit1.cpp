@@ -482,10 +482,27 @@ void TForm1::ShowSetPointReference(const std::optional<SetPointReference>&) {
     PID_Form->TimelineChanged();
 }
 
+// On the panel too: with both graph windows hidden it is the only place the operator looks.
 void TForm1::ShowRecordingNotice(const std::string& notice) {
     const QString text = QString::fromStdString(notice);  // the recorder's texts are UTF-8
+    if (RecordingNotice == nullptr && !text.isEmpty()) CreateRecordingNotice();
+    if (RecordingNotice != nullptr) {
+        RecordingNotice->setText(text);
+        RecordingNotice->setToolTip(text);  // a long path is cut in the label
+        RecordingNotice->setVisible(!text.isEmpty());
+    }
     T_Form->ShowRecordingNotice(text);
     PID_Form->ShowRecordingNotice(text);
+}
+
+// Between the graph check boxes and Exit, where the panel's layout leaves room; made at the
+// first notice, so that the panel holds exactly its own controls until then.
+void TForm1::CreateRecordingNotice() {
+    RecordingNotice = new QLabel(this);
+    RecordingNotice->setObjectName(QStringLiteral("RecordingNotice"));
+    RecordingNotice->setGeometry(240, 392, 232, 58);
+    RecordingNotice->setWordWrap(true);
+    RecordingNotice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 }  // namespace pidterm

@@ -112,6 +112,9 @@ public:
     QLabel* LinkNotice = nullptr;
     QPushButton* StopTrying_Button = nullptr;
     QTimer* RetryTimer = nullptr;
+    /// The recording's notice ("Recording stopped: …"), as the graph windows show it; null until
+    /// the first.
+    QLabel* RecordingNotice = nullptr;
     void RetryTimerTimer();
     void StopTrying_ButtonClick();
 
@@ -163,6 +166,7 @@ private:
     void SetRetryTimer(bool running) override;
     void CreateLinkControls();
     void CreateLinkStrip();
+    void CreateRecordingNotice();
 
     ExceptionDisplay& m_exceptionDisplay;
     FatalEnd m_fatalEnd;

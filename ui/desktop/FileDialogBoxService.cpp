@@ -28,12 +28,23 @@ QStringList SuffixesOf(const QString& filter) {
 
 }  // namespace
 
+// The dialog is told the chosen filter's suffix, so that a name typed without one ("report") is
+// checked for being replaced as the file it will be (report.txt), not as a file no export writes.
 QString FileDialogBoxService::SaveFileName(QWidget* parent, const QString& caption,
                                            const QString& suggestedPath, const QString& filters,
                                            QString* selectedFilter) {
-    QString chosen;
-    const QString path =
-        QFileDialog::getSaveFileName(parent, caption, suggestedPath, filters, &chosen);
+    QFileDialog dialog(parent, caption, QFileInfo(suggestedPath).path(), filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(suggestedPath);
+    const auto takeSuffixOf = [&dialog](const QString& filter) {
+        const QStringList suffixes = SuffixesOf(filter);
+        dialog.setDefaultSuffix(suffixes.isEmpty() ? QString() : suffixes.first());
+    };
+    takeSuffixOf(dialog.selectedNameFilter());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, takeSuffixOf);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    const QString chosen = dialog.selectedNameFilter();
+    const QString path = dialog.selectedFiles().constFirst();
     if (selectedFilter != nullptr) *selectedFilter = chosen;
     if (!kDialogAppendsFilterSuffix) return path;
     return WithoutAppendedFilterSuffix(path, filters, chosen);

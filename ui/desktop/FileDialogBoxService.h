@@ -7,7 +7,8 @@
 namespace pidterm {
 
 /// The file choosers of the real program: QFileDialog's modal save and open dialogs, the system's
-/// own where there is one.
+/// own where there is one. A save dialog adds the chosen filter's suffix to a name typed without
+/// one before it asks whether to replace the file, so the path it returns is the file checked.
 class FileDialogBoxService final : public FileDialogService {
 public:
     QString SaveFileName(QWidget* parent, const QString& caption, const QString& suggestedPath,

@@ -1,7 +1,17 @@
 // The name a save dialog returns, read back as typed where Windows' dialog appended the chosen
-// filter's suffix to a name that named another filter's format.
+// filter's suffix to a name that named another filter's format; and the real dialog, offscreen,
+// asking before it replaces the file a name typed without a suffix stands for.
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include "FileDialogBoxService.h"
 
@@ -34,6 +44,40 @@ TEST(WithoutAppendedFilterSuffix, TakesBackOnlyASuffixAppendedToAnotherFiltersOn
             WithoutAppendedFilterSuffix(QString::fromUtf8(row.returned), filters, row.selected),
             QString::fromUtf8(row.typed));
     }
+}
+
+// "report" typed where report.txt is: before, the dialog let it through unasked and the export
+// added ".txt" after it, replacing the file silently.
+TEST(FileDialogBoxService, ANameTypedWithoutASuffixIsCheckedAsTheFileItWillBe) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString existing = folder.filePath(QStringLiteral("report.txt"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    bool asked = false;
+    // Inside the dialog's loop: type the name and accept; the question comes inside accept.
+    QTimer::singleShot(0, [&asked] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTimer::singleShot(0, [&asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            asked = true;
+            box->button(QMessageBox::Yes)->click();
+        });
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(QStringLiteral("report"));
+        static_cast<QDialog*>(dialog)->accept();    // QFileDialog's own is protected
+        if (dialog->isVisible()) dialog->reject();  // not accepted: nothing to wait for
+    });
+    FileDialogBoxService dialogs;
+    const QString path = dialogs.SaveFileName(nullptr, QStringLiteral("Export step report"),
+                                              folder.filePath(QStringLiteral("x.txt")),
+                                              QStringLiteral("Text file (*.txt)"), nullptr);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(path, existing);
 }
 
 }  // namespace

@@ -290,7 +290,9 @@ TEST_F(GraphWindows, TimerTicksPlotLiveUntilStopped) {
     EXPECT_EQ(pidForm->Series2->Store().At(1).y, 2);
 }
 
-TEST_F(GraphWindows, ThePanelsRecorderTakesTheRunAndItsNoticeShowsOnBothGraphs) {
+// The notice shows on Form1 as well: with both graph windows hidden (as here) it is the only one
+// the operator sees.
+TEST_F(GraphWindows, ThePanelsRecorderTakesTheRunAndItsNoticeShowsOnForm1AndBothGraphs) {
     FakeRunRecorder runs(log);
     recorder = &runs;
     const auto form = MakeForm();
@@ -309,6 +311,14 @@ TEST_F(GraphWindows, ThePanelsRecorderTakesTheRunAndItsNoticeShowsOnBothGraphs) 
                                                   "rec:sample:0", "rec:CLEAR", "rec:sample:0"}));
     EXPECT_EQ(tForm->RecordingNotice(), "Recording stopped: No space left on device");
     EXPECT_EQ(pidForm->RecordingNotice(), "Recording stopped: No space left on device");
+    ASSERT_NE(form->RecordingNotice, nullptr);
+    EXPECT_EQ(form->RecordingNotice->text(), "Recording stopped: No space left on device");
+    EXPECT_FALSE(form->RecordingNotice->isHidden());
+
+    runs.notice.clear();  // a new recording began
+    form->Timer1Timer();
+    EXPECT_TRUE(form->RecordingNotice->isHidden());
+    EXPECT_EQ(tForm->RecordingNotice(), "");
 }
 
 TEST_F(GraphWindows, TheViewFollowsThePointsUntilTheOperatorZoomsAndAgainAfterADoubleClick) {
