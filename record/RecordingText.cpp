@@ -18,7 +18,7 @@ struct KindName {
     RunEventKind kind;
     std::string_view name;
 };
-constexpr std::array<KindName, 9> kNames = {{
+constexpr std::array<KindName, 10> kNames = {{
     {RunEventKind::Connected, "CONNECTED"},
     {RunEventKind::Start, "START"},
     {RunEventKind::Stop, "STOP"},
@@ -28,6 +28,7 @@ constexpr std::array<KindName, 9> kNames = {{
     {RunEventKind::LinkLost, "LINK_LOST"},
     {RunEventKind::End, "END"},
     {RunEventKind::Reconnected, "RECONNECTED"},
+    {RunEventKind::Alarm, "ALARM"},
 }};
 
 bool AlwaysEncoded(unsigned char c) {
@@ -186,6 +187,11 @@ std::string RecordingText::FormatEvent(const RunEvent& event) {
             AppendEncoded(event.value, out);
             AppendWord(out, "answer", event.answer);
             break;
+        case RunEventKind::Alarm:
+            AppendWord(out, "alarm", event.alarm);
+            AppendWord(out, "change", event.change);
+            AppendWord(out, "value", event.value);
+            break;
         default:
             break;
     }
@@ -216,6 +222,10 @@ std::optional<RunEvent> RecordingText::ParseEvent(std::string_view field) {
         case RunEventKind::Refused:
             ok =
                 words.Value({}, event.value, &event.keyword) && words.Value("answer", event.answer);
+            break;
+        case RunEventKind::Alarm:
+            ok = words.Value("alarm", event.alarm) && words.Value("change", event.change) &&
+                 words.Value("value", event.value);
             break;
         default:
             break;

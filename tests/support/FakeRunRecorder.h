@@ -48,6 +48,8 @@ public:
                 return "END";
             case RunEventKind::Reconnected:
                 return "RECONNECTED";
+            case RunEventKind::Alarm:
+                return "ALARM";
         }
         return "?";
     }
