@@ -12,6 +12,7 @@
 #include "RegulatorProtocol.h"
 #include "RunRecorder.h"
 #include "RunTimeline.h"
+#include "RunWatcher.h"
 #include "StableLink.h"
 
 namespace pidterm {
@@ -96,6 +97,10 @@ public:
     /// program's end are reported by their owners.
     void Report(const RunEvent& event);
 
+    /// Told of each sample and event after the timeline and the recorder (the alarms); null,
+    /// and nobody is. It must outlive the panel or be taken away first.
+    void SetWatcher(RunWatcher* watcher) { m_watcher = watcher; }
+
     /// Shows the recorder's notice when it changed, as a sample or event does: for a change
     /// that comes between them (recording switched off).
     void ShowRecordingNotice();
@@ -147,6 +152,7 @@ private:
 
     Services m_services;
     ControlPanelView& m_view;
+    RunWatcher* m_watcher = nullptr;
     RegulatorProtocol m_protocol;
     bool m_connected = false;
     bool m_saving = false;
