@@ -12,8 +12,8 @@ namespace pidterm {
 struct ShownAlarm {
     AlarmKind kind = AlarmKind::Above;
     AlarmLevel level = AlarmLevel::Active;
-    /// UTF-8: "Temperature above 250 °C since 14:05:09 (251.3)", and ", cleared 14:07:12" once
-    /// its condition went.
+    /// UTF-8: "Temperature above 250 °C since 14:05:09 (251.3)" with the value it was raised
+    /// with, and ", cleared 14:07:12" once its condition went.
     std::string text;
 
     bool operator==(const ShownAlarm&) const = default;

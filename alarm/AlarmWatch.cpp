@@ -94,6 +94,7 @@ void AlarmWatch::Publish(const std::vector<AlarmChange>& changes) {
         const std::size_t i = Index(change.kind);
         if (change.change == AlarmChangeKind::Raised) {
             m_raisedAt[i] = now;
+            m_raisedValue[i] = change.value;
             m_clearedAt[i].clear();
         }
         if (change.change == AlarmChangeKind::Cleared) m_clearedAt[i] = now;
@@ -110,7 +111,7 @@ void AlarmWatch::Publish(const std::vector<AlarmChange>& changes) {
         if (!status.Shown()) continue;
         const std::size_t i = Index(kind);
         std::string text = AlarmTitle(kind, Settings()) + " since " + m_raisedAt[i] + " (" +
-                           AlarmValueText(status.value) + ")";
+                           AlarmValueText(m_raisedValue[i]) + ")";
         if (status.level == AlarmLevel::Latched) text += ", cleared " + m_clearedAt[i];
         shown.push_back({kind, status.level, std::move(text)});
     }

@@ -71,6 +71,8 @@ private:
     // The time of day each alarm was raised and cleared, as the banner says them.
     std::array<std::string, kAlarmKindCount> m_raisedAt;
     std::array<std::string, kAlarmKindCount> m_clearedAt;
+    // The value each was raised with: the banner keeps it, as the graphs' marker does.
+    std::array<double, kAlarmKindCount> m_raisedValue{};
     bool m_sampling = false;
     bool m_safeDue = false;
 };

@@ -17,10 +17,4 @@ public:
     virtual std::optional<AlarmSettings> Ask(const AlarmSettings& current, QWidget* parent) = 0;
 };
 
-/// The dialog box on the screen: each condition a tick box with its figures.
-class AlarmsDialogBox final : public AlarmsDialog {
-public:
-    std::optional<AlarmSettings> Ask(const AlarmSettings& current, QWidget* parent) override;
-};
-
 }  // namespace pidterm

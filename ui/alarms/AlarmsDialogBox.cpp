@@ -1,3 +1,5 @@
+#include "AlarmsDialogBox.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -5,8 +7,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSpinBox>
-
-#include "AlarmsDialog.h"
 
 namespace pidterm {
 

@@ -6,6 +6,7 @@
 
 #include "AlarmChoice.h"
 #include "AlarmWatch.h"
+#include "AlarmsDialogBox.h"
 #include "DesktopAlarms.h"
 #include "GraphChart.h"
 
