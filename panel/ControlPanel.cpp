@@ -117,18 +117,22 @@ std::optional<ControlPanel::Reading> ControlPanel::TakeSample() {
 
 void ControlPanel::Record(const RecordedSample& sample) {
     if (m_services.timeline != nullptr) m_services.timeline->AddSample(sample.temperature);
-    if (m_services.recorder == nullptr) return;
-    m_services.recorder->AddSample(sample);
-    ShowRecordingNotice();
+    if (m_services.recorder != nullptr) {
+        m_services.recorder->AddSample(sample);
+        ShowRecordingNotice();
+    }
+    if (m_watcher != nullptr) m_watcher->SampleRecorded(sample);
 }
 
 void ControlPanel::Report(const RunEvent& event) {
     if (event.kind == RunEventKind::Start) m_sampling = true;
     if (event.kind == RunEventKind::Stop) m_sampling = false;
     if (m_services.timeline != nullptr) m_services.timeline->AddEvent(event);
-    if (m_services.recorder == nullptr) return;
-    m_services.recorder->AddEvent(event);
-    ShowRecordingNotice();
+    if (m_services.recorder != nullptr) {
+        m_services.recorder->AddEvent(event);
+        ShowRecordingNotice();
+    }
+    if (m_watcher != nullptr) m_watcher->EventReported(event);
 }
 
 void ControlPanel::ShowRecordingNotice() {

@@ -17,6 +17,7 @@
 #include "RegulatorProtocol.h"
 #include "RunRecorder.h"
 #include "RunTimeline.h"
+#include "RunWatcher.h"
 #include "StableLink.h"
 
 namespace pidterm {
@@ -114,6 +115,9 @@ public:
     /// while for the disk. When the recorder's notice changed with it (the last rows may not be
     /// on disk, recording failed), the operator is told in a box before the process ends.
     void End();
+    /// Told of each sample and event after the timeline and the recorder (the alarms); null,
+    /// and nobody is. It must outlive the panel or be taken away first.
+    void SetWatcher(RunWatcher* watcher) { m_watcher = watcher; }
 
     /// Shows the recorder's notice when it changed, as a sample or event does: for a change
     /// that comes between them (recording switched off).
@@ -176,6 +180,7 @@ private:
     ControlPanelView& m_view;
     // The link's channel: the one given, or the one the last reconnect attempt handed over.
     ChannelSlot m_link;
+    RunWatcher* m_watcher = nullptr;
     RegulatorProtocol m_protocol;
     bool m_connected = false;
     bool m_saving = false;

@@ -15,6 +15,15 @@ ParamTexts ByField(const ParamsRead& read) {
     return texts;
 }
 
+// "alarm: above 251.3": the condition's name as the recording has it, in the operator's words.
+std::string AlarmLabel(const RunEvent& event) {
+    std::string label = "alarm: ";
+    for (char c : event.alarm)
+        label += c == '_' ? ' ' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (!event.value.empty()) label += " " + event.value;
+    return label;
+}
+
 }  // namespace
 
 RunTimeline::RunTimeline(RunClock& clock, const StepResponseSettings& settings)
@@ -54,6 +63,9 @@ void RunTimeline::AddEvent(const RunEvent& event) {
             break;
         case RunEventKind::Reconnected:
             Reported(event.read, false, 0);
+            break;
+        case RunEventKind::Alarm:
+            if (event.change == "RAISED") Mark(TimelineMarker::Kind::Alarm, AlarmLabel(event));
             break;
         case RunEventKind::Refused:
         case RunEventKind::End:

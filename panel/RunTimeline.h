@@ -18,7 +18,7 @@ namespace pidterm {
 /// Something that happened between two samples, drawn on the graphs as a thin line; or where a
 /// run compared with starts.
 struct TimelineMarker {
-    enum class Kind { Pause, Save, Reference };
+    enum class Kind { Pause, Save, Reference, Alarm };
 
     Kind kind = Kind::Pause;
     /// The first sample taken after it: it lies between samples `position - 1` and `position`.
@@ -63,7 +63,8 @@ public:
     /// timed from when the regulator took the set point (`sinceSetPointTaken` before now).
     /// START after STOP marks the pause, and START after LINK_LOST the gap the link left ("link
     /// lost 12 s"); RECONNECTED brings the values read as CONNECTED does; CLEAR forgets everything
-    /// but the values in force. Other events change nothing.
+    /// but the values in force; an ALARM raised is marked ("alarm: above 251.3"). Other events
+    /// change nothing.
     void AddEvent(const RunEvent& event);
 
     std::size_t Size() const { return m_times.Size(); }

@@ -29,6 +29,7 @@ constexpr std::array<KindName, 10> kNames = {{
     {RunEventKind::End, "END"},
     {RunEventKind::Reconnected, "RECONNECTED"},
     {RunEventKind::SaveCut, "SAVE_CUT"},
+    {RunEventKind::Alarm, "ALARM"},
 }};
 
 bool AlwaysEncoded(unsigned char c) {
@@ -195,6 +196,11 @@ std::string RecordingText::FormatEvent(const RunEvent& event) {
             for (std::size_t i = 0; i < std::min(event.acknowledged, kSentKeys.size()); ++i)
                 (out += ' ') += kSentKeys[i];
             break;
+        case RunEventKind::Alarm:
+            AppendWord(out, "alarm", event.alarm);
+            AppendWord(out, "change", event.change);
+            AppendWord(out, "value", event.value);
+            break;
         default:
             break;
     }
@@ -233,6 +239,10 @@ std::optional<RunEvent> RecordingText::ParseEvent(std::string_view field) {
             for (; ok && !words.AtEnd(); ++event.acknowledged)
                 ok = event.acknowledged < kSentKeys.size() &&
                      words.Marker(kSentKeys[event.acknowledged]);
+            break;
+        case RunEventKind::Alarm:
+            ok = words.Value("alarm", event.alarm) && words.Value("change", event.change) &&
+                 words.Value("value", event.value);
             break;
         default:
             break;

@@ -26,6 +26,7 @@ namespace pidterm {
 ///     PWM_RES=1000 T_FracBits=4 SAVE sent SET_T=60 RR=10 PG=50 IG=2 DG=20 PL=1000 IL=600 DL=100
 ///     PWM_RES=1000 read SET_T=60 ... REFUSED IG=5 answer=ERR!
 ///     RECONNECTED port=/dev/ttyUSB0 read SET_T=60 ... T_FracBits=4
+///     ALARM alarm=ABOVE change=RAISED value=251.3
 ///
 /// The words `sent` and `read` head the lists of texts sent (in the order a save sends them) and
 /// read (in the order the regulator answers, then T_FracBits).
@@ -48,7 +49,7 @@ public:
     static std::optional<RunEvent> ParseEvent(std::string_view field);
 
     /// The name an event's column starts with: CONNECTED, START, STOP, CLEAR, SAVE, REFUSED,
-    /// LINK_LOST, END, RECONNECTED.
+    /// LINK_LOST, END, RECONNECTED, ALARM.
     static std::string_view EventName(RunEventKind kind);
 };
 

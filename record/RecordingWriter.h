@@ -20,7 +20,7 @@ namespace pidterm {
 /// made, the file created and it takes the header, the last Connected event and the last Save
 /// after it (so each file names its port and parameters), then START. From then on every sample
 /// and event is a row, handed to the operating system as it is written. The file is synced when
-/// a second has passed since the last sync as a sample is written, and at every STOP, SAVE,
+/// a second has passed since the last sync as a sample is written, and at every STOP, SAVE, ALARM,
 /// LINK_LOST and END; END closes it.
 ///
 /// A failure to create, write or sync stops recording: the file is closed, Notice() says why,

@@ -24,6 +24,8 @@ enum class RunEventKind : std::uint8_t {
     /// a save was cut off by a lost link when the operator chose to keep the run: the nine texts
     /// it was sending and how many of them, from the first, the regulator acknowledged
     SaveCut,
+    /// an alarm was raised, cleared or acknowledged: its name, what happened and its value
+    Alarm,
 };
 
 /// The ten texts a parameter read delivers: the nine values in the order the regulator answers
@@ -44,7 +46,7 @@ struct RunEvent {
     ParamsSent sent;      ///< Save, SaveCut
     ParamsRead read;      ///< Connected, Save, Reconnected: what the regulator reported
     std::string keyword;  ///< Refused: the command's keyword, e.g. "IG"
-    std::string value;    ///< Refused: the text sent with it
+    std::string value;    ///< Refused: the text sent with it; Alarm: its value, as text
     std::string answer;   ///< Refused: the token that came back instead of OK!
     /// Save: seconds from the regulator's OK! to SET_T, the save's first command, to this report.
     /// The save counts from that moment: the regulator took the new set point then, and the
@@ -53,6 +55,8 @@ struct RunEvent {
     /// SaveCut: how many of `sent`, from the first, reached the regulator (0 to 9: all nine when
     /// the re-read after them broke off).
     std::size_t acknowledged = 0;
+    std::string alarm;   ///< Alarm: the condition's name, e.g. "ABOVE"
+    std::string change;  ///< Alarm: RAISED, CLEARED or ACKNOWLEDGED
 
     /// Start, Stop, Clear, LinkLost or End, which carry nothing.
     static RunEvent Plain(RunEventKind kind) {
@@ -88,6 +92,14 @@ struct RunEvent {
         event.keyword = std::move(keyword);
         event.value = std::move(value);
         event.answer = std::move(answer);
+        return event;
+    }
+
+    static RunEvent Alarm(std::string alarm, std::string change, std::string value) {
+        RunEvent event = Plain(RunEventKind::Alarm);
+        event.alarm = std::move(alarm);
+        event.change = std::move(change);
+        event.value = std::move(value);
         return event;
     }
 

@@ -223,6 +223,27 @@ TEST(RecordingReplay, APauseCountsInTheTimeAndIsMarkedWithItsLength) {
     EXPECT_EQ(timeline.Markers(), markers);
 }
 
+// The alarms the live run raised are marked where they were raised; their clearing and
+// acknowledgement are rows of the file, not lines of their own.
+TEST(RecordingReplay, AReopenedRunMarksTheAlarmsItRaised) {
+    const std::unique_ptr<Recording> recording =
+        Opened(RunFile()
+                   .Event(RunEvent::Connected("/dev/ttyUSB0", Read("60")))
+                   .Event(Plain(RunEventKind::Start))
+                   .Samples(10, 0, 21)
+                   .Event(RunEvent::Alarm("BELOW", "RAISED", "21"))
+                   .Samples(5, 10, 21)
+                   .Event(RunEvent::Alarm("BELOW", "ACKNOWLEDGED", "21"))
+                   .Event(RunEvent::Alarm("BELOW", "CLEARED", "25.5"))
+                   .Samples(5, 15, 26)
+                   .text);
+    ASSERT_NE(recording, nullptr);
+    const RecordingReplay replay(*recording);
+    const std::vector<TimelineMarker> markers = {
+        {TimelineMarker::Kind::Alarm, 10, "alarm: below 21"}};
+    EXPECT_EQ(replay.Timeline().Markers(), markers);
+}
+
 // The reopened run's X does not fold at a CLEAR, so neither do the timeline's sample numbers;
 // the response under way goes on through it.
 TEST(RecordingReplay, AClearLeavesTheRunWholeAndTheResponseGoingOn) {

@@ -43,9 +43,9 @@ ParamsRead Read(std::string setPoint) {
     return {std::move(setPoint), "50", "2", "20", "1000", "600", "100", "10", "1000", "4"};
 }
 
-// A run through the recorder: samples, STOP/START, a CLEAR, a SAVE that moves the set point, a
-// refused value and the lost link, the link back and a save cut off by a second loss. Keeps what it
-// reported to compare with what is read back.
+// A run through the recorder: samples, an alarm raised, acknowledged and cleared, STOP/START, a
+// CLEAR, a SAVE that moves the set point, a refused value and the lost link, the link back and a
+// save cut off by a second loss. Keeps what it reported to compare with what is read back.
 struct RecordedRun {
     test::FakeRecordingClock clock;
     test::FakeRecordingFileSystem files;
@@ -73,7 +73,12 @@ struct RecordedRun {
         event(RunEvent::Connected("/dev/pts/3", Read("60")));
         clock.Advance(milliseconds(3000));
         event(RunEvent::Plain(RunEventKind::Start));
-        sample(5000);
+        sample(4000);
+        event(RunEvent::Alarm("ABOVE", "RAISED", "62.5"));
+        sample(500);
+        event(RunEvent::Alarm("ABOVE", "ACKNOWLEDGED", "63"));
+        sample(500);
+        event(RunEvent::Alarm("ABOVE", "CLEARED", "59.25"));
         event(RunEvent::Plain(RunEventKind::Stop));
         event(RunEvent::Save({"80", "10", "50", "2", "20", "1000", "600", "100", "1000"},
                              Read("80")));

@@ -91,6 +91,11 @@ TEST(RecordingText, FormatsEachEventAsDocumented) {
         {RunEvent::SaveCut({"70", "10", "77", "2", "20", "1000", "600", "100", "1000"}, 9),
          "SAVE_CUT sent SET_T=70 RR=10 PG=77 IG=2 DG=20 PL=1000 IL=600 DL=100 PWM_RES=1000 "
          "acknowledged SET_T RR PG IG DG PL IL DL PWM_RES"},
+        {RunEvent::Alarm("ABOVE", "RAISED", "251.3"),
+         "ALARM alarm=ABOVE change=RAISED value=251.3"},
+        // Not a plain negative number: its sign is encoded, as any text's would be.
+        {RunEvent::Alarm("FALLING", "CLEARED", "-12.5"),
+         "ALARM alarm=FALLING change=CLEARED value=%2D12.5"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
@@ -126,6 +131,8 @@ TEST(RecordingText, RefusesEventColumnsFormatEventNeverWrites) {
         "REFUSED IG=5  answer=ERR!",
         "REFUSED =5 answer=ERR!",
         "REFUSED IG=5 answer=ERR! more=1",
+        "ALARM alarm=ABOVE change=RAISED",
+        "ALARM change=RAISED alarm=ABOVE value=1",
         "CONNECTED port=x read SET_T=60",
         "CONNECTED port=x SET_T=60 PG=50 IG=2 DG=20 PL=1000 IL=600 DL=100 RR=10 PWM_RES=1000 "
         "T_FracBits=4",

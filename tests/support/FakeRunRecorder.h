@@ -55,6 +55,8 @@ public:
                 return "RECONNECTED";
             case RunEventKind::SaveCut:
                 return "SAVE_CUT";
+            case RunEventKind::Alarm:
+                return "ALARM";
         }
         return "?";
     }

@@ -1,6 +1,14 @@
 #include "PidtermProgram.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include "AlarmChoice.h"
+#include "AlarmWatch.h"
+#include "AlarmsDialogBox.h"
+#include "DesktopAlarms.h"
+#include "GraphChart.h"
 
 #include "FileRunRecorder.h"
 #include "LinkKeepingChoice.h"
@@ -13,6 +21,20 @@
 #include "Unit3.h"
 
 namespace pidterm {
+
+namespace {
+
+// Over the heading of a graph window, where it hides neither the chart nor the notices.
+QRect GraphBanner(QWidget& window) {
+    const auto* chart = window.findChild<GraphChart*>();
+    const QRect area = chart != nullptr ? chart->geometry() : QRect(16, 80, 809, 433);
+    return {area.left(), 6, area.width(), 50};
+}
+
+// The alarms are checked between samples too: a silent link raises its alarm on time.
+constexpr int kAlarmCheckMs = 1000;
+
+}  // namespace
 
 int PidtermProgram::Run(const CommandLine& line, const Services& services) {
     if (!line.openFile.isEmpty()) return ShowRecording(line.openFile, services);
@@ -45,10 +67,43 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
         services.settings,
         [&form](const LinkKeeper::Settings& keeping) { form.Panel().SetLinkKeeping(keeping); },
         line.reconnect);
+    // The alarms: judged on each sample the panel takes, shown over the three windows.
+    AlarmWatch* watch = nullptr;
+    DesktopAlarms display(
+        {{&form, QRect(24, 8, 665, 64)},
+         {form.T_Form, GraphBanner(*form.T_Form)},
+         {form.PID_Form, GraphBanner(*form.PID_Form)}},
+        [&watch] { watch->Acknowledge(); },
+        [&watch, &form] {
+            watch->TakeSafeSetPoint(
+                form.Sampling(),
+                [&form](ParamField field, const std::string& text) { form.PutField(field, text); });
+        });
+    AlarmWatch alarmWatch(
+        {form.Panel(), form.Timeline(), &recorder, services.recordingClock, display});
+    watch = &alarmWatch;
+    form.Panel().SetWatcher(&alarmWatch);
+    AlarmsDialogBox alarmsBox;
+    AlarmChoice alarms(
+        services.settings, alarmsBox,
+        [&alarmWatch](const AlarmSettings& chosen) { alarmWatch.SetSettings(chosen); },
+        line.alarms);
+    const auto chooseAlarms = [&alarms](QWidget* parent) { alarms.Choose(parent); };
+    auto* alarmsButton = new QPushButton(QStringLiteral("Alarms…"), &form);
+    alarmsButton->setObjectName(QStringLiteral("Alarms_Button"));
+    alarmsButton->setGeometry(256, 408, 121, 25);
+    alarmsButton->setAutoDefault(false);
+    QObject::connect(alarmsButton, &QPushButton::clicked, &form,
+                     [&chooseAlarms, &form] { chooseAlarms(&form); });
+    QTimer alarmCheck;
+    alarmCheck.setInterval(kAlarmCheckMs);
+    QObject::connect(&alarmCheck, &QTimer::timeout, &form, [&alarmWatch] { alarmWatch.Check(); });
+    alarmCheck.start();
+
     form.T_Form->AttachChartMenu({services.fileDialogs, services.panel.messages, saveFolder,
-                                  &recordings, &settlingBand, &linkKeeping});
+                                  &recordings, &settlingBand, &linkKeeping, chooseAlarms});
     form.PID_Form->AttachChartMenu({services.fileDialogs, services.panel.messages, saveFolder,
-                                    &recordings, nullptr, &linkKeeping});
+                                    &recordings, nullptr, &linkKeeping, chooseAlarms});
     // The live run as its graphs hold it; its suggestions go into Form1's fields.
     StepTuning tuning(form.Timeline(),
                       {form.T_Form->Series1->Store(), form.PID_Form->Series1->Store(),
@@ -60,6 +115,7 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
     form.show();
     const int code = QApplication::exec();
     form.Panel().End();
+    form.Panel().SetWatcher(nullptr);
     return code;
 }
 

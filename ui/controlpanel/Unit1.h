@@ -62,6 +62,8 @@ public:
 
     /// Writes a suggestion's gains into PG_Edit, IG_Edit and DG_Edit; nothing is sent until SAVE.
     void PutGains(const GainTexts& gains);
+    /// Writes `text` into a parameter field as typing would; nothing is sent until SAVE.
+    void PutField(ParamField field, const std::string& text) { SetFieldText(field, text); }
 
     ControlPanel& Panel() { return m_panel; }
     SamplingController& Sampling() { return *m_sampling; }

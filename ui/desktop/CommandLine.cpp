@@ -76,8 +76,14 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
         QStringLiteral("With --tune: the Nth set point change of the run (default: the one "
                        "answered by the most samples)."),
         QStringLiteral("N"));
+    const QCommandLineOption alarm(
+        QStringLiteral("alarm"),
+        QStringLiteral("Alarms for this session, e.g. above=250,below=20,away=3/60s (also "
+                       "rate=10/30s, reach=600s, silence=10s, recording, sound, safe=40)."),
+        QStringLiteral("LIST"));
     parser.addOption(open);
     parser.addOption(noRecord);
+    parser.addOption(alarm);
     parser.addOption(reconnect);
     parser.addOption(tune);
     parser.addOption(step);
@@ -96,6 +102,12 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
         error = QStringLiteral("--open needs the FILE of a recording.");
     } else {
         error = TuneError(parser, tune, step, open);
+    }
+    AlarmSettings alarms;
+    if (error.isEmpty() && parser.isSet(alarm)) {
+        const std::string problem = ReadAlarmOption(parser.value(alarm).toStdString(), alarms);
+        if (!problem.empty())
+            error = QStringLiteral("--alarm: %1.").arg(QString::fromStdString(problem));
     }
     if (!error.isEmpty()) {
         line.endAtOnce = true;
@@ -117,6 +129,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     }
     line.record = !parser.isSet(noRecord);
     line.reconnect = parser.isSet(reconnect);
+    if (parser.isSet(alarm)) line.alarms = alarms;
     line.openFile = parser.value(open);
     line.tuneFile = parser.value(tune);
     if (parser.isSet(step)) line.tuneStep = parser.value(step).toInt();

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "AlarmSettings.h"
 
 namespace pidterm {
 
@@ -20,6 +23,9 @@ struct CommandLine {
     /// `--reconnect`: a lost link is tried again and the run goes on, for this session only
     /// (the graphs' "After a lost link" setting is left as it is).
     bool reconnect = false;
+    /// `--alarm LIST`: these alarms for this session only (the graphs' "Alarms…" settings are
+    /// left as they are).
+    std::optional<AlarmSettings> alarms;
     /// `--open FILE`: only this recording is shown, in its read-only windows; no port is opened.
     QString openFile;
     /// `--tune FILE [--step N]`: the tuning analysis of a recording's set point change (the Nth,

@@ -80,6 +80,11 @@ ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& s
     }
     if (m_services.recordings != nullptr) AddRecordingEntries();
     if (m_services.linkKeeping != nullptr) AddLinkEntries(*m_services.linkKeeping);
+    if (m_services.alarms) {
+        m_menu->addSeparator();
+        m_menu->addAction(QStringLiteral("Alarms…"), this,
+                          [this] { m_services.alarms(m_chart.window()); });
+    }
     chart.SetContextMenuHandler([this](QPoint at) { Open(at); });
 }
 

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,6 +60,8 @@ public:
         SettlingBandChoice* settlingBand = nullptr;
         /// Null: no "After a lost link" submenu.
         LinkKeepingChoice* linkKeeping = nullptr;
+        /// Opens "Alarms…" over the window given; empty: no such entry.
+        std::function<void(QWidget*)> alarms = {};
     };
 
     /// Opens on `chart`'s right clicks. `csvTitles` name the chart's series in the CSV header,

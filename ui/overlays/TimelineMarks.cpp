@@ -19,6 +19,8 @@ QColor ColourOf(TimelineMarker::Kind kind) {
             return TimelineMarks::kSaveColour;
         case TimelineMarker::Kind::Reference:
             return TimelineMarks::kReferenceColour;
+        case TimelineMarker::Kind::Alarm:
+            return TimelineMarks::kAlarmColour;
         case TimelineMarker::Kind::Pause:
             break;
     }
@@ -30,6 +32,7 @@ QColor ColourOf(TimelineMarker::Kind kind) {
 const QColor TimelineMarks::kPauseColour(90, 110, 170);
 const QColor TimelineMarks::kSaveColour(200, 110, 20);
 const QColor TimelineMarks::kReferenceColour(120, 120, 120);
+const QColor TimelineMarks::kAlarmColour(210, 30, 30);
 
 TimelineMarks::TimelineMarks(GraphChart& chart, const RunTimeline& timeline)
     : QCPAbstractItem(&chart), m_timeline(timeline), m_font(chart.font()) {

@@ -30,6 +30,7 @@ public:
     static const QColor kPauseColour;
     static const QColor kSaveColour;
     static const QColor kReferenceColour;
+    static const QColor kAlarmColour;
     /// Rows of labels at the top of the plot.
     static constexpr int kRows = 3;
 

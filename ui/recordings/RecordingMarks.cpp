@@ -24,9 +24,12 @@ QString ShortName(RunEventKind kind) {
     return name.replace('_', ' ');
 }
 
-// The timeline marks these itself: a START after a STOP as the pause, a SAVE with what it changed.
+// The timeline marks these itself: a START after a STOP as the pause, a SAVE with what it
+// changed, an ALARM where it was raised (its clearing and acknowledgement are not lines of their
+// own).
 bool MarkedByTimeline(RunEventKind kind) {
-    return kind == RunEventKind::Start || kind == RunEventKind::Stop || kind == RunEventKind::Save;
+    return kind == RunEventKind::Start || kind == RunEventKind::Stop ||
+           kind == RunEventKind::Save || kind == RunEventKind::Alarm;
 }
 
 // `last`: the X of the last sample, where a label beside the line would leave the plot.

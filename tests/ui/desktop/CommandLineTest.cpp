@@ -40,6 +40,18 @@ TEST(CommandLine, OptionsOfARun) {
     }
 }
 
+TEST(CommandLine, AlarmsForOneSession) {
+    EXPECT_FALSE(Read({}).alarms.has_value());
+    const CommandLine line = Read({"--alarm", "above=250,below=20,away=3/60s"});
+    EXPECT_FALSE(line.endAtOnce);
+    ASSERT_TRUE(line.alarms.has_value());
+    EXPECT_TRUE(line.alarms->above.on && line.alarms->below.on && line.alarms->away.on);
+    EXPECT_EQ(line.alarms->above.limit, 250);
+    EXPECT_EQ(line.alarms->margin, 3);
+    EXPECT_EQ(line.alarms->away.seconds, 60);
+    EXPECT_FALSE(line.alarms->rate.on);
+}
+
 TEST(CommandLine, TuneTakesARecordingAndOptionallyAStep) {
     const CommandLine longest = Read({"--tune", "run.csv"});
     EXPECT_FALSE(longest.endAtOnce);
@@ -85,6 +97,10 @@ TEST(CommandLine, UsageErrorsEndWithCodeTwoAndTheUsageOnStandardError) {
         {{"--step", "2"}, "--step is given only with --tune."},
         {{"--tune", "a.csv", "--step", "0"}, "--step needs a set point change's number, from 1."},
         {{"--tune", "a.csv", "--step", "two"}, "--step needs a set point change's number, from 1."},
+        {{"--alarm", "above=hot"}, "--alarm: cannot read the alarm \"above=hot\"."},
+        {{"--alarm=away=0/60s"}, "--alarm: the margin must be above 0."},
+        {{"--alarm", "safe=300"},
+         "--alarm: the safe set point must be a whole number from 0 to 250."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.words.join(' ').toStdString());
