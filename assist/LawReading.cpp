@@ -18,8 +18,9 @@ constexpr double kLeastRSquared = 0.7;
 // I is the difference of two roundings) holds whatever share of a small variation that is.
 constexpr double kRoundingResidual = 1.0;
 
+// A limit of 0 holds its constituent at 0: nothing of its law shows.
 bool Inside(double value, double limit) {
-    return !(limit > 0) || std::abs(value) < kInsideLimit * limit;
+    return std::abs(value) < kInsideLimit * std::abs(limit);
 }
 
 // Least squares through the origin, y = scale x.
@@ -36,11 +37,19 @@ LawFit FitThroughOrigin(const std::vector<double>& x, const std::vector<double>&
         sxy += x[i] * y[i];
         sy += y[i];
     }
+    if (!std::isfinite(sxx) || !std::isfinite(sxy) || !std::isfinite(sy)) {
+        fit.problem = "its values are too large to be a regulator's";
+        return fit;
+    }
     if (!(sxx > 0)) {
         fit.problem = "its gain or its error was 0 throughout";
         return fit;
     }
     fit.scale = sxy / sxx;
+    if (fit.scale == 0) {
+        fit.problem = "it was 0 throughout";
+        return fit;
+    }
     const double mean = sy / static_cast<double>(y.size());
     double left = 0, spread = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
