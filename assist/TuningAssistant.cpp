@@ -117,6 +117,18 @@ std::string LawProblem(const LawReading& law) {
     return {};
 }
 
+// A step that did not last the rise the model needs to be told (2 T + L, the lags of two
+// together): a short one reads the lag and the gain short, and gains from them would be wrong.
+std::string TooShort(const TuningAnalysis& a) {
+    const OvenModel& m = a.fit.Chosen().model;
+    const double needed = 2 * (m.lag + m.secondLag) + m.deadTime;
+    const double recorded = a.period * static_cast<double>(a.measured.size());
+    if (recorded >= needed) return {};
+    return "the step is too short: " + FixedText(recorded, 1) +
+           " s recorded after the change, where this oven needs at least 2 T + L = " +
+           FixedText(needed, 1) + " s to be read";
+}
+
 // A set point the oven does not reach at full output (or, heat only, cools below ambient for):
 // no gains bring it there, and every prediction would be "not settled".
 std::string OutOfReach(const TuningAnalysis& a) {
@@ -377,9 +389,10 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
         a.refusal = "the model does not explain the data: " + a.fit.problem;
         return a;
     }
-    // Out of reach first: such a step never enters the regulation range, where the integral's
-    // law is read.
-    a.refusal = OutOfReach(a);
+    // Too short or out of reach first: the model is what the step shows, and a step out of
+    // reach never enters the regulation range, where the integral's law is read.
+    a.refusal = TooShort(a);
+    if (a.refusal.empty()) a.refusal = OutOfReach(a);
     if (a.refusal.empty()) a.refusal = LawProblem(a.law);
     if (a.refusal.empty()) Suggest(a, options);
     return a;

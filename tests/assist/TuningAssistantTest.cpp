@@ -239,6 +239,16 @@ TEST(TuningAssistant, aLawScaleOtherThanOneIsCarriedIntoTheFields) {
     EXPECT_NEAR(pg2, pg1 / 2, 1.0);
 }
 
+// 25 s of a 60 s oven's answer: the model is shown, its gain and lag read short, and no gains.
+TEST(TuningAssistant, aStepTooShortToShowTheLagGivesTheModelAndNoGains) {
+    test::RunPlan plan;
+    plan.after = 25;
+    const TuningAnalysis a = Analyse(test::SimulateRun(plan));
+    EXPECT_NE(a.refusal.find("the step is too short"), std::string::npos) << AnalysisText(a);
+    EXPECT_TRUE(a.suggestions.empty());
+    EXPECT_NE(ModelText(a).find("T = "), std::string::npos) << ModelText(a);
+}
+
 TEST(TuningAssistant, aStepOfTooFewSamplesIsRefused) {
     test::RunPlan plan;
     plan.after = 2;
