@@ -17,16 +17,27 @@ constexpr double kLeastRSquared = 0.7;
 // The regulator reports whole counts: a law that leaves no more than their rounding (a change of
 // I is the difference of two roundings) holds whatever share of a small variation that is.
 constexpr double kRoundingResidual = 1.0;
+// The integral's change is read over spans of up to this many samples: the regulator reports it
+// in whole counts, and near the set point it moves by less than one a sample, so that a sample's
+// change is mostly rounding. Over a span the rounding (half a count at either end) stays as it
+// is while the change grows, and the regulator's own steps between the samples average out.
+constexpr std::size_t kIntegralSpan = 25;
+// Spans, at least, for the integral's scale.
+constexpr std::size_t kLeastSpans = 5;
 
+// A limit of 0 holds its constituent at 0: nothing of its law shows.
 bool Inside(double value, double limit) {
-    return !(limit > 0) || std::abs(value) < kInsideLimit * limit;
+    return std::abs(value) < kInsideLimit * std::abs(limit);
 }
 
-// Least squares through the origin, y = scale x.
-LawFit FitThroughOrigin(const std::vector<double>& x, const std::vector<double>& y) {
+// Least squares through the origin, y = scale x. `byRSquared`: a law that explains less than
+// kLeastRSquared of the variation, and leaves more than the counts' rounding, is not used either
+// (P and D, read a sample at a time); else the scale's own uncertainty alone judges it.
+LawFit FitThroughOrigin(const std::vector<double>& x, const std::vector<double>& y,
+                        std::size_t least = kLeastSamples, bool byRSquared = true) {
     LawFit fit;
     fit.samples = x.size();
-    if (fit.samples < kLeastSamples) {
+    if (fit.samples < least) {
         fit.problem = "too few samples inside its limits";
         return fit;
     }
@@ -36,11 +47,19 @@ LawFit FitThroughOrigin(const std::vector<double>& x, const std::vector<double>&
         sxy += x[i] * y[i];
         sy += y[i];
     }
+    if (!std::isfinite(sxx) || !std::isfinite(sxy) || !std::isfinite(sy)) {
+        fit.problem = "its values are too large to be a regulator's";
+        return fit;
+    }
     if (!(sxx > 0)) {
         fit.problem = "its gain or its error was 0 throughout";
         return fit;
     }
     fit.scale = sxy / sxx;
+    if (fit.scale == 0) {
+        fit.problem = "it was 0 throughout";
+        return fit;
+    }
     const double mean = sy / static_cast<double>(y.size());
     double left = 0, spread = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -51,8 +70,8 @@ LawFit FitThroughOrigin(const std::vector<double>& x, const std::vector<double>&
     fit.residual = std::sqrt(left / m);
     fit.rSquared = spread > 0 ? 1 - left / spread : 0;
     fit.scaleError = std::sqrt(left / (m - 1) / sxx) / std::abs(fit.scale);
-    if (!(fit.scale > 0) || fit.scaleError > kMostScaleError ||
-        (fit.rSquared < kLeastRSquared && fit.residual > kRoundingResidual)) {
+    if (!(fit.scale > 0) || !(fit.scaleError <= kMostScaleError) ||
+        (byRSquared && fit.rSquared < kLeastRSquared && fit.residual > kRoundingResidual)) {
         char text[120];
         std::snprintf(text, sizeof text, "does not follow its law (R² %.2f, scale ±%.0f %%)",
                       fit.rSquared, 100 * std::min(fit.scaleError, 9.99));
@@ -84,9 +103,46 @@ double OutputAt(const RunSamples& run, std::size_t k, bool rangeLaw) {
     return std::clamp(sum, 0.0, s.fullOutput);
 }
 
+namespace {
+
+// The integral's change over spans of unbroken pairs (kIntegralSpan), against its law's
+// regressor summed over the same pairs.
+class IntegralSpans {
+public:
+    void Add(double regressor, double before, double after) {
+        if (m_pairs == 0) m_start = before;
+        m_x += regressor;
+        m_end = after;
+        if (++m_pairs == kIntegralSpan) End();
+    }
+
+    // Closes the span under way (a pair that is not read breaks it).
+    void End() {
+        if (m_pairs == 0) return;
+        x.push_back(m_x);
+        y.push_back(m_end - m_start);
+        pairs += m_pairs;
+        m_pairs = 0;
+        m_x = 0;
+    }
+
+    std::vector<double> x;
+    std::vector<double> y;
+    std::size_t pairs = 0;
+
+private:
+    std::size_t m_pairs = 0;
+    double m_x = 0;
+    double m_start = 0;
+    double m_end = 0;
+};
+
+}  // namespace
+
 LawReading ReadLaw(const RunSamples& run) {
     const double period = MedianPeriod(run);
-    std::vector<double> px, py, ix, iy, dx, dy;
+    std::vector<double> px, py, dx, dy;
+    IntegralSpans spans;
     for (std::size_t k = 0; k < run.Size(); ++k) {
         const RegulatorSettings& s = run.SettingsAt(k);
         if (!(s.fullOutput > 0)) continue;  // read before the regulator's values were
@@ -95,8 +151,11 @@ LawReading ReadLaw(const RunSamples& run) {
             px.push_back(s.propGain * e);
             py.push_back(run.proportional[k]);
         }
-        if (k == 0 || run.settingsIndex[k] != run.settingsIndex[k - 1] || !Unbroken(run, k, period))
+        if (k == 0 || run.settingsIndex[k] != run.settingsIndex[k - 1] ||
+            !Unbroken(run, k, period)) {
+            spans.End();
             continue;
+        }
         const double dt = run.seconds[k] - run.seconds[k - 1];
         const double before = run.Error(k - 1);
         if (Inside(run.differential[k], s.deriLimit)) {
@@ -107,14 +166,16 @@ LawReading ReadLaw(const RunSamples& run) {
         // Outside the range the integral is cleared by the range law and runs by the other: only
         // pairs inside it, where both agree, are read.
         if (inRange && Inside(run.integral[k], s.intlLimit) &&
-            Inside(run.integral[k - 1], s.intlLimit)) {
-            ix.push_back(s.intlGain * e * dt);
-            iy.push_back(run.integral[k] - run.integral[k - 1]);
-        }
+            Inside(run.integral[k - 1], s.intlLimit))
+            spans.Add(s.intlGain * e * dt, run.integral[k - 1], run.integral[k]);
+        else
+            spans.End();
     }
+    spans.End();
     LawReading law;
     law.proportional = FitThroughOrigin(px, py);
-    law.integral = FitThroughOrigin(ix, iy);
+    law.integral = FitThroughOrigin(spans.x, spans.y, kLeastSpans, false);
+    law.integral.samples = spans.pairs;
     law.differential = FitThroughOrigin(dx, dy);
     law.contradiction = Contradiction(run);
     law.rangeLaw = law.contradiction.empty();

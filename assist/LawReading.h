@@ -21,7 +21,9 @@ struct LawFit {
 };
 
 /// The regulator's law as read from a run: P = sP PG e where P is inside its limit, the change of
-/// I = sI IG e dt inside the range and the limit, D = sD DG de/dt inside its limit; e = set point -
+/// I = sI IG e dt inside the range and the limit (over spans of up to 25 samples, so that the
+/// whole-count rounding averages out, and judged by its scale's uncertainty alone), D = sD DG
+/// de/dt inside its limit; e = set point -
 /// temperature, t in seconds. The output the oven saw is taken as the sum P + I + D clamped to
 /// 0..PWM_RES inside the regulation range, fully on below it and off above it.
 struct LawReading {

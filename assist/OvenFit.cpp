@@ -104,7 +104,15 @@ private:
         // from collinear once the lag is below the span (the search's upper end is checked).
         const Eigen::Matrix<double, Columns, Columns> gram = a.transpose() * a;
         const Eigen::Matrix<double, Columns, 1> ay = a.transpose() * y;
-        const Eigen::Matrix<double, Columns, 1> c = gram.ldlt().solve(ay);
+        // Solved on columns of unit length: the output's column is PWM_RES times the constant's
+        // and more, which would square into a condition of 1e8 (PWM_RES 1000) to 1e14 (16 bits).
+        Eigen::Matrix<double, Columns, 1> unit;
+        for (int j = 0; j < Columns; ++j)
+            unit(j) = gram(j, j) > 0 ? 1 / std::sqrt(gram(j, j)) : 1;
+        const Eigen::Matrix<double, Columns, Columns> scaled =
+            unit.asDiagonal() * gram * unit.asDiagonal();
+        const Eigen::Matrix<double, Columns, 1> c =
+            unit.asDiagonal() * scaled.ldlt().solve(unit.asDiagonal() * ay);
         trial.ambient = c(0);
         trial.gain = c(1);
         // An oven does not cool as it is heated: such a fit matched the wrong output change.

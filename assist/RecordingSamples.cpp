@@ -39,7 +39,10 @@ RunSamples SamplesOf(const Recording& recording) {
     for (std::size_t k = 0; k < n; ++k) {
         for (; event < events.size() && events[event].position <= k; ++event) {
             const RunEvent& e = events[event].event;
-            if (e.kind == RunEventKind::Connected || e.kind == RunEventKind::Save)
+            // What the regulator reported when connected, reconnected or saved to holds from
+            // there on, as the run's timeline takes it for the window.
+            if (e.kind == RunEventKind::Connected || e.kind == RunEventKind::Reconnected ||
+                e.kind == RunEventKind::Save)
                 run.settings.push_back(SettingsOf(e.read));
             if (e.kind == RunEventKind::Save) run.saves.push_back(events[event].seconds);
         }

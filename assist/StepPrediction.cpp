@@ -11,8 +11,9 @@ namespace pidterm {
 
 namespace {
 
+// As the regulator: a limit of 0 holds its constituent at 0.
 double Limit(double value, double bound) {
-    return bound > 0 ? std::clamp(value, -bound, bound) : value;
+    return std::clamp(value, -std::abs(bound), std::abs(bound));
 }
 
 // The regulator's law, one step at a time.

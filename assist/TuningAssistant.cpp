@@ -22,6 +22,8 @@ constexpr double kLongestPrediction = 7200;
 // SIMC's tc is lengthened by this factor at a time, at most so many times (to 10.7 times).
 constexpr double kClosedLoopStretch = 1.2;
 constexpr int kClosedLoopTrials = 14;
+// How far tc is lengthened, at most, for SIMC's gains to fit the fields (1.2^80: 2e6 times).
+constexpr int kFittingTrials = 80;
 // Further steps tried for a steadier settling time.
 constexpr int kSteadierTrials = 2;
 
@@ -101,7 +103,8 @@ StepReport MeasuredReport(const RunSamples& run, const StepSpan& step,
     if (step.change > 0)
         reports.Add(step.change - 1, run.seconds[step.change - 1],
                     run.temperature[step.change - 1]);
-    reports.Change(step.change, run.seconds[step.change], step.from, step.to);
+    // From when the regulator took the new set point, as the predictions and the live report.
+    reports.Change(step.change, step.changeSeconds, step.from, step.to);
     for (std::size_t k = step.change; k < step.end; ++k)
         reports.Add(k, run.seconds[k], run.temperature[k]);
     return *reports.Current();
@@ -114,26 +117,38 @@ std::string LawProblem(const LawReading& law) {
     return {};
 }
 
+// A step that did not last the rise the model needs to be told (2 T + L, the lags of two
+// together): a short one reads the lag and the gain short, and gains from them would be wrong.
+std::string TooShort(const TuningAnalysis& a) {
+    const OvenModel& m = a.fit.Chosen().model;
+    const double needed = 2 * (m.lag + m.secondLag) + m.deadTime;
+    const double recorded = a.period * static_cast<double>(a.measured.size());
+    if (recorded >= needed) return {};
+    return "the step is too short: " + FixedText(recorded, 1) +
+           " s recorded after the change, where this oven needs at least 2 T + L = " +
+           FixedText(needed, 1) + " s to be read";
+}
+
+// A set point the oven does not reach at full output (or, heat only, cools below ambient for):
+// no gains bring it there, and every prediction would be "not settled".
+std::string OutOfReach(const TuningAnalysis& a) {
+    const OvenModel& m = a.fit.Chosen().model;
+    const double highest = m.ambient + m.gain * a.settings.fullOutput;
+    if (a.step.to > highest)
+        return "the set point " + FixedText(a.step.to, 2) +
+               " is beyond what full output reaches (about " + FixedText(highest, 1) + " degrees)";
+    if (a.step.to < m.ambient)
+        return "the set point " + FixedText(a.step.to, 2) + " is below the ambient (about " +
+               FixedText(m.ambient, 1) + " degrees), which the oven does not cool below";
+    return {};
+}
+
 // The model SIMC is applied to: with a derivative, two lags as they are; else one lag by the
 // half rule. The dead time is at least half a sample period, the least a sampled loop has.
 OvenModel SimcModel(const OvenModel& model, double period, bool derivative) {
     OvenModel simc = derivative ? model : FirstOrderEquivalent(model, period / 2);
     simc.deadTime = std::max(simc.deadTime, period / 2);
     return simc;
-}
-
-// The fields' texts for a rule's gains; false when one does not fit a field.
-bool FieldTexts(const ControllerGains& g, const LawReading& law, bool derivative,
-                const RegulatorSettings& s, Suggestion& out) {
-    const auto pg = GainText(g.kc / law.proportional.scale, s.propGainText);
-    const auto ig = GainText(g.kc / g.ti / law.integral.scale, s.intlGainText);
-    const auto dg =
-        derivative ? GainText(g.kc * g.td / law.differential.scale, s.deriGainText) : "0";
-    if (!pg || !ig || !dg) return false;
-    out.propGain = *pg;
-    out.intlGain = *ig;
-    out.deriGain = *dg;
-    return true;
 }
 
 // What a rule's gains are predicted to give, as the fields take them (rounded).
@@ -158,12 +173,29 @@ public:
 
     bool Derivative() const { return m_derivative; }
 
-    // Fills `s` from `gains`; false when a gain does not fit its field. `noisy` false: the
-    // noise-free run alone (a quick look).
-    bool Fill(const char* rule, const ControllerGains& gains, Suggestion& s, bool noisy = true) {
+    // Whether `gains` fit the fields as they are, rounded and nothing more.
+    bool Fits(const ControllerGains& gains) const {
+        return ExactFieldGains(FieldValuesOf(gains, m_scales, m_derivative), m_a.settings,
+                               m_options.gainRange)
+            .has_value();
+    }
+
+    // Fills `s` from `gains`; false when they do not fit the fields. `exact`: as the rule gives
+    // them, rounded; else made to fit (FittedFieldGains). `noisy` false: the noise-free run
+    // alone (a quick look).
+    bool Fill(const char* rule, const ControllerGains& gains, Suggestion& s, bool exact,
+              bool noisy = true) {
         s.rule = rule;
         s.gains = gains;
-        if (!FieldTexts(gains, m_a.law, m_derivative, m_a.settings, s)) return false;
+        const FieldValues values = FieldValuesOf(gains, m_scales, m_derivative);
+        const std::optional<FieldGains> fields =
+            exact ? ExactFieldGains(values, m_a.settings, m_options.gainRange)
+                  : FittedFieldGains(values, m_a.settings, m_options.gainRange);
+        if (!fields) return false;
+        s.propGain = fields->propGain;
+        s.intlGain = fields->intlGain;
+        s.deriGain = fields->deriGain;
+        s.fieldAdjustment = fields->adjustment;
         RegulatorSettings tried = m_a.settings;
         if (!m_a.law.rangeLaw) tried.range = std::numeric_limits<double>::infinity();
         tried.propGain = *GainTextValue(s.propGain);
@@ -212,7 +244,7 @@ void Steadier(const OvenModel& model, const TuningOptions& options, Predictor& p
     for (int more = 1; more <= kSteadierTrials; ++more) {
         Suggestion s;
         s.closedLoopTime = simc.closedLoopTime * std::pow(kClosedLoopStretch, more);
-        if (!p.Fill("SIMC", SimcGains(model, s.closedLoopTime, p.Derivative()), s) ||
+        if (!p.Fill("SIMC", SimcGains(model, s.closedLoopTime, p.Derivative()), s, true) ||
             !KeepsConstituents(s))
             return;
         if (Overshoot(s) <= options.overshootLimit && !Unsteady(s.prediction)) {
@@ -222,25 +254,47 @@ void Steadier(const OvenModel& model, const TuningOptions& options, Predictor& p
     }
 }
 
-// SIMC with tc from the option's multiple of the dead time, lengthened step by step while the
-// predicted overshoot is above the limit. A lag-dominant oven overshoots a set point step by
-// design under tc = L (the integral time 4 (tc + L) is shorter than the lag): 17 % at
-// L/T = 0.05 without the clamp. Where no tc tried gets within the limit (a field too coarse
-// for the gain the oven needs), the one predicted to overshoot least is given, and flagged.
+// The shortest tc from `first` on, lengthened by a fifth at a time, whose gains fit the fields:
+// they fall as tc grows. Nothing when none does.
+std::optional<double> FittingClosedLoopTime(const OvenModel& model, double first, Predictor& p) {
+    double tc = first;
+    for (int trial = 0; trial < kFittingTrials; ++trial, tc *= kClosedLoopStretch)
+        if (p.Fits(SimcGains(model, tc, p.Derivative()))) return tc;
+    return std::nullopt;
+}
+
+// SIMC with tc from the option's multiple of the dead time, lengthened first as far as its
+// gains need to fit the fields, then step by step while the predicted overshoot is above the
+// limit. A lag-dominant oven overshoots a set point step by design under tc = L (the integral
+// time 4 (tc + L) is shorter than the lag): 17 % at L/T = 0.05 without the clamp. Where no tc
+// tried gets within the limit (a field too coarse for the gain the oven needs), the one
+// predicted to overshoot least is given, and flagged. The first tc tried keeps every constituent
+// (a field's least step where it would round one to 0); a later one that loses one ends the
+// lengthening.
 std::optional<Suggestion> Simc(TuningAnalysis& a, const TuningOptions& options, Predictor& p) {
     const OvenModel model = SimcModel(a.fit.Chosen().model, a.period, p.Derivative());
-    const double first = options.closedLoopFactor * model.deadTime;
+    const double wanted = options.closedLoopFactor * model.deadTime;
+    const std::optional<double> fitting = FittingClosedLoopTime(model, wanted, p);
+    if (!fitting) {
+        a.notes.push_back("SIMC: its gains do not fit the fields (" +
+                          FixedText(options.gainRange.least, 0) + " to " +
+                          FixedText(options.gainRange.most, 0) + ") whatever tc: not offered.");
+        return std::nullopt;
+    }
+    const double first = *fitting;
     std::optional<Suggestion> best;
     bool bestNoisy = false;
     for (int trial = 0; trial < kClosedLoopTrials; ++trial) {
         Suggestion s;
         s.closedLoopTime = first * std::pow(kClosedLoopStretch, trial);
-        if (!p.Fill("SIMC", SimcGains(model, s.closedLoopTime, p.Derivative()), s, false)) break;
+        if (!p.Fill("SIMC", SimcGains(model, s.closedLoopTime, p.Derivative()), s, trial > 0,
+                    false))
+            break;
         if (trial > 0 && !KeepsConstituents(s)) break;
         // The noise-free run overshoots less than the noisy readings show: a quick first look.
         bool noisy = false;
         if (Overshoot(s) <= options.overshootLimit) {
-            p.Fill("SIMC", s.gains, s);
+            p.Fill("SIMC", s.gains, s, trial > 0);
             noisy = true;
         }
         if (!best || Overshoot(s) < Overshoot(*best)) {
@@ -250,9 +304,16 @@ std::optional<Suggestion> Simc(TuningAnalysis& a, const TuningOptions& options, 
         if (noisy && Overshoot(*best) <= options.overshootLimit) break;
     }
     if (!best) return best;
-    if (!bestNoisy) p.Fill("SIMC", best->gains, *best);
+    if (!bestNoisy) p.Fill("SIMC", best->gains, *best, best->closedLoopTime > first);
+    best->closedLoopDeadTime = model.deadTime;
     best->overshootFlagged = Overshoot(*best) > options.overshootLimit;
     if (!best->overshootFlagged && Unsteady(best->prediction)) Steadier(model, options, p, *best);
+    if (first > wanted)
+        a.notes.push_back("SIMC: tc lengthened from " + FixedText(wanted, 1) + " s to " +
+                          FixedText(first, 1) + " s for its gains to fit the fields (" +
+                          FixedText(options.gainRange.least, 0) + " to " +
+                          FixedText(options.gainRange.most, 0) + ").");
+    if (!best->fieldAdjustment.empty()) a.notes.push_back("SIMC: " + best->fieldAdjustment + ".");
     if (best->overshootFlagged)
         a.notes.push_back("SIMC: predicted to overshoot by " + FixedText(Overshoot(*best), 1) +
                           " %, above " + FixedText(options.overshootLimit, 1) +
@@ -275,18 +336,21 @@ void Suggest(TuningAnalysis& a, const TuningOptions& options) {
             "Deri_Gain 0.");
     if (std::optional<Suggestion> simc = Simc(a, options, predictor))
         a.suggestions.push_back(std::move(*simc));
-    else
-        a.notes.push_back("SIMC: a gain does not fit its field.");
     const OvenModel one = FirstOrderEquivalent(a.fit.Chosen().model, a.period / 2);
     const std::pair<const char*, ControllerGains> others[] = {
         {"AMIGO", AmigoGains(one, derivative)},
         {"Ziegler-Nichols", ZieglerNicholsGains(one, derivative)}};
     for (const auto& [rule, gains] : others) {
         Suggestion suggestion;
-        if (predictor.Fill(rule, gains, suggestion))
-            a.suggestions.push_back(std::move(suggestion));
-        else
-            a.notes.push_back(std::string(rule) + ": a gain does not fit its field.");
+        if (!predictor.Fill(rule, gains, suggestion, false)) {
+            a.notes.push_back(std::string(rule) + ": its gains do not fit the fields (" +
+                              FixedText(options.gainRange.least, 0) + " to " +
+                              FixedText(options.gainRange.most, 0) + "): not offered.");
+            continue;
+        }
+        if (!suggestion.fieldAdjustment.empty())
+            a.notes.push_back(std::string(rule) + ": " + suggestion.fieldAdjustment + ".");
+        a.suggestions.push_back(std::move(suggestion));
     }
 }
 
@@ -325,7 +389,11 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
         a.refusal = "the model does not explain the data: " + a.fit.problem;
         return a;
     }
-    a.refusal = LawProblem(a.law);
+    // Too short or out of reach first: the model is what the step shows, and a step out of
+    // reach never enters the regulation range, where the integral's law is read.
+    a.refusal = TooShort(a);
+    if (a.refusal.empty()) a.refusal = OutOfReach(a);
+    if (a.refusal.empty()) a.refusal = LawProblem(a.law);
     if (a.refusal.empty()) Suggest(a, options);
     return a;
 }
@@ -383,8 +451,6 @@ void ResuggestSimc(TuningAnalysis& a, const TuningOptions& options) {
     Predictor predictor(a, options);
     if (std::optional<Suggestion> simc = Simc(a, options, predictor))
         a.suggestions.insert(a.suggestions.begin(), std::move(*simc));
-    else
-        a.notes.push_back("SIMC: a gain does not fit its field.");
 }
 
 std::string LawText(const TuningAnalysis& a) {

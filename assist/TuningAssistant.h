@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "FieldGains.h"
 #include "LawReading.h"
 #include "OvenFit.h"
 #include "RunSamples.h"
@@ -17,13 +18,16 @@ struct TuningOptions {
     /// SIMC's closed-loop time constant as a multiple of the dead time: below 1 tighter, above
     /// smoother.
     double closedLoopFactor = 1;
-    /// SIMC's tc is lengthened from there (by a fifth at a time, at most to 10.7 times, never so
-    /// far that a field rounds a gain the rule asks for to 0) until the predicted overshoot is at
-    /// most this, percent of the step; infinity: never. 4 %: the predictions come within a
+    /// SIMC's tc is lengthened from there, first as far as its gains need to fit the fields, then
+    /// (by a fifth at a time, at most to 10.7 times, never so far that a field rounds a gain the
+    /// rule asks for to 0) until the predicted overshoot is at most this, percent of the step;
+    /// infinity: never. 4 %: the predictions come within a
     /// point or so of the simulated ovens' steps, so the step tried stays within 5 %.
     double overshootLimit = 4;
     double maxDeadTime = 60;
     StepResponseSettings band;
+    /// What each gain field takes: no suggestion leaves it.
+    GainRange gainRange;
 };
 
 /// One rule's gains, as the fields would take them, and what they are predicted to give.
@@ -35,6 +39,11 @@ struct Suggestion {
     /// SIMC: no tc tried brought the predicted overshoot within the limit; this one overshoots
     /// least.
     bool overshootFlagged = false;
+    /// SIMC: the dead time of the model it was applied to (two lags by the half rule, at least
+    /// half a sample); tc is read against it.
+    double closedLoopDeadTime = 0;
+    /// What was changed for the gains to fit the fields (FittedFieldGains); empty when nothing.
+    std::string fieldAdjustment;
     std::string propGain;
     std::string intlGain;
     std::string deriGain;

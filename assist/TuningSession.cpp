@@ -89,13 +89,16 @@ void TuningSession::SetSliderPosition(int position) {
     ResuggestSimc(m_analysis, m_options);
 }
 
-// The tc the SIMC row has: the slider's, or longer where that one was predicted to overshoot
-// beyond the limit.
+// The tc the SIMC row has: the slider's, or longer where its gains did not fit the fields or it
+// was predicted to overshoot beyond the limit; against the dead time SIMC was applied to.
 std::string TuningSession::ClosedLoopText() const {
-    const double deadTime = CanTune() ? m_analysis.fit.Chosen().model.deadTime : 0;
+    double deadTime = 0;
     double factor = m_options.closedLoopFactor;
-    for (const Suggestion& s : m_analysis.suggestions)
-        if (s.rule == "SIMC" && deadTime > 0) factor = s.closedLoopTime / deadTime;
+    for (const Suggestion& s : m_analysis.suggestions) {
+        if (s.rule != "SIMC" || !(s.closedLoopDeadTime > 0)) continue;
+        deadTime = s.closedLoopDeadTime;
+        factor = s.closedLoopTime / deadTime;
+    }
     std::string text =
         "tc = " + FixedText(factor, 2) + " L = " + FixedText(factor * deadTime, 1) + " s";
     if (factor > m_options.closedLoopFactor * 1.001)
@@ -130,6 +133,9 @@ std::optional<GainTexts> TuningSession::ChosenGains() const {
     const std::optional<std::size_t> row = ChosenRow();
     if (!row) return std::nullopt;
     const Suggestion& s = m_analysis.suggestions[*row];
+    // What the regulator refuses ends the session: nothing outside the fields' range goes in.
+    for (const std::string* text : {&s.propGain, &s.intlGain, &s.deriGain})
+        if (!FieldTakes(*text, m_options.gainRange)) return std::nullopt;
     return GainTexts{s.propGain, s.intlGain, s.deriGain};
 }
 

@@ -91,7 +91,8 @@ public:
     /// The chosen suggestion's row; nothing when none is chosen. It stays with its rule while
     /// the slider moves.
     std::optional<std::size_t> ChosenRow() const;
-    /// The chosen suggestion's texts; nothing when none is chosen.
+    /// The chosen suggestion's texts; nothing when none is chosen, or one is not a value the
+    /// fields take (TuningOptions::gainRange).
     std::optional<GainTexts> ChosenGains() const;
     /// "Put in the fields" is offered: a live run, a suggestion chosen.
     bool CanPutInFields() const { return m_live && ChosenRow().has_value(); }

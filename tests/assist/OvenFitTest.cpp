@@ -134,6 +134,28 @@ TEST(OvenFit, temperaturesBridgedAcrossAPauseAreLeftOut) {
     EXPECT_GT(unmarked.firstOrder.residual, 2 * fit.firstOrder.residual);
 }
 
+// The output's unit (PWM_RES 255, 1000, 65535 or finer) changes the gain's and nothing else: the
+// least squares are solved on columns of like size.
+TEST(OvenFit, theOutputsUnitScalesTheGainAlone) {
+    const Oven o{0.12, 60, 0, 6};
+    const Record r = Closed(o, 0.05, 11);
+    const OvenFit base = FitOven(r.output, r.temperature, kPeriod);
+    ASSERT_TRUE(base.Explains()) << base.problem;
+    for (const double unit : {0.255, 65.535, 1e4, 1e6, 1e9}) {
+        std::vector<double> output = r.output;
+        for (double& u : output)
+            u *= unit;
+        const OvenFit fit = FitOven(output, r.temperature, kPeriod);
+        ASSERT_TRUE(fit.Explains()) << unit << ": " << fit.problem;
+        const OvenModel& m = fit.firstOrder.model;
+        EXPECT_NEAR(m.gain * unit, base.firstOrder.model.gain, 1e-4 * o.gain) << unit;
+        EXPECT_NEAR(m.lag, base.firstOrder.model.lag, 1e-3 * o.lag) << unit;
+        EXPECT_NEAR(m.deadTime, base.firstOrder.model.deadTime, 1e-9) << unit;
+        EXPECT_NEAR(m.ambient, base.firstOrder.model.ambient, 1e-3) << unit;
+        EXPECT_NEAR(fit.firstOrder.residual, base.firstOrder.residual, 1e-4) << unit;
+    }
+}
+
 TEST(OvenFit, aTemperatureThatDoesNotFollowTheOutputIsNotExplained) {
     Record r = Closed({0.12, 60, 0, 5}, 0.1, 3);
     for (std::size_t k = 0; k < r.temperature.size(); ++k)

@@ -97,5 +97,18 @@ TEST(StepPrediction, readingResolutionIsTheLeastStepBetweenReadings) {
     EXPECT_EQ(ReadingResolution(std::vector<double>{21.5, 21.5}), 0);
 }
 
+// A limit of 0 holds its constituent at 0, as the regulator does: P alone (the integral held at
+// 0 from the start) settles where the closed form puts it, short of the set point.
+TEST(StepPrediction, aLimitOfZeroHoldsItsConstituentAtZero) {
+    const OvenModel oven{0.1, 60, 0, 0, 22};
+    RegulatorSettings s = Wide(10);
+    s.intlGain = 1;
+    s.intlLimit = 0;
+    const PredictedStep step{60, 80, 60, kPeriod, 600};
+    const Prediction p = PredictStep(oven, s, {1, 1, 1}, step);
+    const double loop = oven.gain * 10;
+    EXPECT_NEAR(p.temperature.back(), (oven.ambient + loop * 80) / (1 + loop), 0.05);
+}
+
 }  // namespace
 }  // namespace pidterm

@@ -4,12 +4,16 @@
 
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "BatchRun.h"
 #include "RecordingFileSystem.h"
+#include "RecordingReader.h"
+#include "RecordingSamples.h"
 #include "Scenario.h"
 #include "TempFolder.h"
 #include "TuneCommand.h"
+#include "TuningAssistant.h"
 
 namespace pidterm {
 namespace {
@@ -33,6 +37,56 @@ TEST(TuneBatchRun, printsTheSimulatedOvensGainTimeConstantAndDeadTime) {
     EXPECT_NEAR(std::stod(m[1]), 0.12, 0.0036);
     EXPECT_NEAR(std::stod(m[2]), 60, 3);
     EXPECT_NEAR(std::stod(m[3]), 30, 3);
+}
+
+// The samples of `run` from `from` to `to` seconds, as a live run connected at `from` has them.
+RunSamples Between(const RunSamples& run, double from, double to) {
+    RunSamples part;
+    part.settings = run.settings;
+    part.saves = run.saves;
+    for (std::size_t k = 0; k < run.Size(); ++k) {
+        if (run.seconds[k] < from || run.seconds[k] > to) continue;
+        part.seconds.push_back(run.seconds[k]);
+        part.temperature.push_back(run.temperature[k]);
+        part.proportional.push_back(run.proportional[k]);
+        part.integral.push_back(run.integral[k]);
+        part.differential.push_back(run.differential[k]);
+        part.setPoint.push_back(run.setPoint[k]);
+        part.settingsIndex.push_back(run.settingsIndex[k]);
+    }
+    return part;
+}
+
+// The operator's natural flow: connected to an oven at rest, 30 s of it, a set point step and 70 s
+// of its answer. The integral moves by less than a count a sample near the set point; read over
+// spans its scale is known well enough for gains, and the oven is identified.
+TEST(TuneBatchRun, aHundredSecondRunAroundAStepGetsGains) {
+    Scenario scenario;
+    for (const auto& [key, value] :
+         {std::pair{"time_constant", "20"}, std::pair{"dead_time", "2"}, std::pair{"noise", "0.05"},
+          std::pair{"law", "range"}, std::pair{"scale_p", "0.5"}, std::pair{"scale_i", "0.25"},
+          std::pair{"scale_d", "2"}, std::pair{"SET_T", "60"}, std::pair{"PG", "50"},
+          std::pair{"IG", "1"}, std::pair{"DG", "0"}, std::pair{"RR", "30"},
+          std::pair{"duration", "470"}, std::pair{"save", "400 SET_T=80"}})
+        ASSERT_EQ(ApplyScenarioSetting(scenario, key, value), "") << key;
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+        scenario.plant.seed = seed;
+        RecordingReader reader("short");
+        reader.Feed(RunScenario(scenario, {false, true}).recording);
+        const RecordingLoad load = reader.Finish();
+        ASSERT_TRUE(load.recording) << load.error;
+        const RunSamples run = Between(SamplesOf(*load.recording), 370, 470);
+        const std::vector<StepSpan> steps = StepsOf(run);
+        ASSERT_EQ(steps.size(), 1u);
+        const TuningAnalysis a = AnalyseStep(run, steps[0]);
+        ASSERT_EQ(a.refusal, "") << AnalysisText(a);
+        EXPECT_FALSE(a.suggestions.empty());
+        const OvenModel& m = a.fit.Chosen().model;
+        EXPECT_NEAR(m.gain, 0.12, 0.03 * 0.12) << AnalysisText(a);
+        EXPECT_NEAR(m.lag, 20, 0.05 * 20) << AnalysisText(a);
+        EXPECT_NEAR(m.deadTime, 2, 0.4) << AnalysisText(a);
+        EXPECT_NEAR(a.law.integral.scale, 0.25, 0.03 * 0.25) << AnalysisText(a);
+    }
 }
 
 }  // namespace

@@ -24,14 +24,20 @@ ParamsRead Read(const RegulatorSettings& s, double setPoint) {
 }
 
 // The run as the recorder writes it: the connection's read, START, the samples, a save at each
-// set point change.
-std::string RecordingOf(const RunSamples& run) {
+// set point change. With `before`: connected to a regulator of those settings, then reconnected
+// to the run's own before START.
+std::string RecordingOf(const RunSamples& run,
+                        const std::optional<RegulatorSettings>& before = std::nullopt) {
     std::string out(RecordingRow::kHeader);
     const RegulatorSettings& s = run.settings.front();
     const RunTime at{1'800'000'000'000, 60};
-    RecordingRow::AppendEvent(
-        out, at,
-        RecordingText::FormatEvent(RunEvent::Connected("/dev/ttyUSB0", Read(s, run.setPoint[0]))));
+    RecordingRow::AppendEvent(out, at,
+                              RecordingText::FormatEvent(RunEvent::Connected(
+                                  "/dev/ttyUSB0", Read(before.value_or(s), run.setPoint[0]))));
+    if (before)
+        RecordingRow::AppendEvent(out, at,
+                                  RecordingText::FormatEvent(RunEvent::Reconnected(
+                                      "/dev/ttyUSB0", Read(s, run.setPoint[0]))));
     RecordingRow::AppendEvent(out, at,
                               RecordingText::FormatEvent(RunEvent::Plain(RunEventKind::Start)));
     for (std::size_t k = 0; k < run.Size(); ++k) {
@@ -71,6 +77,20 @@ TEST(TuneCommand, printsTheLawTheModelAndTheSuggestions) {
     for (const char* part : {"Step 1 of 1", "Prop_Gain", "K = 0.1", "degrees per output unit",
                              "T = ", "L = ", "SIMC", "AMIGO", "Ziegler-Nichols"})
         EXPECT_NE(o.out.find(part), std::string::npos) << part << "\n" << o.out;
+}
+
+// The values a reconnection read are those in force after it, as the window takes them from the
+// run's timeline: one file, one answer.
+TEST(TuneCommand, takesTheValuesReadAtAReconnection) {
+    const test::RunPlan plan;
+    const RunSamples run = test::SimulateRun(plan);
+    const Outcome direct = Tune(RecordingOf(run), std::nullopt);
+    const Outcome reconnected =
+        Tune(RecordingOf(run, test::RunPlan::Settings(99, 7, 3)), std::nullopt);
+    EXPECT_EQ(reconnected.code, 0) << reconnected.err << reconnected.out;
+    // Past the first line, which names the file.
+    EXPECT_EQ(reconnected.out.substr(reconnected.out.find('\n')),
+              direct.out.substr(direct.out.find('\n')));
 }
 
 TEST(TuneCommand, noUsableStepEndsWithCodeOneAndTheReason) {

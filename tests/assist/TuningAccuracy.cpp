@@ -7,14 +7,16 @@
 //   tuning_accuracy [--seeds N] [--check] [--verbose] SCENARIO...
 //
 // One line per scenario with the 95th percentile over the seeds of each error, then `worst:`.
-// --check: exit 1 when a bound of the tuning assistant's accuracy is not met. --verbose: a line
-// per seed too, with the model, the SIMC gains and their predicted and achieved figures.
+// --check: exit 1 when a bound of the tuning assistant's accuracy is not met. Exit 1 in any case
+// when a suggestion is one the regulator refuses, or loses a constituent its rule has. --verbose: a
+// line per seed too, with the model, the SIMC gains and their predicted and achieved figures.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BatchRun.h"
@@ -42,6 +44,9 @@ struct Errors {
     int warned = 0;    ///< given gains with a warning: two lags fit clearly better than one, or
                        ///< SIMC's predicted overshoot above its limit
     int negative = 0;  ///< a model with a gain or a time below 0
+    /// Suggestions the regulator would refuse (a text too long, not whole, outside the fields'
+    /// range) or that lose a constituent their rule has: each ends an operator's session.
+    int outsideFields = 0;
     int runs = 0;
 };
 
@@ -68,14 +73,27 @@ void Relative(std::vector<double>& into, double got, double truth) {
     into.push_back(100 * std::abs(got - truth) / truth);
 }
 
-// The SIMC suggestion put into the scenario from the start and run with another seed.
+// Whether the regulator takes every field of `s` (its own check of a saved value, whole numbers
+// in its range) and the fields keep each constituent the rule has.
+bool RegulatorTakes(const Suggestion& s) {
+    Scenario probe;
+    for (const auto& [key, text] :
+         {std::pair{"PG", s.propGain}, std::pair{"IG", s.intlGain}, std::pair{"DG", s.deriGain}})
+        if (text.size() > kGainTextLength || !ApplyScenarioSetting(probe, key, text).empty())
+            return false;
+    return probe.params.propGain > 0 && (s.gains.ti <= 0 || probe.params.intlGain > 0) &&
+           (s.gains.td <= 0 || probe.params.deriGain > 0);
+}
+
+// The SIMC suggestion put into the scenario from the start, as the regulator takes a save, and
+// run with another seed.
 void TrySimc(const Scenario& scenario, const TuningAnalysis& a, const Suggestion& simc, Errors& e,
              bool warned) {
     Scenario tried = scenario;
     tried.plant.seed += 1000;
-    tried.params.propGain = static_cast<std::int32_t>(*GainTextValue(simc.propGain));
-    tried.params.intlGain = static_cast<std::int32_t>(*GainTextValue(simc.intlGain));
-    tried.params.deriGain = static_cast<std::int32_t>(*GainTextValue(simc.deriGain));
+    for (const auto& [key, text] : {std::pair{"PG", simc.propGain}, std::pair{"IG", simc.intlGain},
+                                    std::pair{"DG", simc.deriGain}})
+        if (!ApplyScenarioSetting(tried, key, text).empty()) return;  // counted as outside
     const std::optional<TuningAnalysis> again = Analyse(tried);
     if (!again) return;
     const StepReport& predicted = simc.prediction.report;
@@ -113,6 +131,14 @@ void Compare(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
     const OvenModel& chosen = a.fit.Chosen().model;
     if (!(chosen.gain > 0) || !(chosen.lag > 0) || chosen.secondLag < 0 || chosen.deadTime < 0)
         ++e.negative;
+    for (const Suggestion& s : a.suggestions) {
+        if (RegulatorTakes(s)) continue;
+        ++e.outsideFields;
+        if (g_verbose)
+            std::printf("  seed %u: %s %s / %s / %s: the regulator would refuse it\n",
+                        scenario.plant.seed, s.rule.c_str(), s.propGain.c_str(), s.intlGain.c_str(),
+                        s.deriGain.c_str());
+    }
     const auto simc = std::find_if(a.suggestions.begin(), a.suggestions.end(),
                                    [](const Suggestion& s) { return s.rule == "SIMC"; });
     if (simc == a.suggestions.end()) return;
@@ -153,9 +179,9 @@ void Print(const char* name, const Line& l, const Errors& e) {
     std::printf(
         "%-28s K %5.2f %%  T %5.2f %%  L %4.2f of bound  sP %5.2f %%  sI %5.2f %%  "
         "overshoot diff %5.2f pp  overshoot %5.2f %%  settling %5.1f %%  flagged %d/%d  "
-        "warned %d/%d\n",
+        "warned %d/%d  outside the fields %d\n",
         name, l.gain, l.lag, l.deadTime, l.scaleP, l.scaleI, l.overshootDiff, l.overshoot,
-        l.settling, e.flagged, e.runs, e.warned, e.runs);
+        l.settling, e.flagged, e.runs, e.warned, e.runs, e.outsideFields);
 }
 
 // The bounds a first-order oven stepped up is held to (the others are reported: two lags, a
@@ -178,16 +204,18 @@ Kind KindOf(const Scenario& scenario) {
     return Kind::FirstOrderUp;
 }
 
-// Each kind of scenario against its bounds: a first-order oven stepped up within all of them;
-// two lags giving at most 10 % overshoot unless warned of; a disturbance flagged or warned of,
-// or within the first order's bounds; a step down never a negative gain or time. A changing
-// gain and spikes are reported only.
+// Each kind of scenario against its bounds: a first-order oven stepped up given gains every time
+// and within all of them; two lags given gains every time, the achieved overshoot within 2
+// points of the predicted one, warned of or not, and at most 10 % unless warned of; a disturbance
+// flagged or warned of, or within the first order's bounds; a step down never a negative gain or
+// time. A changing gain and spikes are reported only.
 bool Meets(Kind kind, const Errors& e, const Line& l) {
     switch (kind) {
         case Kind::FirstOrderUp:
-            return e.flagged < e.runs && WithinBounds(l);
+            return e.flagged == 0 && WithinBounds(l);
         case Kind::TwoLags:
-            return Percentile95(e.unwarnedOvershoot) <= 10;
+            return e.flagged == 0 && l.overshootDiff <= 2 &&
+                   Percentile95(e.unwarnedOvershoot) <= 10;
         case Kind::Disturbance:
             return e.flagged + e.warned == e.runs || WithinBounds(l);
         case Kind::StepDown:
@@ -222,6 +250,7 @@ int main(int argc, char** argv) {
     }
     Line worst{};
     bool failed = false;
+    bool refused = false;
     for (const std::string& file : files) {
         const ScenarioParse parse = LoadScenario(file);
         if (!parse.scenario) {
@@ -236,7 +265,11 @@ int main(int argc, char** argv) {
             std::printf("  not within its bounds\n");
             failed = true;
         }
-        const bool firstOrder = kind == Kind::FirstOrderUp && e.flagged < e.runs;
+        if (e.outsideFields > 0) {
+            std::printf("  suggestions the regulator refuses\n");
+            refused = true;
+        }
+        const bool firstOrder = kind == Kind::FirstOrderUp;
         if (firstOrder) {
             worst = {std::max(worst.gain, l.gain),
                      std::max(worst.lag, l.lag),
@@ -249,5 +282,6 @@ int main(int argc, char** argv) {
         }
     }
     Print("worst: (first order)", worst, Errors{});
-    return check && failed ? 1 : 0;
+    // A suggestion the regulator refuses ends an operator's session: a fault, checked or not.
+    return (check && failed) || refused ? 1 : 0;
 }

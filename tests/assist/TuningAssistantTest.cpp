@@ -190,6 +190,43 @@ TEST(TuningAssistant, aStepThatEntersTheRangeDuringTheSavePauseIsIdentifiedAndPr
         << AnalysisText(a) << AnalysisText(again);
 }
 
+// The measured step is timed from SET_T's acknowledgement, as the predictions and the live step
+// report are: the same step sampled throughout and around a save's pause reads alike.
+TEST(TuningAssistant, theMeasuredStepIsTimedFromTheSaveRowsTime) {
+    test::RunPlan plan;
+    plan.before = 120;
+    plan.after = 400;
+    const RunSamples full = test::SimulateRun(plan);
+    const StepReport whole = Analyse(full).measuredReport;
+    const StepReport paused = Analyse(WithSavePause(full, plan.before, 2, 5)).measuredReport;
+    ASSERT_TRUE(whole.riseTime && paused.riseTime && whole.settlingTime && paused.settlingTime);
+    EXPECT_NEAR(*paused.riseTime, *whole.riseTime, 0.5);
+    EXPECT_NEAR(*paused.settlingTime, *whole.settlingTime, 0.5);
+}
+
+// A set point that full output does not reach: every suggestion would be "not settled"; the
+// analysis says why and gives none.
+TEST(TuningAssistant, aSetPointBeyondFullOutputIsRefused) {
+    test::RunPlan plan;
+    plan.to = 150;  // 22 + 0.12 x 1000 = 142 degrees at full output
+    const TuningAnalysis a = Analyse(test::SimulateRun(plan));
+    EXPECT_NE(a.refusal.find("beyond what full output reaches"), std::string::npos)
+        << AnalysisText(a);
+    EXPECT_TRUE(a.suggestions.empty());
+}
+
+// Values no regulator gives, as a damaged file may hold: whatever is read, nothing prints as not
+// a number.
+TEST(TuningAssistant, hugeValuesPrintNoNotANumber) {
+    RunSamples run = test::SimulateRun(test::RunPlan{});
+    for (std::vector<double>* column :
+         {&run.temperature, &run.proportional, &run.integral, &run.differential})
+        std::fill(column->begin(), column->end(), 1e308);
+    const std::string text = AnalysisText(Analyse(run));
+    for (const char* bad : {"nan", "inf"})
+        EXPECT_EQ(text.find(bad), std::string::npos) << text;
+}
+
 TEST(TuningAssistant, aLawScaleOtherThanOneIsCarriedIntoTheFields) {
     test::RunPlan plan;
     const TuningAnalysis one = Analyse(test::SimulateRun(plan));
@@ -200,6 +237,16 @@ TEST(TuningAssistant, aLawScaleOtherThanOneIsCarriedIntoTheFields) {
     const double pg1 = *GainTextValue(one.suggestions.front().propGain);
     const double pg2 = *GainTextValue(two.suggestions.front().propGain);
     EXPECT_NEAR(pg2, pg1 / 2, 1.0);
+}
+
+// 25 s of a 60 s oven's answer: the model is shown, its gain and lag read short, and no gains.
+TEST(TuningAssistant, aStepTooShortToShowTheLagGivesTheModelAndNoGains) {
+    test::RunPlan plan;
+    plan.after = 25;
+    const TuningAnalysis a = Analyse(test::SimulateRun(plan));
+    EXPECT_NE(a.refusal.find("the step is too short"), std::string::npos) << AnalysisText(a);
+    EXPECT_TRUE(a.suggestions.empty());
+    EXPECT_NE(ModelText(a).find("T = "), std::string::npos) << ModelText(a);
 }
 
 TEST(TuningAssistant, aStepOfTooFewSamplesIsRefused) {
@@ -218,13 +265,88 @@ TEST(TuningAssistant, aStepDownGivesNoNegativeGainOrTime) {
         plan.to = 60;
         plan.oven.seed = seed;
         const TuningAnalysis a = Analyse(test::SimulateRun(plan));
-        if (!a.refusal.empty()) continue;
+        ASSERT_EQ(a.refusal, "") << AnalysisText(a);
         const OvenModel& m = a.fit.Chosen().model;
         EXPECT_GT(m.gain, 0);
         EXPECT_GT(m.lag, 0);
         EXPECT_GE(m.deadTime, 0);
         for (const Suggestion& s : a.suggestions)
             EXPECT_TRUE(s.gains.kc > 0 && s.gains.ti > 0 && s.gains.td >= 0) << s.rule;
+    }
+}
+
+// Ovens whose rules ask for more than a field holds, or for less than its least step: each
+// suggestion is whole where the field is, at most five characters, inside the fields' range
+// (the regulator refuses anything else, and a refused value ends the session) and keeps the
+// constituents its rule has.
+struct FieldCase {
+    const char* name;
+    test::RunPlan plan;
+};
+
+test::RunPlan FieldPlan(test::TrueOven oven, test::TrueLaw law, RegulatorSettings settings,
+                        double fullOutput, double after) {
+    test::RunPlan plan;
+    plan.oven = oven;
+    plan.law = law;
+    plan.settings = settings;
+    plan.settings.fullOutput = fullOutput;
+    plan.settings.propLimit = fullOutput;
+    plan.settings.intlLimit = fullOutput;
+    plan.after = after;
+    return plan;
+}
+
+test::RunPlan SampledOnce(test::RunPlan plan) {
+    plan.control = 0.2;
+    plan.controlsPerSample = 1;
+    return plan;
+}
+
+std::vector<FieldCase> FieldCases() {
+    return {
+        // SIMC asks for 25053 / 31266 under tc = L (L: half a sample), AMIGO for 17466 / 13317.
+        {"fast oven, near-zero dead time",
+         FieldPlan({.gain = 0.12, .lag = 60, .deadTime = 0, .noise = 0.05}, {0.1, 0.1, 1},
+                   test::RunPlan::Settings(500, 20, 0), 1000, 400)},
+        // A 16-bit output: a count heats 65 times less, SIMC asks for Prop_Gain 11702 and
+        // Ziegler-Nichols for 21063 (the
+        // regulator works once a sample: its integral at rest moves by many counts a sample).
+        {"16-bit output",
+         SampledOnce(FieldPlan({.gain = 120.0 / 65535, .lag = 60, .deadTime = 3, .noise = 0.05},
+                               {0.5, 1, 2}, test::RunPlan::Settings(1000, 20, 0), 65535, 600))},
+        // A slow oven: SIMC's integral, 0.35 a count, rounds to 0 in a whole field (167 / 0 / 0,
+        // "not settled").
+        {"slow oven, coarse integral",
+         FieldPlan({.gain = 0.12, .lag = 600, .deadTime = 30, .noise = 0.05}, {0.5, 1, 2},
+                   test::RunPlan::Settings(100, 1, 0), 1000, 1800)},
+    };
+}
+
+TEST(TuningAssistant, everySuggestionIsAValueTheFieldsTakeAndKeepsItsRulesConstituents) {
+    const TuningOptions options;
+    for (const FieldCase& c : FieldCases()) {
+        const TuningAnalysis a = Analyse(test::SimulateRun(c.plan));
+        ASSERT_EQ(a.refusal, "") << c.name << "\n" << AnalysisText(a);
+        EXPECT_FALSE(a.suggestions.empty()) << c.name;
+        for (const Suggestion& s : a.suggestions) {
+            const std::string why = std::string(c.name) + ", " + s.rule + "\n" + AnalysisText(a);
+            for (const std::string& text : {s.propGain, s.intlGain, s.deriGain}) {
+                EXPECT_LE(text.size(), kGainTextLength) << why;
+                EXPECT_EQ(text.find_first_of(".,"), std::string::npos) << why;
+                const std::optional<double> value = GainTextValue(text);
+                ASSERT_TRUE(value) << why;
+                EXPECT_GE(*value, options.gainRange.least) << why;
+                EXPECT_LE(*value, options.gainRange.most) << why;
+            }
+            EXPECT_GT(*GainTextValue(s.propGain), 0) << why;
+            if (s.gains.ti > 0) {
+                EXPECT_GT(*GainTextValue(s.intlGain), 0) << why;
+            }
+            if (s.gains.td > 0) {
+                EXPECT_GT(*GainTextValue(s.deriGain), 0) << why;
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FigureText.h"
 #include "SimulatedRun.h"
 #include "TuningSession.h"
 
@@ -120,6 +121,25 @@ TEST(TuningSessionWithoutAStep, offersNothing) {
     EXPECT_FALSE(session.CanPutInFields());
     EXPECT_NE(session.Text().find("No gains: no set point change"), std::string::npos)
         << session.Text();
+}
+
+// tc is read against the dead time SIMC was applied to: here half a sample, the least a sampled
+// loop has, where the fit finds none; lengthened for the gains to fit the fields.
+TEST(TuningSession, theSlidersTextGivesTheTcSimcUsed) {
+    test::RunPlan plan;
+    plan.oven = {.gain = 0.12, .lag = 60, .deadTime = 0, .noise = 0.05};
+    plan.law = {0.1, 0.1, 1};
+    plan.settings = test::RunPlan::Settings(500, 20, 0);
+    plan.after = 400;
+    const TuningSession session(test::SimulateRun(plan), std::nullopt, true);
+    ASSERT_TRUE(session.CanTune()) << session.Text();
+    const Suggestion& simc = session.Analysis().suggestions.front();
+    ASSERT_EQ(simc.rule, "SIMC");
+    const std::string text = session.ClosedLoopText();
+    EXPECT_NE(text.find(" = " + FixedText(simc.closedLoopTime, 1) + " s"), std::string::npos)
+        << text << "\n"
+        << session.Text();
+    EXPECT_NE(text.find("lengthened from 1.00 L"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -105,11 +105,13 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
     form.PID_Form->AttachChartMenu({services.fileDialogs, services.panel.messages, saveFolder,
                                     &recordings, nullptr, &linkKeeping, chooseAlarms});
     // The live run as its graphs hold it; its suggestions go into Form1's fields.
-    StepTuning tuning(form.Timeline(),
-                      {form.T_Form->Series1->Store(), form.PID_Form->Series1->Store(),
-                       form.PID_Form->Series2->Store(), form.PID_Form->Series3->Store()},
-                      {services.fileDialogs, services.panel.messages, saveFolder},
-                      [&form](const GainTexts& gains) { form.PutGains(gains); });
+    StepTuning tuning(
+        form.Timeline(),
+        {form.T_Form->Series1->Store(), form.PID_Form->Series1->Store(),
+         form.PID_Form->Series2->Store(), form.PID_Form->Series3->Store()},
+        {services.fileDialogs, services.panel.messages, saveFolder},
+        [&form](const GainTexts& gains) { form.PutGains(gains); },
+        StepTuning::GainRangeFrom(services.settings));
     form.T_Form->ContextMenu()->SetStepTuning(&tuning);
 
     form.show();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "RunTimeline.h"
+#include "SettingsStore.h"
 #include "TimelineSamples.h"
 #include "TuningWindow.h"
 
@@ -20,9 +21,18 @@ namespace pidterm {
 class StepTuning {
 public:
     /// `timeline`, the stores of `columns` and `services` must outlive it. `putGains` writes into
-    /// the control panel's fields: given for the live run only.
+    /// the control panel's fields: given for the live run only. No suggestion leaves
+    /// `gainRange`, what the regulator's gain fields take.
     StepTuning(const RunTimeline& timeline, const RunColumns& columns,
-               const TuningWindow::Services& services, TuningWindow::PutGains putGains = {});
+               const TuningWindow::Services& services, TuningWindow::PutGains putGains = {},
+               GainRange gainRange = {});
+
+    /// The gain fields' range stored under kGainLeastKey and kGainMostKey (the regulator's
+    /// documented 0 to 10000 where none is, or what is stored is not a range of five-character
+    /// numbers).
+    static GainRange GainRangeFrom(const SettingsStore& settings);
+    static const QString kGainLeastKey;
+    static const QString kGainMostKey;
     ~StepTuning();
     StepTuning(const StepTuning&) = delete;
     StepTuning& operator=(const StepTuning&) = delete;
@@ -49,6 +59,7 @@ private:
     RunColumns m_columns;
     TuningWindow::Services m_services;
     TuningWindow::PutGains m_putGains;
+    GainRange m_gainRange;
     QPointer<TuningWindow> m_window;
     std::future<TuningSession> m_analysis;
     QTimer m_poll;

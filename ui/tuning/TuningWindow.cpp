@@ -144,6 +144,9 @@ QWidget* TuningWindow::MakeSliderRow() {
     ClosedLoopSlider->setObjectName(QStringLiteral("ClosedLoopSlider"));
     ClosedLoopSlider->setRange(0, TuningSession::kSliderEnd);
     ClosedLoopSlider->setValue(m_session.SliderPosition());
+    // SIMC is suggested again where the slider is let go, not at every position it is dragged
+    // over: each suggestion runs its predictions (up to most of a second on a slow oven).
+    ClosedLoopSlider->setTracking(false);
     row->addWidget(ClosedLoopSlider, 1);
     row->addWidget(new QLabel(QStringLiteral("smooth"), strip));
     ClosedLoopLabel = new QLabel(Text(m_session.ClosedLoopText()), strip);

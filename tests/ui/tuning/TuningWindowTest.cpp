@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "ChartMenu.h"
+#include "FakeSettings.h"
 #include "Form1Fixture.h"
 #include "GraphChart.h"
 #include "SaveFolder.h"
@@ -171,6 +172,21 @@ TEST_F(TuningWindowTest, theSliderSuggestsSimcAgainAndLeavesTheOtherRows) {
     EXPECT_GT(Peak(simcCurve), simcPeak);
 }
 
+TEST_F(TuningWindowTest, draggingTheSliderSuggestsSimcAgainOnceWhereItIsLetGo) {
+    const auto window = Window({});
+    QSlider& slider = *window->ClosedLoopSlider;
+    const int start = window->Session().SliderPosition();
+    const std::vector<std::string> simc = TableRow(*window->Suggestions, 0);
+    slider.setSliderDown(true);
+    for (const int position : {40, 30, 20, 10, 0})
+        slider.setSliderPosition(position);
+    EXPECT_EQ(window->Session().SliderPosition(), start);
+    EXPECT_EQ(TableRow(*window->Suggestions, 0), simc);
+    slider.setSliderDown(false);
+    EXPECT_EQ(window->Session().SliderPosition(), 0);
+    EXPECT_NE(TableRow(*window->Suggestions, 0), simc);
+}
+
 TEST_F(TuningWindowTest, putInTheFieldsFillsTheGainFieldsAndSendsNothing) {
     const auto form = MakeForm();
     form->Connect_Button->click();
@@ -233,6 +249,30 @@ TEST_F(TuningWindowTest, theMenuTunesFromAStepOnceThereIsOne) {
     EXPECT_TRUE(tuning.Window()->Session().HasStep());
     EXPECT_TRUE(tuning.Window()->Session().Live());
     EXPECT_TRUE(tuning.Window()->Heading->text().contains("300.00"));
+}
+
+// A regulator whose gain fields take another range than the documented 0 to 10000 is set in the
+// program's settings; anything that is not such a range leaves the documented one.
+TEST(StepTuningGainRange, isReadFromTheSettingsWhereItIsARange) {
+    struct Case {
+        std::optional<double> least, most;
+        GainRange expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c :
+         {Case{std::nullopt, std::nullopt, {0, 10000}}, Case{std::nullopt, 65535, {0, 65535}},
+          Case{1, 255, {1, 255}}, Case{std::nullopt, 100000, {0, 10000}}, Case{50, 10, {0, 10000}},
+          Case{-1, std::nullopt, {0, 10000}}, Case{nan, 300, {0, 10000}},
+          Case{std::nullopt, nan, {0, 10000}}}) {
+        FakeSettings settings;
+        if (c.least) settings.numbers[StepTuning::kGainLeastKey] = *c.least;
+        if (c.most) settings.numbers[StepTuning::kGainMostKey] = *c.most;
+        const GainRange range = StepTuning::GainRangeFrom(settings);
+        EXPECT_EQ(range.least, c.expected.least)
+            << c.least.value_or(-9) << " " << c.most.value_or(-9);
+        EXPECT_EQ(range.most, c.expected.most)
+            << c.least.value_or(-9) << " " << c.most.value_or(-9);
+    }
 }
 
 }  // namespace
