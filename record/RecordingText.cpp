@@ -18,7 +18,7 @@ struct KindName {
     RunEventKind kind;
     std::string_view name;
 };
-constexpr std::array<KindName, 10> kNames = {{
+constexpr std::array<KindName, 11> kNames = {{
     {RunEventKind::Connected, "CONNECTED"},
     {RunEventKind::Start, "START"},
     {RunEventKind::Stop, "STOP"},
