@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -328,7 +329,13 @@ void ControlPanel::StartAttempt(const std::string& port) {
         return;
     }
     m_attempt = std::make_shared<LinkAttempt>(m_services.attemptChannels(), port);
-    std::thread([attempt = m_attempt] { attempt->Run(); }).detach();
+    try {
+        std::thread([attempt = m_attempt] { attempt->Run(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: a failed attempt, and the next one is due a second later.
+        m_attempt.reset();
+        m_keeper.AttemptEnded(false, Clock().Steady());
+    }
 }
 
 void ControlPanel::EndAttempt() {

@@ -1,6 +1,7 @@
 #include "LinkAttempt.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace pidterm {
 
@@ -18,6 +19,9 @@ void LinkAttempt::Run() {
     try {
         m_answered = m_protocol.ConnectRegulator(m_port);
     } catch (const Failed&) {
+        m_answered = false;
+    } catch (const std::exception&) {
+        // On a worker nothing may escape: whatever broke the attempt, it failed.
         m_answered = false;
     }
     if (m_answered && m_cancelled) m_answered = false;
