@@ -111,29 +111,35 @@ std::vector<RunStep> RecordingSteps::Of(const std::string& file, const Recording
     return rows;
 }
 
-RecordingSteps RecordingSteps::Read(RunsFiles& files, const std::string& folder,
-                                    const RunsFiles::Entry& file,
-                                    const StepResponseSettings& settings) {
-    RecordingSteps result;
-    result.file = file;
-    RecordingFileSystem::Opened opened = files.Open(folder, file.name);
+RecordingLoad RecordingSteps::Load(RunsFiles& files, const std::string& folder,
+                                   const std::string& name) {
+    RecordingLoad failed;
+    RecordingFileSystem::Opened opened = files.Open(folder, name);
     if (!opened.source) {
-        result.error = "Cannot read " + file.name + ": " + opened.error + ".";
-        return result;
+        failed.error = "Cannot read " + name + ": " + opened.error + ".";
+        return failed;
     }
-    RecordingReader reader(file.name);
+    RecordingReader reader(name);
     const auto block = std::make_unique_for_overwrite<char[]>(kBlockBytes);
     for (;;) {
         std::string error;
         const std::size_t got = opened.source->Read(block.get(), kBlockBytes, error);
         if (!error.empty()) {
-            result.error = "Cannot read " + file.name + ": " + error + ".";
-            return result;
+            failed.error = "Cannot read " + name + ": " + error + ".";
+            return failed;
         }
         if (got == 0) break;
         reader.Feed({block.get(), got});
     }
-    RecordingLoad load = reader.Finish();
+    return reader.Finish();
+}
+
+RecordingSteps RecordingSteps::Read(RunsFiles& files, const std::string& folder,
+                                    const RunsFiles::Entry& file,
+                                    const StepResponseSettings& settings) {
+    RecordingSteps result;
+    result.file = file;
+    RecordingLoad load = Load(files, folder, file.name);
     if (!load.recording) {
         result.error = load.error;
         return result;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Recording.h"
+#include "RecordingReader.h"
 #include "RecordingReplay.h"
 #include "RunStep.h"
 #include "RunsFiles.h"
@@ -30,6 +31,9 @@ struct RecordingSteps {
     /// draws it): the step reports, the values read back at each change, the port connected on.
     static std::vector<RunStep> Of(const std::string& file, const Recording& recording,
                                    const RecordingReplay& replay);
+
+    /// Reads the recording `name` in `folder`; the messages name it by `name`.
+    static RecordingLoad Load(RunsFiles& files, const std::string& folder, const std::string& name);
 
     /// Reads `file` in `folder` and replays it with the step reports settling as `settings`
     /// says; a file that cannot be read gives its reason in `error`. Never throws for a bad file.

@@ -20,16 +20,24 @@ void AppendField(std::string& out, const std::string& text) {
 }  // namespace
 
 std::string RunsCsv::Text(const RunsTable& table, const std::vector<std::size_t>& rows) {
+    std::vector<RunsTable::Row> picked;
+    picked.reserve(rows.size());
+    for (std::size_t row : rows)
+        picked.push_back(table.Rows()[row]);
+    return Text(picked);
+}
+
+std::string RunsCsv::Text(const std::vector<RunsTable::Row>& rows) {
     std::string out;
     for (int c = 0; c < RunsTable::kColumns; ++c) {
         if (c > 0) out += ',';
         out += RunsTable::CsvName(static_cast<RunsTable::Column>(c));
     }
     out += '\n';
-    for (std::size_t row : rows) {
+    for (const RunsTable::Row& row : rows) {
         for (int c = 0; c < RunsTable::kColumns; ++c) {
             if (c > 0) out += ',';
-            AppendField(out, RunsTable::Text(table.Rows()[row], static_cast<RunsTable::Column>(c)));
+            AppendField(out, RunsTable::Text(row, static_cast<RunsTable::Column>(c)));
         }
         out += '\n';
     }

@@ -14,6 +14,8 @@ namespace pidterm {
 class RunsCsv {
 public:
     static std::string Text(const RunsTable& table, const std::vector<std::size_t>& rows);
+    /// The same for rows of any tables.
+    static std::string Text(const std::vector<RunsTable::Row>& rows);
 };
 
 }  // namespace pidterm
