@@ -94,11 +94,12 @@ void ReportPage::Paint(QPainter& painter, const QRectF& page, double dpi) const 
     for (const Block& block : m_blocks) {
         if (y >= area.bottom()) break;
         if (!block.lines.isEmpty()) {
-            painter.setFont(Font(9));
+            painter.setFont(Font(8));
             const QFontMetricsF metrics(painter.font(), painter.device());
             for (const QString& line : block.lines) {
                 y += metrics.height();
-                painter.drawText(QPointF(area.left(), y), line);
+                painter.drawText(QPointF(area.left(), y),
+                                 metrics.elidedText(line, Qt::ElideRight, area.width()));
             }
         } else if (block.picture) {
             const QRectF picture(area.left(), y, area.width(), area.width() * block.heightPerWidth);

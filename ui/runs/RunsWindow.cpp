@@ -70,6 +70,7 @@ RunsWindow::RunsWindow(QString folder, Services services, QWidget* owner)
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
+    m_table->setWordWrap(false);
     m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table, 1);
 
@@ -132,6 +133,7 @@ void RunsWindow::TakeFound() {
 
 void RunsWindow::ScanFinished() {
     TakeFound();
+    m_table->resizeColumnsToContents();
     const RunsScanResult& result = m_job->Result();
     m_progress->setVisible(false);
     if (!result.error.empty()) {

@@ -44,8 +44,13 @@ int TableColumn(RunsTable::Column column) {
     return -1;
 }
 
+// An overshoot that stayed within the noise is a figure here, the best one: said, not blank.
 QString Cell(const RunStep& step, RunsTable::Column column) {
-    return QString::fromStdString(RunsTable::Text({step, {}, false}, column));
+    const QString text = QString::fromStdString(RunsTable::Text({step, {}, false}, column));
+    const bool overshoot = column == RunsTable::Overshoot || column == RunsTable::OvershootPercent;
+    if (overshoot && text.isEmpty() && !step.tooSmall && step.riseTime)
+        return QStringLiteral("none");
+    return text;
 }
 
 // The best of each marked column as (row, table column).
