@@ -167,7 +167,8 @@ TEST_F(RunsWindowTest, TwoStepsComparedAndExportedAsPdfPngAndCsv) {
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csv.readLine().startsWith("when,recording,step,"));
     EXPECT_EQ(csv.readAll().count('\n'), 2);
-    EXPECT_TRUE(log.events.empty()) << log.events.front();
+    // Three dialogs and no message.
+    EXPECT_EQ(log.events, std::vector<std::string>(3, "save-dialog:Export comparison"));
 }
 
 TEST_F(RunsWindowTest, AnotherFolderChosenIsScanned) {
