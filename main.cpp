@@ -1,6 +1,7 @@
 // pidterm: the operator's terminal for the serial PID temperature regulator. The entry point only
 // reads the command line and wires the real services to the program (PidtermProgram).
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <cstdio>
@@ -27,7 +28,9 @@
 #include "QtSettingsStore.h"
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
+#include "RunsCommand.h"
 #include "SaveFolder.h"
+#include "SettlingBand.h"
 #include "SettlingBandDialogBox.h"
 #include "SystemSerialChannel.h"
 #include "TuneCommand.h"
@@ -97,6 +100,21 @@ int Tune(const pidterm::CommandLine& line) {
     return pidterm::TuneCommand(line.tuneFile.toStdString(), step, *files, std::cout, std::cerr);
 }
 
+// `pidterm --runs [FOLDER] --csv`: the runs' table printed, without a display. The figures
+// settle in the band the windows' step reports use, so they read as the windows show them.
+int RunsCsv(const pidterm::CommandLine& line, int argc, char* argv[]) {
+    using namespace pidterm;
+    PrintToParentConsole();
+    // The application's name places the recordings folder, as for the windows.
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
+    const std::string folder =
+        line.runsFolder.isEmpty() ? RecordingsFolder() : line.runsFolder.toStdString();
+    const QtSettingsStore settings;
+    const auto files = MakeSystemRunsFiles();
+    return RunsCommand(folder, *files, SettlingBand::From(settings), std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -108,6 +126,7 @@ int main(int argc, char* argv[]) {
     const CommandLine early = ReadCommandLine(words);
     if (EndsAtOnce(early)) return early.exitCode;
     if (!early.tuneFile.isEmpty()) return Tune(early);
+    if (early.runs && early.csv) return RunsCsv(early, argc, argv);
 
     PidtermApplication application(argc, argv);
     // Read again as the application has them: on Windows these keep every character of a name.

@@ -32,6 +32,7 @@ public:
     QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }
+    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
 };
 
 class NoMessages final : public MessageService {

@@ -44,6 +44,10 @@ public:
         return answer.path;
     }
 
+    QString FolderName(QWidget*, const QString& caption, const QString& folder) override {
+        return OpenFileName(nullptr, caption, folder, {});
+    }
+
 private:
     EventLog& m_log;
 };

@@ -1,6 +1,7 @@
 #include "GraphChart.h"
 
 #include <QApplication>
+#include <algorithm>
 
 #include "StoreGraph.h"
 
@@ -95,6 +96,28 @@ void GraphChart::PointsChanged() {
 void GraphChart::FollowPoints() {
     SetFollowing(true);
     FitRanges();
+    replot(rpQueuedReplot);
+}
+
+void GraphChart::ShowSpan(double lower, double upper) {
+    SetFollowing(false);
+    bool any = false;
+    double yLower = 0, yUpper = 0;
+    for (const StoreGraph* series : m_series) {
+        const SeriesStore& store = series->Store();
+        const std::size_t begin = store.LowerBound(lower);
+        const std::size_t end = store.UpperBound(upper);
+        if (begin >= end) continue;
+        const SeriesStore::Extremes y = store.RangeExtremes(begin, end);
+        yLower = any ? std::min(yLower, y.min) : y.min;
+        yUpper = any ? std::max(yUpper, y.max) : y.max;
+        any = true;
+    }
+    xAxis->setRange(lower, upper);
+    if (any) {
+        const double margin = std::max((yUpper - yLower) * 0.05, 0.5);
+        yAxis->setRange(yLower - margin, yUpper + margin);
+    }
     replot(rpQueuedReplot);
 }
 

@@ -42,6 +42,10 @@ public:
     /// Makes the axes follow the points again and redraws.
     void FollowPoints();
 
+    /// Shows X from `lower` to `upper` with the series' points there, as a zoom by the operator
+    /// would (the axes then stay until a double click), and redraws.
+    void ShowSpan(double lower, double upper);
+
     /// Where a Y span comes from that the axes cover besides the points while they follow them
     /// (the set point bands), also before the first point, with a margin of at least a tenth of
     /// the Y range shown above and below it, so that a band never fills the plot; nothing for

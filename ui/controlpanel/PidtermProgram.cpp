@@ -1,6 +1,7 @@
 #include "PidtermProgram.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -8,12 +9,13 @@
 #include "AlarmWatch.h"
 #include "AlarmsDialogBox.h"
 #include "DesktopAlarms.h"
-#include "GraphChart.h"
-
 #include "FileRunRecorder.h"
+#include "GraphChart.h"
 #include "LinkKeepingChoice.h"
 #include "RecordingActions.h"
+#include "RunsWindow.h"
 #include "SaveFolder.h"
+#include "SettlingBand.h"
 #include "StepTuning.h"
 #include "StoreGraph.h"
 #include "Unit1.h"
@@ -34,10 +36,46 @@ QRect GraphBanner(QWidget& window) {
 // The alarms are checked between samples too: a silent link raises its alarm on time.
 constexpr int kAlarmCheckMs = 1000;
 
+// The one runs' window of a session: made at the first "Runs…", raised at the next.
+class RunsWindowKeeper {
+public:
+    RunsWindowKeeper(const PidtermProgram::Services& services, SaveFolder& saveFolder)
+        : m_services(services),
+          m_saveFolder(saveFolder),
+          m_files(services.runsFiles ? services.runsFiles : MakeSystemRunsFiles()) {}
+    ~RunsWindowKeeper() { delete m_window.data(); }
+
+    RunsWindow* Show(const QString& folder, RecordingActions& recordings, QWidget* owner) {
+        if (m_window == nullptr) {
+            m_window =
+                new RunsWindow(folder,
+                               {m_services.fileDialogs, m_services.panel.messages, m_saveFolder,
+                                recordings, m_files, SettlingBand::From(m_services.settings)},
+                               owner);
+        }
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+        return m_window;
+    }
+
+private:
+    const PidtermProgram::Services& m_services;
+    SaveFolder& m_saveFolder;
+    std::shared_ptr<RunsFiles> m_files;
+    QPointer<RunsWindow> m_window;
+};
+
 }  // namespace
 
 int PidtermProgram::Run(const CommandLine& line, const Services& services) {
     if (!line.openFile.isEmpty()) return ShowRecording(line.openFile, services);
+    if (line.runs) {
+        const QString folder = line.runsFolder.isEmpty()
+                                   ? QString::fromStdString(services.recordingsFolder)
+                                   : line.runsFolder;
+        return ShowRuns(folder, services);
+    }
     return RunPanel(line, services);
 }
 
@@ -54,13 +92,19 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
     SettlingBandChoice settlingBand(
         services.settings, services.bandDialog,
         [&form](const StepResponseSettings& band) { form.SetStepResponseSettings(band); });
+    RunsWindowKeeper runsWindow(services, saveFolder);
     // Switches the recorder as the operator last chose; the runs it opens close before Form1.
     // Switched off, a failed recording's notice goes at once, not at the next sample.
+    RecordingActions* actions = nullptr;
     RecordingActions recordings(
         QString::fromStdString(recorder.Folder()),
         {services.fileDialogs, services.panel.messages, services.settings, services.folders,
-         saveFolder, &recorder, [&form] { form.Panel().ShowRecordingNotice(); }},
+         saveFolder, &recorder, [&form] { form.Panel().ShowRecordingNotice(); },
+         [&](QWidget*) {
+             runsWindow.Show(QString::fromStdString(recorder.Folder()), *actions, &form);
+         }},
         &form);
+    actions = &recordings;
     // For this session only: the remembered choice stays as it is.
     if (!line.record) recorder.SetEnabled(false);
     LinkKeepingChoice linkKeeping(
@@ -127,6 +171,16 @@ int PidtermProgram::ShowRecording(const QString& path, const Services& services)
                                 {services.fileDialogs, services.panel.messages, services.settings,
                                  services.folders, saveFolder});
     if (!recordings.OpenFile(path)) return 1;
+    return QApplication::exec();
+}
+
+int PidtermProgram::ShowRuns(const QString& folder, const Services& services) {
+    SaveFolder saveFolder(services.documents);
+    RunsWindowKeeper runsWindow(services, saveFolder);
+    RecordingActions recordings(QString::fromStdString(services.recordingsFolder),
+                                {services.fileDialogs, services.panel.messages, services.settings,
+                                 services.folders, saveFolder});
+    runsWindow.Show(folder, recordings, nullptr);
     return QApplication::exec();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <string>
 
 #include "CommandLine.h"
@@ -10,6 +11,7 @@
 #include "FolderOpener.h"
 #include "RecordingClock.h"
 #include "RecordingFileSystem.h"
+#include "RunsFiles.h"
 #include "SettingsStore.h"
 #include "SettlingBand.h"
 
@@ -36,16 +38,20 @@ public:
         std::string recordingsFolder;
         /// Where the save dialogs start.
         QString documents;
+        /// The recordings' folders as the runs' window reads them; null: the system's.
+        std::shared_ptr<RunsFiles> runsFiles = nullptr;
     };
 
     /// Shows the windows `line` asks for and runs the message loop: until Form1 closes, then
     /// records END; with `--open`, until both windows of the run are closed, or 1 at once after
-    /// the message when the file cannot be shown. Returns the exit code.
+    /// the message when the file cannot be shown; with `--runs`, until the runs' window and the
+    /// runs it opened are closed. Returns the exit code.
     static int Run(const CommandLine& line, const Services& services);
 
 private:
     static int RunPanel(const CommandLine& line, const Services& services);
     static int ShowRecording(const QString& path, const Services& services);
+    static int ShowRuns(const QString& folder, const Services& services);
 };
 
 }  // namespace pidterm

@@ -50,6 +50,22 @@ QString TuneError(const QCommandLineParser& parser, const QCommandLineOption& tu
     return {};
 }
 
+// What is wrong with --runs, its FOLDER and --csv; empty when nothing is.
+QString RunsError(const QCommandLineParser& parser, const QCommandLineOption& runs,
+                  const QCommandLineOption& csv, const QCommandLineOption& open,
+                  const QCommandLineOption& tune) {
+    const QStringList words = parser.positionalArguments();
+    if (!parser.isSet(runs)) {
+        if (parser.isSet(csv)) return QStringLiteral("--csv is given only with --runs.");
+        if (!words.isEmpty()) return QStringLiteral("Unexpected argument '%1'.").arg(words.front());
+        return {};
+    }
+    if (parser.isSet(open) || parser.isSet(tune))
+        return QStringLiteral("--runs cannot be given with --open or --tune.");
+    if (words.size() > 1) return QStringLiteral("Unexpected argument '%1'.").arg(words.at(1));
+    return {};
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(const QStringList& arguments) {
@@ -81,12 +97,24 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
         QStringLiteral("Alarms for this session, e.g. above=250,below=20,away=3/60s (also "
                        "rate=10/30s, reach=600s, silence=10s, recording, sound, safe=40)."),
         QStringLiteral("LIST"));
+    const QCommandLineOption runs(
+        QStringLiteral("runs"),
+        QStringLiteral("Show every set point change of the recordings in FOLDER (default: the "
+                       "recordings folder) in the runs window; no port is opened."));
+    const QCommandLineOption csv(
+        QStringLiteral("csv"),
+        QStringLiteral("With --runs: print the table as CSV instead (no window is opened)."));
+    parser.addPositionalArgument(QStringLiteral("FOLDER"),
+                                 QStringLiteral("With --runs: the folder of recordings."),
+                                 QStringLiteral("[FOLDER]"));
     parser.addOption(open);
     parser.addOption(noRecord);
     parser.addOption(alarm);
     parser.addOption(reconnect);
     parser.addOption(tune);
     parser.addOption(step);
+    parser.addOption(runs);
+    parser.addOption(csv);
     // Qt's options are single words after one dash (-platform offscreen).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     AcceptQtOptions(parser);
@@ -95,9 +123,9 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     QString error;
     if (!parser.parse(arguments)) {
         error = parser.errorText();
-    } else if (!parser.positionalArguments().isEmpty()) {
-        error =
-            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().front());
+    } else if (const QString runsError = RunsError(parser, runs, csv, open, tune);
+               !runsError.isEmpty()) {
+        error = runsError;
     } else if (parser.isSet(open) && parser.value(open).isEmpty()) {
         error = QStringLiteral("--open needs the FILE of a recording.");
     } else {
@@ -133,6 +161,10 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     line.openFile = parser.value(open);
     line.tuneFile = parser.value(tune);
     if (parser.isSet(step)) line.tuneStep = parser.value(step).toInt();
+    line.runs = parser.isSet(runs);
+    line.csv = parser.isSet(csv);
+    if (line.runs && !parser.positionalArguments().isEmpty())
+        line.runsFolder = parser.positionalArguments().front();
     return line;
 }
 

@@ -32,6 +32,12 @@ struct CommandLine {
     /// from 1; 0 for the one with the most samples) printed as text; no window is opened.
     QString tuneFile;
     int tuneStep = 0;
+    /// `--runs [FOLDER]`: the runs' window on the recordings in FOLDER (empty: the recordings
+    /// folder), alone; no port is opened. With `--csv` the table is printed as CSV instead, and
+    /// no window is opened.
+    bool runs = false;
+    QString runsFolder;
+    bool csv = false;
 };
 
 /// Reads `arguments` (the program's path first, as QCoreApplication::arguments() gives them).

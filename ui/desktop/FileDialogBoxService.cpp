@@ -55,6 +55,11 @@ QString FileDialogBoxService::OpenFileName(QWidget* parent, const QString& capti
     return QFileDialog::getOpenFileName(parent, caption, folder, filters);
 }
 
+QString FileDialogBoxService::FolderName(QWidget* parent, const QString& caption,
+                                         const QString& folder) {
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
 QString WithoutAppendedFilterSuffix(const QString& path, const QString& filters,
                                     const QString& selectedFilter) {
     const QStringList chosen = SuffixesOf(selectedFilter);

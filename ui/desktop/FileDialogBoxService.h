@@ -15,6 +15,7 @@ public:
                          const QString& filters, QString* selectedFilter) override;
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                          const QString& filters) override;
+    QString FolderName(QWidget* parent, const QString& caption, const QString& folder) override;
 };
 
 /// `path` as the operator typed it into a save dialog that appends the chosen filter's suffix to

@@ -23,6 +23,10 @@ public:
     /// QFileDialog's. Returns the path chosen, or an empty string when the operator cancelled.
     virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filters) = 0;
+
+    /// Asks for a folder, over `parent`, starting at `folder`. Returns the folder chosen, or an
+    /// empty string when the operator cancelled.
+    virtual QString FolderName(QWidget* parent, const QString& caption, const QString& folder) = 0;
 };
 
 }  // namespace pidterm

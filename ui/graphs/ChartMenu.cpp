@@ -107,6 +107,10 @@ void ChartMenu::AddRecordingEntries() {
         m_removeReferenceAction = m_menu->addAction(QStringLiteral("Remove reference"), this,
                                                     [this] { m_comparison->Remove(); });
     }
+    if (recordings.CanShowRuns()) {
+        m_menu->addAction(QStringLiteral("Runs…"), this,
+                          [this, &recordings] { recordings.ShowRuns(m_chart.window()); });
+    }
     m_menu->addSeparator();
     if (recordings.CanSwitchRecording()) {
         m_recordAction = m_menu->addAction(QStringLiteral("Record runs"));

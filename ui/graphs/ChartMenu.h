@@ -42,8 +42,9 @@ class StepTuning;
 /// Given the recording actions it also offers "Open recording…", "Record runs" (checked while
 /// runs are recorded, where there is a recorder) and "Open recordings folder", and on a chart
 /// with a reference curve "Compare with recording…" and "Remove reference" (enabled while a
-/// reference is shown). Given the lost link's choice, the submenu "After a lost link" offers
-/// "End pidterm" and "Reconnect and go on", and how long to go on trying.
+/// reference is shown), and "Runs…" where the recording actions offer the runs' window. Given the
+/// lost link's choice, the submenu "After a lost link" offers "End pidterm" and "Reconnect and go
+/// on", and how long to go on trying.
 class ChartMenu final : public QObject {
     Q_OBJECT
 

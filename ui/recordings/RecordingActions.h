@@ -39,6 +39,8 @@ public:
         /// Called once "Record runs" has switched the recorder, so that what the windows say
         /// of the recording (a notice of a failed one) follows at once.
         std::function<void()> switched = {};
+        /// Opens the runs' window over `parent`; empty: "Runs…" is not offered.
+        std::function<void(QWidget* parent)> runs = {};
     };
 
     /// The setting "Record runs" is kept under; on when never set.
@@ -67,6 +69,12 @@ public:
     /// Opens the recording at `path` in a pair of windows, its step reports settling in the band
     /// the settings keep; false, after a message, when it cannot be opened.
     bool OpenFile(const QString& path);
+
+    /// Whether "Runs…" is offered, and opens the runs' window.
+    bool CanShowRuns() const { return static_cast<bool>(m_services.runs); }
+    void ShowRuns(QWidget* parent) {
+        if (m_services.runs) m_services.runs(parent);
+    }
 
     /// Asks for a recording (over `parent`) and lays its temperature into `curve`.
     void CompareWithRecording(ReferenceCurve& curve, QWidget* parent);

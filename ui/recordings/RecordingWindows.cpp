@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "GraphChart.h"
 #include "RecordingFileSystem.h"
@@ -120,6 +121,14 @@ void RecordingWindows::Show(int offset) {
         window->raise();
     }
     if (m_temperature) m_temperature->activateWindow();
+}
+
+void RecordingWindows::ShowStep(std::size_t changeSample, std::size_t samples) {
+    const double length = static_cast<double>(std::max<std::size_t>(samples, 10));
+    const double lower = static_cast<double>(changeSample) - length / 10;
+    const double upper = static_cast<double>(changeSample) + length;
+    if (m_temperature) m_temperature->Chart1->ShowSpan(lower, upper);
+    if (m_constituents) m_constituents->Chart1->ShowSpan(lower, upper);
 }
 
 // Called before `closing` hides: the pair is closed once the other is hidden already.

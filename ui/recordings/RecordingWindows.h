@@ -63,6 +63,10 @@ public:
     /// Shows both windows, moved `offset` pixels right of and below their usual places.
     void Show(int offset = 0);
 
+    /// Shows the answer to the set point change at sample `changeSample`, `samples` long, in both
+    /// windows, with a little of what came before.
+    void ShowStep(std::size_t changeSample, std::size_t samples);
+
     const Recording& Run() const { return *m_recording; }
     /// The run's timeline, as the windows draw it.
     const RunTimeline& Timeline() const { return m_replay->Timeline(); }

@@ -61,14 +61,37 @@ TEST(CommandLine, TuneTakesARecordingAndOptionallyAStep) {
     EXPECT_TRUE(Read({}).tuneFile.isEmpty());
 }
 
+TEST(CommandLine, RunsTakeAFolderOptionallyAndCsv) {
+    struct Row {
+        QStringList words;
+        QString folder;
+        bool csv;
+    };
+    const Row rows[] = {
+        {{"--runs"}, "", false},
+        {{"--runs", "/data/runs"}, "/data/runs", false},
+        {{"/data/runs", "--runs", "--csv"}, "/data/runs", true},
+        {{"--runs", "--csv"}, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words.join(' ').toStdString());
+        const CommandLine line = Read(row.words);
+        EXPECT_FALSE(line.endAtOnce);
+        EXPECT_TRUE(line.runs);
+        EXPECT_EQ(line.runsFolder, row.folder);
+        EXPECT_EQ(line.csv, row.csv);
+    }
+    EXPECT_FALSE(Read({}).runs);
+}
+
 TEST(CommandLine, HelpAndVersionEndWithCodeZeroOnStandardOutput) {
     const CommandLine help = Read({"--help"});
     EXPECT_TRUE(help.endAtOnce);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_FALSE(help.toErrorStream);
     EXPECT_TRUE(help.output.startsWith("Usage: pidterm [options]\n"));
-    for (const char* option :
-         {"--open <FILE>", "--no-record", "--tune <FILE>", "--step <N>", "--version", "--help"})
+    for (const char* option : {"--open <FILE>", "--no-record", "--runs", "--csv", "--tune <FILE>",
+                               "--step <N>", "--version", "--help"})
         EXPECT_TRUE(help.output.contains(option)) << option;
 
     EXPECT_EQ(Read({"--help-all"}).output, help.output);
@@ -101,6 +124,9 @@ TEST(CommandLine, UsageErrorsEndWithCodeTwoAndTheUsageOnStandardError) {
         {{"--alarm=away=0/60s"}, "--alarm: the margin must be above 0."},
         {{"--alarm", "safe=300"},
          "--alarm: the safe set point must be a whole number from 0 to 250."},
+        {{"--csv"}, "--csv is given only with --runs."},
+        {{"--runs", "a", "b"}, "Unexpected argument 'b'."},
+        {{"--runs", "--open", "a.csv"}, "--runs cannot be given with --open or --tune."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.words.join(' ').toStdString());

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Recording.h"
+#include "RecordingReader.h"
+#include "RecordingReplay.h"
+#include "RunStep.h"
+#include "RunsFiles.h"
+#include "StepResponseSettings.h"
+
+namespace pidterm {
+
+/// One recording in the runs' table: its set point changes, or why it has none to give.
+struct RecordingSteps {
+    /// The file as it was listed when it was read: the index knows it by these.
+    RunsFiles::Entry file;
+    /// When the recording began; zero when it could not be read.
+    RunTime start;
+    /// Why the recording could not be read (not a recording, empty, unreadable); it then stands
+    /// in the table as one row saying so.
+    std::string error;
+    /// What was left out of a recording that was read (a torn last line, rows with a bad field).
+    std::string note;
+    std::vector<RunStep> steps;
+
+    bool operator==(const RecordingSteps&) const = default;
+
+    /// The changes of `recording`, one row each, from `replay` (its timeline, as a reopened run
+    /// draws it): the step reports, the values read back at each change, the port connected on.
+    static std::vector<RunStep> Of(const std::string& file, const Recording& recording,
+                                   const RecordingReplay& replay);
+
+    /// Reads the recording `name` in `folder`; the messages name it by `name`.
+    static RecordingLoad Load(RunsFiles& files, const std::string& folder, const std::string& name);
+
+    /// Reads `file` in `folder` and replays it with the step reports settling as `settings`
+    /// says; a file that cannot be read gives its reason in `error`. Never throws for a bad file.
+    static RecordingSteps Read(RunsFiles& files, const std::string& folder,
+                               const RunsFiles::Entry& file, const StepResponseSettings& settings);
+};
+
+}  // namespace pidterm

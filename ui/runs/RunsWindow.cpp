@@ -1,0 +1,212 @@
+#include "RunsWindow.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <thread>
+
+#include "RecordingActions.h"
+#include "RecordingSteps.h"
+#include "RecordingWindows.h"
+#include "RunsModel.h"
+#include "RunsScanJob.h"
+#include "StepCompareWindow.h"
+
+namespace pidterm {
+
+namespace {
+
+const char kCaption[] = "Runs";
+
+}  // namespace
+
+RunsWindow::RunsWindow(QString folder, Services services, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_services(std::move(services)) {
+    setObjectName(QStringLiteral("RunsWindow"));
+    setWindowTitle(QStringLiteral("Runs"));
+    resize(1180, 620);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* folderBar = new QHBoxLayout;
+    m_folderLabel = new QLabel(this);
+    m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folderBar->addWidget(m_folderLabel, 1);
+    auto* choose = new QPushButton(QStringLiteral("Folder…"), this);
+    auto* rescan = new QPushButton(QStringLiteral("Scan again"), this);
+    folderBar->addWidget(choose);
+    folderBar->addWidget(rescan);
+    layout->addLayout(folderBar);
+
+    auto* filterBar = new QHBoxLayout;
+    filterBar->addWidget(new QLabel(QStringLiteral("Set point:"), this));
+    m_setPoint = new QLineEdit(this);
+    m_setPoint->setPlaceholderText(QStringLiteral("any"));
+    m_setPoint->setMaximumWidth(80);
+    filterBar->addWidget(m_setPoint);
+    filterBar->addWidget(new QLabel(QStringLiteral("Text:"), this));
+    m_text = new QLineEdit(this);
+    m_text->setPlaceholderText(QStringLiteral("recording, port, gains…"));
+    filterBar->addWidget(m_text, 1);
+    m_compare = new QPushButton(QStringLiteral("Compare"), this);
+    m_compare->setEnabled(false);
+    m_compare->setToolTip(QStringLiteral("Select two or more steps"));
+    filterBar->addWidget(m_compare);
+    layout->addLayout(filterBar);
+
+    m_model = new RunsModel(this);
+    m_table = new QTableView(this);
+    m_table->setModel(m_model);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(0, Qt::AscendingOrder);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_table, 1);
+
+    auto* statusBar = new QHBoxLayout;
+    m_status = new QLabel(this);
+    statusBar->addWidget(m_status, 1);
+    m_progress = new QProgressBar(this);
+    m_progress->setMaximumWidth(300);
+    statusBar->addWidget(m_progress);
+    layout->addLayout(statusBar);
+
+    connect(choose, &QPushButton::clicked, this, &RunsWindow::ChooseFolder);
+    connect(rescan, &QPushButton::clicked, this, &RunsWindow::Rescan);
+    connect(m_setPoint, &QLineEdit::textChanged, this, &RunsWindow::FilterChanged);
+    connect(m_text, &QLineEdit::textChanged, this, &RunsWindow::FilterChanged);
+    connect(m_compare, &QPushButton::clicked, this, &RunsWindow::CompareSelected);
+    connect(m_table, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { OpenRow(index.row()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &RunsWindow::SelectionChanged);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &RunsWindow::SelectionChanged);
+    ScanFolder(folder);
+}
+
+RunsWindow::~RunsWindow() = default;
+
+bool RunsWindow::Scanning() const {
+    return m_job != nullptr && m_job->Running();
+}
+
+void RunsWindow::ScanFolder(const QString& folder) {
+    m_job.reset();
+    m_folder = folder;
+    m_folderLabel->setText(QDir::toNativeSeparators(folder));
+    m_model->Clear();
+    m_progress->setRange(0, 0);  // busy until the files are counted
+    m_progress->setVisible(true);
+    m_status->setText(QStringLiteral("Reading the recordings…"));
+    RunsScan::Options options;
+    options.settings = m_services.band;
+    options.threads = std::max(1u, std::thread::hardware_concurrency());
+    m_job = std::make_unique<RunsScanJob>(m_services.runsFiles, folder.toStdString(), options);
+    connect(m_job.get(), &RunsScanJob::Progress, this, [this](int done, int total) {
+        m_progress->setRange(0, total);
+        m_progress->setValue(done);
+        TakeFound();
+    });
+    connect(m_job.get(), &RunsScanJob::Finished, this, &RunsWindow::ScanFinished);
+}
+
+void RunsWindow::ChooseFolder() {
+    const QString folder =
+        m_services.files.FolderName(this, QStringLiteral("Folder of recordings"), m_folder);
+    if (!folder.isEmpty()) ScanFolder(folder);
+}
+
+void RunsWindow::TakeFound() {
+    if (m_job) m_model->Add(m_job->TakeFound());
+}
+
+void RunsWindow::ScanFinished() {
+    TakeFound();
+    m_table->resizeColumnsToContents();
+    const RunsScanResult& result = m_job->Result();
+    m_progress->setVisible(false);
+    if (!result.error.empty()) {
+        m_status->setText(QString());
+        m_services.messages.ShowMessage("Cannot list the recordings in " + result.error + ".",
+                                        kCaption);
+    } else {
+        m_status->setText(QStringLiteral("%1 recordings, %2 steps (%3 read, %4 from the index)")
+                              .arg(result.recordings.size())
+                              .arg(m_model->Table().Rows().size())
+                              .arg(result.read)
+                              .arg(result.fromIndex));
+    }
+    emit ScanEnded();
+}
+
+void RunsWindow::SetFilter(const QString& setPoint, const QString& text) {
+    m_setPoint->setText(setPoint);
+    m_text->setText(text);
+}
+
+void RunsWindow::FilterChanged() {
+    bool number = false;
+    const double setPoint = m_setPoint->text().trimmed().toDouble(&number);
+    m_model->SetFilter(number ? std::optional<double>(setPoint) : std::nullopt, m_text->text());
+}
+
+void RunsWindow::SelectionChanged() {
+    m_compare->setEnabled(m_table->selectionModel()->selectedRows().size() >= 2);
+}
+
+bool RunsWindow::OpenRow(int row) {
+    if (row < 0 || row >= m_model->rowCount()) return false;
+    const RunsTable::Row& picked = m_model->RowAt(row);
+    if (picked.unreadable) {
+        m_services.messages.ShowMessage(picked.note, kCaption);
+        return false;
+    }
+    const RunStep step = picked.step;
+    const QString path = QDir(m_folder).filePath(QString::fromStdString(step.file));
+    if (!m_services.recordings.OpenFile(path)) return false;
+    m_services.recordings.Opened().back()->ShowStep(step.changeSample, step.samples);
+    return true;
+}
+
+StepCompareWindow* RunsWindow::Compare(const std::vector<int>& rows) {
+    std::vector<ComparedStep> steps;
+    const std::string folder = m_folder.toStdString();
+    for (int row : rows) {
+        if (row < 0 || row >= m_model->rowCount() || m_model->RowAt(row).unreadable) continue;
+        const RunStep& step = m_model->RowAt(row).step;
+        const RecordingLoad load = RecordingSteps::Load(*m_services.runsFiles, folder, step.file);
+        if (!load.recording) {
+            m_services.messages.ShowMessage(load.error, kCaption);
+            return nullptr;
+        }
+        steps.push_back(
+            {step, StepComparison::Align(*load.recording, step, StepComparison::Scale::Degrees),
+             StepComparison::Align(*load.recording, step, StepComparison::Scale::Fraction)});
+    }
+    if (steps.size() < 2) return nullptr;
+    auto* window = new StepCompareWindow(
+        std::move(steps), {m_services.files, m_services.messages, m_services.saveFolder}, this);
+    window->show();
+    return window;
+}
+
+void RunsWindow::CompareSelected() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    Compare(rows);
+}
+
+}  // namespace pidterm
