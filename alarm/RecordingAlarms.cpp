@@ -1,26 +1,14 @@
 #include "RecordingAlarms.h"
 
 #include <chrono>
-#include <limits>
 
+#include "RunClock.h"
 #include "RunTimeline.h"
 #include "SamplingPeriod.h"
 
 namespace pidterm {
 
 namespace {
-
-// The recorded time of what is played next; never back, as a run clock must not go.
-class PlayedClock final : public RunClock {
-public:
-    void MoveTo(double seconds) {
-        if (seconds > m_seconds) m_seconds = seconds;
-    }
-    double Seconds() override { return m_seconds; }
-
-private:
-    double m_seconds = -std::numeric_limits<double>::infinity();
-};
 
 class Player {
 public:
@@ -59,7 +47,7 @@ private:
             m_alarms.push_back({position, change});
     }
 
-    PlayedClock m_clock;
+    RecordedRunClock m_clock;
     RunTimeline m_timeline;
     AlarmMonitor m_monitor;
     std::vector<RecordedAlarm> m_alarms;

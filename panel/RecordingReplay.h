@@ -1,7 +1,5 @@
 #pragma once
 
-#include <limits>
-
 #include "Recording.h"
 #include "RunClock.h"
 #include "RunTimeline.h"
@@ -28,23 +26,9 @@ public:
     const RunTimeline& Timeline() const { return m_timeline; }
 
 private:
-    /// The recorded time of what is fed next. It never goes back, as a run clock must not: an
-    /// event's seconds come from the wall clock and a sample's from the steady one, and the two
-    /// may disagree by a little.
-    class RecordedClock final : public RunClock {
-    public:
-        void MoveTo(double seconds) {
-            if (seconds > m_seconds) m_seconds = seconds;
-        }
-        double Seconds() override { return m_seconds; }
-
-    private:
-        double m_seconds = -std::numeric_limits<double>::infinity();
-    };
-
     void Play(const TimedRunEvent& event);
 
-    RecordedClock m_clock;
+    RecordedRunClock m_clock;
     RunTimeline m_timeline;
 };
 
