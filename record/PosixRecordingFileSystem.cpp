@@ -132,7 +132,7 @@ public:
 #ifdef POSIX_FADV_SEQUENTIAL
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: read ahead further
 #endif
-        return {std::move(source), {}};
+        return {std::move(source), {}, static_cast<std::uint64_t>(what.st_size)};
     }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ public:
     struct Opened {
         std::unique_ptr<RecordingSource> source;  ///< nothing on a failure
         std::string error;                        ///< why it failed
+        /// The file's size when it was opened, for the progress of a read; 0 when not known. A
+        /// file still being written may have grown since.
+        std::uint64_t size = 0;
     };
     /// Opens `path` for reading, also while another program writes to it.
     virtual Opened OpenToRead(const std::string& path) = 0;

@@ -408,20 +408,32 @@ void RecordingReader::Conclude(RecordingLoad& load) {
     load.recording = std::move(m_recording);
 }
 
-RecordingLoad RecordingReader::Open(const std::string& path, RecordingFileSystem& files) {
+RecordingLoad RecordingReader::Open(const std::string& path, RecordingFileSystem& files,
+                                    std::stop_token stop, const Progress& progress) {
+    if (stop.stop_requested()) return Stopped();
     RecordingFileSystem::Opened opened = files.OpenToRead(path);
     if (!opened.source) return Refusal("Cannot read " + path + ": " + opened.error + ".");
     RecordingReader reader(path);
     // Not zeroed: a small file touches only the pages it fills.
     const auto block = std::make_unique_for_overwrite<char[]>(kBlockBytes);
+    std::uint64_t done = 0;
     for (;;) {
+        if (stop.stop_requested()) return Stopped();
         std::string error;
         const std::size_t got = opened.source->Read(block.get(), kBlockBytes, error);
         if (!error.empty()) return Refusal("Cannot read " + path + ": " + error + ".");
         if (got == 0) break;
         reader.Feed({block.get(), got});
+        done += got;
+        if (progress) progress(done, opened.size);
     }
     return reader.Finish();
+}
+
+RecordingLoad RecordingReader::Stopped() {
+    RecordingLoad load;
+    load.cancelled = true;
+    return load;
 }
 
 }  // namespace pidterm

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +28,8 @@ struct RecordingLoad {
     std::size_t skippedRows = 0;
     /// The last line had no line end, as while the file is still written, and was left out.
     bool tornLastLine = false;
+    /// The read was stopped before the end of the file: no run, no error.
+    bool cancelled = false;
 };
 
 /// Reads a recording (RecordingRow gives the format) into a Recording, at millions of rows a
@@ -49,9 +54,17 @@ public:
     /// The file has ended: what it held. Once only.
     RecordingLoad Finish();
 
+    /// How far a read has got: `done` bytes of the `total` the file held when it was opened (0
+    /// when its size is not known; a file still being written may give more than `total`).
+    /// Called on the reading thread, after each block.
+    using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
     /// Reads the file at `path` as it is now (a file still being written gives what it holds);
-    /// the messages name it by `path`.
-    static RecordingLoad Open(const std::string& path, RecordingFileSystem& files);
+    /// the messages name it by `path`. `stop` is looked at before each block of a megabyte: once
+    /// it is requested the read ends there, with `cancelled` set and no run. `progress`, when
+    /// given, hears of each block read.
+    static RecordingLoad Open(const std::string& path, RecordingFileSystem& files,
+                              std::stop_token stop = {}, const Progress& progress = {});
 
 private:
     enum class Stage { Header, Rows, NotARecording };
@@ -68,6 +81,7 @@ private:
     void Skip(const char* field);
     void FlushBatch();
     static RecordingLoad Refusal(std::string error);
+    static RecordingLoad Stopped();
     void Conclude(RecordingLoad& load);
 
     std::string m_name;

@@ -127,7 +127,10 @@ public:
         // ever or block.
         if (GetFileType(handle) != FILE_TYPE_DISK)
             return {nullptr, "it is a device or a pipe, not a file"};
-        return {std::move(source), {}};
+        LARGE_INTEGER size{};
+        const std::uint64_t bytes =
+            GetFileSizeEx(handle, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+        return {std::move(source), {}, bytes};
     }
 };
 

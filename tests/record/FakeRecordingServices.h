@@ -72,7 +72,7 @@ public:
     Opened OpenToRead(const std::string& path) override {
         const auto found = files.find(path);
         if (found == files.end()) return {nullptr, "No such file or directory"};
-        return {std::make_unique<Reader>(found->second.bytes), {}};
+        return {std::make_unique<Reader>(found->second.bytes), {}, found->second.bytes.size()};
     }
 
     /// The only file made; fails the test's expectations by being empty when there is none.
