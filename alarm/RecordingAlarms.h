@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <stop_token>
+#include <string>
 #include <vector>
 
 #include "AlarmMonitor.h"
 #include "AlarmSettings.h"
 #include "Recording.h"
+#include "SampleTimes.h"
 #include "StepResponseSettings.h"
 
 namespace pidterm {
@@ -28,5 +31,22 @@ struct RecordedAlarm {
 std::vector<RecordedAlarm> RecordingAlarms(const Recording& recording,
                                            const AlarmSettings& settings,
                                            const StepResponseSettings& band = {});
+
+/// The same on a reopened run whose seconds were let go once its timeline held them: each sample
+/// is timed as `times` (the reopened run's timeline's, one per sample) gives it. `stop` is looked
+/// at every few thousand samples: once it is requested, nothing is returned.
+std::vector<RecordedAlarm> RecordingAlarms(const Recording& recording, const SampleTimes& times,
+                                           const AlarmSettings& settings,
+                                           const StepResponseSettings& band,
+                                           std::stop_token stop = {});
+
+/// "alarm: above 251.3", as the live run's marker says it; for a raised alarm.
+std::string RecordedAlarmLabel(const RecordedAlarm& alarm);
+
+/// One line of the alarms a run would have raised, for the operator (UTF-8): when, on the wall
+/// clock of the run that began at `start`, what happened and the value judged:
+/// "2026-12-13 14:05:16  raised  Temperature above 61 °C  (61.1)".
+std::string RecordedAlarmLine(const RecordedAlarm& alarm, RunTime start,
+                              const AlarmSettings& settings);
 
 }  // namespace pidterm

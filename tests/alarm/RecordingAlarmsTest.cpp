@@ -9,6 +9,7 @@
 #include <string>
 
 #include "RecordingReader.h"
+#include "RecordingReplay.h"
 #include "RecordingRow.h"
 #include "RecordingText.h"
 
@@ -108,6 +109,51 @@ TEST(RecordingAlarms, ASilenceWhileSamplingRaisesNoSampleButAPauseDoesNot) {
     EXPECT_EQ(alarms[1].change.change, AlarmChangeKind::Cleared);
 
     EXPECT_TRUE(RecordingAlarms(*Opened(paused), settings).empty());
+}
+
+// A reopened run's windows let its seconds go once the replay's timeline holds them: the
+// alarms are then timed by that timeline, or a silence would be judged on sample numbers alone.
+TEST(RecordingAlarms, AReopenedRunIsTimedByItsTimelineOnceItsSecondsAreGone) {
+    RunFile silent = Begun();
+    silent.Samples(10, 60, 60).Wait(30).Samples(10, 60, 60);
+    const std::unique_ptr<Recording> run = Opened(silent);
+    const RecordingReplay replay(*run);
+    run->ForgetSeconds();
+    AlarmSettings settings;
+    settings.noSample = {true, 10};
+
+    const std::vector<RecordedAlarm> alarms =
+        RecordingAlarms(*run, replay.Timeline().Times(), settings, {});
+    ASSERT_EQ(alarms.size(), 2u);
+    EXPECT_EQ(alarms[0].position, 10u);
+    EXPECT_EQ(alarms[0].change.kind, AlarmKind::NoSample);
+    EXPECT_NEAR(alarms[0].change.value, 30.2, 1e-6);
+}
+
+TEST(RecordingAlarms, AStoppedJudgementGivesNothing) {
+    RunFile file = Begun();
+    file.Samples(50, 58, 62);
+    const std::unique_ptr<Recording> run = Opened(file);
+    const RecordingReplay replay(*run);
+    AlarmSettings settings;
+    settings.above = {true, 61};
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(RecordingAlarms(*run, replay.Timeline().Times(), settings, {}).size(), 1u);
+    EXPECT_TRUE(RecordingAlarms(*run, replay.Timeline().Times(), settings, {}, stop.get_token())
+                    .empty());
+}
+
+TEST(RecordingAlarms, EachAlarmIsToldWithItsWallClockTimeItsTitleAndValue) {
+    AlarmSettings settings;
+    settings.above = {true, 61};
+    const RunTime start{1'797'000'000'000, 60};  // 2026-12-11T15:40:00.000+01:00
+    const RecordedAlarm raised{37, {AlarmKind::Above, AlarmChangeKind::Raised, 7.6, 61.0816}};
+    EXPECT_EQ(RecordedAlarmLine(raised, start, settings),
+              "2026-12-11 15:40:07  raised  Temperature above 61 \u00B0C  (61.08)");
+    EXPECT_EQ(RecordedAlarmLabel(raised), "alarm: above 61.08");
+    const RecordedAlarm silence{10, {AlarmKind::NoSample, AlarmChangeKind::Cleared, 32.4, 30.2}};
+    EXPECT_EQ(RecordedAlarmLabel(silence), "alarm: no sample 30.2");
 }
 
 }  // namespace
