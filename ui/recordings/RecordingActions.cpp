@@ -59,9 +59,14 @@ bool RecordingActions::OpenFile(const QString& path) {
     const ChartMenu::Services menu{m_services.files, m_services.messages, m_services.saveFolder,
                                    this};
     // Each pair a step further from the usual places than the one before, so none hides another.
-    std::unique_ptr<RecordingWindows> windows = RecordingWindows::Open(
-        path, m_services.messages, menu, m_owner, kCascade * static_cast<int>(m_opened.size() + 1),
-        SettlingBand::From(m_services.settings));
+    std::unique_ptr<RecordingWindows> windows;
+    {
+        const ReadingUnderWay reading(*this);
+        windows = RecordingWindows::Open(
+            path, m_services.messages, menu, m_owner,
+            kCascade * static_cast<int>(m_opened.size() + 1),
+            SettlingBand::From(m_services.settings), {m_services.recordingFiles, m_services.alarms});
+    }
     if (!windows) return false;
     const RecordingWindows* opened = windows.get();
     // Queued: the windows are destroyed after the close event that ends the pair, not in it.
@@ -75,13 +80,17 @@ bool RecordingActions::OpenFile(const QString& path) {
 void RecordingActions::CompareWithRecording(ReferenceCurve& curve, QWidget* parent) {
     const QString path = AskForRecording(parent, QStringLiteral("Compare with recording"));
     if (path.isEmpty()) return;
-    RecordingLoad load = RecordingWindows::Read(path);
     const char* caption = "Compare with recording";
+    RecordingLoad load;
+    {
+        const ReadingUnderWay reading(*this);
+        load = RecordingWindows::Read(path, caption, parent, m_services.recordingFiles, true);
+    }
+    if (load.cancelled) return;
     if (!load.recording) {
         m_services.messages.ShowMessage(load.error, caption);
         return;
     }
-    load.recording->KeepTemperatureOnly();
     std::shared_ptr<const Recording> run = std::move(load.recording);
     curve.Show(std::shared_ptr<const SeriesStore>(run, &run->Temperature()),
                QFileInfo(path).fileName());
@@ -94,7 +103,24 @@ QString RecordingActions::AskForRecording(QWidget* parent, const QString& captio
 }
 
 void RecordingActions::Forget(const RecordingWindows* closed) {
+    if (m_reading > 0) {
+        m_closedWhileReading.push_back(closed);
+        return;
+    }
     std::erase_if(m_opened, [closed](const auto& windows) { return windows.get() == closed; });
+}
+
+// Queued: the call that ends the last read may come from a menu of a pair closed meanwhile.
+void RecordingActions::Reading(bool begins) {
+    m_reading += begins ? 1 : -1;
+    if (m_reading > 0 || m_closedWhileReading.empty()) return;
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this] {
+            for (const RecordingWindows* closed : std::exchange(m_closedWhileReading, {}))
+                Forget(closed);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace pidterm

@@ -10,8 +10,10 @@
 #include "FolderOpener.h"
 #include "MessageService.h"
 #include "RecorderSwitch.h"
+#include "RecordingFileSystem.h"
 #include "SaveFolder.h"
 #include "SettingsStore.h"
+#include "TriedAlarms.h"
 
 class QWidget;
 
@@ -41,6 +43,10 @@ public:
         std::function<void()> switched = {};
         /// Opens the runs' window over `parent`; empty: "Runs…" is not offered.
         std::function<void(QWidget* parent)> runs = {};
+        /// "Alarms…" on the reopened runs' menus: limits tried on them; empty `ask`: not offered.
+        TriedAlarms::Services alarms = {};
+        /// Where recordings are read, shared with the reading threads; null: the system's files.
+        std::shared_ptr<RecordingFileSystem> recordingFiles = {};
     };
 
     /// The setting "Record runs" is kept under; on when never set.
@@ -67,7 +73,10 @@ public:
     /// Asks for a recording (over `parent`) and opens it in a pair of windows.
     void OpenRecording(QWidget* parent);
     /// Opens the recording at `path` in a pair of windows, its step reports settling in the band
-    /// the settings keep; false, after a message, when it cannot be opened.
+    /// the settings keep; false, after a message, when it cannot be opened, and false without one
+    /// when the operator cancelled its read. The read runs off the window's thread and the call
+    /// returns once the windows are shown (RecordingWindows::Open); the pairs closed meanwhile
+    /// are let go after it returns.
     bool OpenFile(const QString& path);
 
     /// Whether "Runs…" is offered, and opens the runs' window.
@@ -76,7 +85,8 @@ public:
         if (m_services.runs) m_services.runs(parent);
     }
 
-    /// Asks for a recording (over `parent`) and lays its temperature into `curve`.
+    /// Asks for a recording (over `parent`) and lays its temperature into `curve`, read off the
+    /// window's thread as OpenFile reads; `curve` must outlive the call.
     void CompareWithRecording(ReferenceCurve& curve, QWidget* parent);
 
     /// The pairs of windows open now, oldest first.
@@ -87,12 +97,28 @@ public:
 private:
     QString AskForRecording(QWidget* parent, const QString& caption);
     void Forget(const RecordingWindows* closed);
+    void Reading(bool begins);
+    struct ReadingUnderWay {
+        explicit ReadingUnderWay(RecordingActions& actions) : m_actions(actions) {
+            m_actions.Reading(true);
+        }
+        ~ReadingUnderWay() { m_actions.Reading(false); }
+        ReadingUnderWay(const ReadingUnderWay&) = delete;
+        ReadingUnderWay& operator=(const ReadingUnderWay&) = delete;
+
+    private:
+        RecordingActions& m_actions;
+    };
 
     QString m_folder;
     Services m_services;
     QWidget* m_owner;
     QObject m_context;  // for calls queued to this object
     std::vector<std::unique_ptr<RecordingWindows>> m_opened;
+    // Reads under way. A pair closed meanwhile may hold the menu that began one on the stack: it
+    // is let go once none is under way.
+    int m_reading = 0;
+    std::vector<const RecordingWindows*> m_closedWhileReading;
 };
 
 }  // namespace pidterm

@@ -1,6 +1,5 @@
 #include "RecordingWindows.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -8,6 +7,7 @@
 #include "RecordingFileSystem.h"
 #include "RecordingMarks.h"
 #include "StepTuning.h"
+#include "ThreadedWork.h"
 #include "StoreGraph.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -24,6 +24,15 @@ std::shared_ptr<const SeriesStore> Points(const std::shared_ptr<const Recording>
     return {recording, &series};
 }
 
+std::shared_ptr<RecordingFileSystem> FilesOrSystem(std::shared_ptr<RecordingFileSystem> files) {
+    if (files) return files;
+    return MakeSystemRecordingFileSystem();
+}
+
+QString ReadingLabel(const QString& path) {
+    return QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName());
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines)
@@ -37,38 +46,63 @@ std::unique_ptr<RecordingWindows> RecordingWindows::Open(const QString& path,
                                                          MessageService& messages,
                                                          const ChartMenu::Services& menu,
                                                          QWidget* owner, int offset,
-                                                         const StepResponseSettings& band) {
-    RecordingLoad load = Read(path);
+                                                         const StepResponseSettings& band,
+                                                         const Sources& sources) {
+    // Shared with the thread, which may be left to end on its own after a cancel.
+    struct Opening {
+        RecordingLoad load;
+        std::shared_ptr<const RecordingReplay> replay;
+    };
+    auto opening = std::make_shared<Opening>();
+    const bool read = ThreadedWork::Run(
+        [opening, files = FilesOrSystem(sources.files), file = path.toStdString(), band](
+            std::stop_token stop, const ThreadedWork::Progress& progress) {
+            opening->load = RecordingReader::Open(file, *files, stop, progress);
+            if (!opening->load.recording || stop.stop_requested()) return;
+            // A month of samples takes about a second more.
+            opening->replay = std::make_shared<const RecordingReplay>(*opening->load.recording, band);
+            // The timeline holds the times now, as it does for the live run; the seconds would
+            // only take memory.
+            opening->load.recording->ForgetSeconds();
+        },
+        QString::fromLatin1(kCaption), ReadingLabel(path), owner);
+    if (!read || opening->load.cancelled) return nullptr;
+    RecordingLoad& load = opening->load;
     if (!load.recording) {
         messages.ShowMessage(load.error, kCaption);
         return nullptr;
     }
-    // A month of samples takes about a second more.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto replay = std::make_unique<const RecordingReplay>(*load.recording, band);
-    QApplication::restoreOverrideCursor();
-    // The timeline holds the times now, as it does for the live run; the seconds would only take
-    // memory.
-    load.recording->ForgetSeconds();
-    auto windows = std::make_unique<RecordingWindows>(std::move(load.recording), std::move(replay),
-                                                      path, menu, owner);
+    auto windows = std::make_unique<RecordingWindows>(std::move(load.recording),
+                                                      std::move(opening->replay), path, menu,
+                                                      owner, sources.alarms);
     windows->Show(offset);
     if (!load.notes.empty()) messages.ShowMessage(Joined(load.notes), kCaption);
     return windows;
 }
 
-RecordingLoad RecordingWindows::Read(const QString& path) {
-    const std::unique_ptr<RecordingFileSystem> files = MakeSystemRecordingFileSystem();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    RecordingLoad load = RecordingReader::Open(path.toStdString(), *files);
-    QApplication::restoreOverrideCursor();
-    return load;
+RecordingLoad RecordingWindows::Read(const QString& path, const char* caption, QWidget* parent,
+                                     std::shared_ptr<RecordingFileSystem> files,
+                                     bool temperatureOnly) {
+    auto load = std::make_shared<RecordingLoad>();
+    const bool read = ThreadedWork::Run(
+        [load, files = FilesOrSystem(std::move(files)), file = path.toStdString(),
+         temperatureOnly](std::stop_token stop, const ThreadedWork::Progress& progress) {
+            *load = RecordingReader::Open(file, *files, stop, progress);
+            if (load->recording && temperatureOnly) load->recording->KeepTemperatureOnly();
+        },
+        QString::fromLatin1(caption), ReadingLabel(path), parent);
+    if (!read) {
+        RecordingLoad cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    }
+    return std::move(*load);
 }
 
 RecordingWindows::RecordingWindows(std::shared_ptr<const Recording> recording,
-                                   std::unique_ptr<const RecordingReplay> replay,
+                                   std::shared_ptr<const RecordingReplay> replay,
                                    const QString& path, const ChartMenu::Services& menu,
-                                   QWidget* owner)
+                                   QWidget* owner, const TriedAlarms::Services& alarms)
     : m_recording(std::move(recording)), m_replay(std::move(replay)), m_path(path) {
     const QString name = QFileInfo(path).fileName();
     m_temperature = new TT_Form(owner);
@@ -84,11 +118,17 @@ RecordingWindows::RecordingWindows(std::shared_ptr<const Recording> recording,
     m_constituents->Series2->ShowPoints(Points(m_recording, m_recording->Integral()));
     m_constituents->Series3->ShowPoints(Points(m_recording, m_recording->Differential()));
 
+    m_alarms = std::make_unique<TriedAlarms>(
+        m_recording, m_replay,
+        std::vector<GraphChart*>{m_temperature->Chart1, m_constituents->Chart1}, alarms,
+        menu.messages, name);
+    ChartMenu::Services windowMenu = menu;
+    if (m_alarms->Offered()) windowMenu.alarms = [this](QWidget* parent) { TryAlarms(parent); };
     for (GraphWindow* window : {static_cast<GraphWindow*>(m_temperature.data()),
                                 static_cast<GraphWindow*>(m_constituents.data())}) {
         window->SetFormCloseHandler([this, window] { WindowClosing(window); });
         window->AttachTimeline(m_replay->Timeline());
-        window->AttachChartMenu(menu);
+        window->AttachChartMenu(windowMenu);
     }
     // No fields to put the gains in: the panel talks to another regulator, if any.
     const Recording& run = *m_recording;
@@ -135,7 +175,24 @@ void RecordingWindows::ShowStep(std::size_t changeSample, std::size_t samples) {
 void RecordingWindows::WindowClosing(QWidget* closing) {
     QWidget* other = closing == m_temperature.data() ? static_cast<QWidget*>(m_constituents.data())
                                                      : static_cast<QWidget*>(m_temperature.data());
-    if (other == nullptr || !other->isVisible()) emit Closed();
+    if (other != nullptr && other->isVisible()) return;
+    if (m_trying) {
+        m_closedWhileTrying = true;
+        return;
+    }
+    emit Closed();
+}
+
+// The judgement handles the window's events while it runs, the closing of these windows among
+// them: the pair is let go only once the menu that asked has returned.
+void RecordingWindows::TryAlarms(QWidget* parent) {
+    m_trying = true;
+    m_alarms->Try(parent);
+    m_trying = false;
+    if (m_closedWhileTrying) {
+        m_closedWhileTrying = false;
+        emit Closed();
+    }
 }
 
 }  // namespace pidterm

@@ -11,8 +11,10 @@
 #include "MessageService.h"
 #include "Recording.h"
 #include "RecordingReader.h"
+#include "RecordingFileSystem.h"
 #include "RecordingReplay.h"
 #include "StepResponseSettings.h"
+#include "TriedAlarms.h"
 
 class QWidget;
 
@@ -36,27 +38,43 @@ class RecordingWindows final : public QObject {
     Q_OBJECT
 
 public:
-    /// Reads the recording at `path` and shows it. A file that is not a recording, cannot be
-    /// read or is empty gives a message naming it (and the line) and null; what was left out of
-    /// a run that opens (a torn last line, rows with a bad field) is said in a message once the
-    /// windows are shown. `menu` serves the windows' context menus and must outlive them. With an
-    /// `owner` the windows are its own windows (no task-bar entries, closed with it). They are
-    /// shown `offset` pixels right of and below the places of T_Form and PID_Form. The step
-    /// reports settle in `band`.
+    /// Where a recording is read and how its windows offer alarms to try.
+    struct Sources {
+        /// Shared with the reading thread; null: the system's files.
+        std::shared_ptr<RecordingFileSystem> files;
+        /// "Alarms…" on the windows' menus, where `ask` is given.
+        TriedAlarms::Services alarms;
+    };
+
+    /// Reads the recording at `path` and shows it. The read and the replay run on a thread of
+    /// their own (ThreadedWork: the window's thread goes on sampling, a progress dialog with
+    /// Cancel after a moment), and the call returns once the windows are shown. A file that is
+    /// not a recording, cannot be read or is empty gives a message naming it (and the line) and
+    /// null; a cancel gives null and no message. What was left out of a run that opens (a torn
+    /// last line, rows with a bad field) is said in a message once the windows are shown. `menu`
+    /// serves the windows' context menus and must outlive them. With an `owner` the windows are
+    /// its own windows (no task-bar entries, closed with it), and the progress dialog is over
+    /// it. They are shown `offset` pixels right of and below the places of T_Form and PID_Form.
+    /// The step reports settle in `band`.
     static std::unique_ptr<RecordingWindows> Open(const QString& path, MessageService& messages,
                                                   const ChartMenu::Services& menu,
                                                   QWidget* owner = nullptr, int offset = 0,
-                                                  const StepResponseSettings& band = {});
+                                                  const StepResponseSettings& band = {},
+                                                  const Sources& sources = {});
 
-    /// Reads the recording at `path` as it is now, with the wait cursor shown meanwhile (a month
-    /// of samples takes a few seconds).
-    static RecordingLoad Read(const QString& path);
+    /// Reads the recording at `path` as it is now, on a thread of its own as Open does, with
+    /// `caption` on its progress dialog over `parent`; `cancelled` is set on a cancel. Only the
+    /// temperature is kept when `temperatureOnly`.
+    static RecordingLoad Read(const QString& path, const char* caption, QWidget* parent,
+                              std::shared_ptr<RecordingFileSystem> files = nullptr,
+                              bool temperatureOnly = false);
 
     /// Shows `recording` (read from `path`) and `replay`, its timeline, in a new pair of
     /// windows, hidden until Show.
     RecordingWindows(std::shared_ptr<const Recording> recording,
-                     std::unique_ptr<const RecordingReplay> replay, const QString& path,
-                     const ChartMenu::Services& menu, QWidget* owner = nullptr);
+                     std::shared_ptr<const RecordingReplay> replay, const QString& path,
+                     const ChartMenu::Services& menu, QWidget* owner = nullptr,
+                     const TriedAlarms::Services& alarms = {});
     /// Closes the windows that are still there.
     ~RecordingWindows() override;
 
@@ -73,6 +91,8 @@ public:
     const QString& Path() const { return m_path; }
     /// "Tune from this step…" of the temperature window's menu.
     StepTuning& Tuning() const { return *m_tuning; }
+    /// "Alarms…" of both windows' menus.
+    TriedAlarms& Alarms() const { return *m_alarms; }
     /// Null once its owner has destroyed it.
     TT_Form* Temperature() const;
     TPID_Form* Constituents() const;
@@ -83,10 +103,15 @@ signals:
 
 private:
     void WindowClosing(QWidget* closing);
+    void TryAlarms(QWidget* parent);
 
     std::shared_ptr<const Recording> m_recording;
-    std::unique_ptr<const RecordingReplay> m_replay;  // drawn by the windows: destroyed after them
+    std::shared_ptr<const RecordingReplay> m_replay;  // drawn by the windows: destroyed after them
     std::unique_ptr<StepTuning> m_tuning;             // reads the replay and the recording
+    std::unique_ptr<TriedAlarms> m_alarms;
+    // While alarms are tried the window that asked is on the stack: its close waits until then.
+    bool m_trying = false;
+    bool m_closedWhileTrying = false;
     QString m_path;
     QPointer<TT_Form> m_temperature;
     QPointer<TPID_Form> m_constituents;

@@ -33,17 +33,23 @@ public:
 class Program : public Form1Fixture {
 protected:
     /// Runs the program for `line`, doing `inLoop` (with Form1, when it is shown) once the
-    /// message loop runs, and then ending the loop.
-    int Run(const CommandLine& line, const std::function<void(TForm1*)>& inLoop = {}) {
+    /// message loop runs, and then ending the loop; `endAfterMs` after the start, for a program
+    /// that reads a recording before its loop and handles events meanwhile.
+    int Run(const CommandLine& line, const std::function<void(TForm1*)>& inLoop = {},
+            int endAfterMs = 0) {
         PortDiscoveryOptions options;
         options.sysRoot = sysRoot;
         options.devRoot = devRoot;
         options.extraPorts = "COM1";
         regulator.AttachTo(channel);
-        QTimer::singleShot(0, [inLoop] {
+        // Gone with the call: a program that returned before its loop leaves no timer behind.
+        QTimer end;
+        end.setSingleShot(true);
+        QObject::connect(&end, &QTimer::timeout, [inLoop] {
             if (inLoop) inLoop(ShownForm());
             QCoreApplication::quit();
         });
+        end.start(endAfterMs);
         return PidtermProgram::Run(line,
                                    {{channel, pause, processEnd, messages, commPortsList, options},
                                     exceptionDisplay,
@@ -146,9 +152,10 @@ TEST_F(Program, OpeningAFileThatIsNoRecordingSaysSoAndEndsWithCode1) {
     line.openFile = file.fileName();
     bool loopRan = false;
 
-    EXPECT_EQ(Run(line, [&loopRan](TForm1*) { loopRan = true; }), 1);
+    // The recording is read off the window's thread, which handles its events meanwhile: the
+    // timer that ends the loop comes late enough not to end the read.
+    EXPECT_EQ(Run(line, [&loopRan](TForm1*) { loopRan = true; }, 10'000), 1);
     EXPECT_FALSE(loopRan);
-    QCoreApplication::processEvents();  // the timer that was to end the loop, gone now
     const std::vector<std::string> boxes = {"message:" + file.fileName().toStdString() +
                                             ", line 1: not a recording"};
     std::vector<std::string> shown;
