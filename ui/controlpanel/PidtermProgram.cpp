@@ -66,6 +66,13 @@ private:
     QPointer<RunsWindow> m_window;
 };
 
+// "Alarms…" on a reopened run: limits tried there, starting from `remembered`, in the same box
+// as the live run's; nothing is stored.
+TriedAlarms::Services AlarmsToTry(AlarmsDialog& box, std::function<AlarmSettings()> remembered) {
+    return {[&box](const AlarmSettings& start, QWidget* parent) { return box.Ask(start, parent); },
+            std::move(remembered)};
+}
+
 }  // namespace
 
 int PidtermProgram::Run(const CommandLine& line, const Services& services) {
@@ -96,13 +103,16 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
     // Switches the recorder as the operator last chose; the runs it opens close before Form1.
     // Switched off, a failed recording's notice goes at once, not at the next sample.
     RecordingActions* actions = nullptr;
+    const AlarmChoice* liveAlarms = nullptr;
+    AlarmsDialogBox alarmsBox;
     RecordingActions recordings(
         QString::fromStdString(recorder.Folder()),
         {services.fileDialogs, services.panel.messages, services.settings, services.folders,
          saveFolder, &recorder, [&form] { form.Panel().ShowRecordingNotice(); },
          [&](QWidget*) {
              runsWindow.Show(QString::fromStdString(recorder.Folder()), *actions, &form);
-         }},
+         },
+         AlarmsToTry(alarmsBox, [&liveAlarms] { return liveAlarms->Current(); })},
         &form);
     actions = &recordings;
     // For this session only: the remembered choice stays as it is.
@@ -127,11 +137,11 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
         {form.Panel(), form.Timeline(), &recorder, services.recordingClock, display});
     watch = &alarmWatch;
     form.Panel().SetWatcher(&alarmWatch);
-    AlarmsDialogBox alarmsBox;
     AlarmChoice alarms(
         services.settings, alarmsBox,
         [&alarmWatch](const AlarmSettings& chosen) { alarmWatch.SetSettings(chosen); },
         line.alarms);
+    liveAlarms = &alarms;
     const auto chooseAlarms = [&alarms](QWidget* parent) { alarms.Choose(parent); };
     auto* alarmsButton = new QPushButton(QStringLiteral("Alarms…"), &form);
     alarmsButton->setObjectName(QStringLiteral("Alarms_Button"));
@@ -167,9 +177,13 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
 
 int PidtermProgram::ShowRecording(const QString& path, const Services& services) {
     SaveFolder saveFolder(services.documents);
-    RecordingActions recordings(QString::fromStdString(services.recordingsFolder),
-                                {services.fileDialogs, services.panel.messages, services.settings,
-                                 services.folders, saveFolder});
+    AlarmsDialogBox alarmsBox;
+    const SettingsStore& settings = services.settings;
+    RecordingActions recordings(
+        QString::fromStdString(services.recordingsFolder),
+        {services.fileDialogs, services.panel.messages, services.settings, services.folders,
+         saveFolder, nullptr, {}, {},
+         AlarmsToTry(alarmsBox, [&settings] { return AlarmChoice::Load(settings); })});
     if (!recordings.OpenFile(path)) return 1;
     return QApplication::exec();
 }
@@ -177,9 +191,13 @@ int PidtermProgram::ShowRecording(const QString& path, const Services& services)
 int PidtermProgram::ShowRuns(const QString& folder, const Services& services) {
     SaveFolder saveFolder(services.documents);
     RunsWindowKeeper runsWindow(services, saveFolder);
-    RecordingActions recordings(QString::fromStdString(services.recordingsFolder),
-                                {services.fileDialogs, services.panel.messages, services.settings,
-                                 services.folders, saveFolder});
+    AlarmsDialogBox alarmsBox;
+    const SettingsStore& settings = services.settings;
+    RecordingActions recordings(
+        QString::fromStdString(services.recordingsFolder),
+        {services.fileDialogs, services.panel.messages, services.settings, services.folders,
+         saveFolder, nullptr, {}, {},
+         AlarmsToTry(alarmsBox, [&settings] { return AlarmChoice::Load(settings); })});
     runsWindow.Show(folder, recordings, nullptr);
     return QApplication::exec();
 }

@@ -94,6 +94,10 @@ bool ThreadedWork::Run(Work work, const QString& caption, const QString& label,
     look.setInterval(kLookEveryMs);
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
         if (Finished(*shared)) return loop.quit();
+        if (dialog && dialog->wasCanceled()) {
+            cancelled = true;
+            return loop.quit();
+        }
         if (!dialog && since.elapsed() >= kProgressAfter.count())
             dialog = MakeDialog(caption, label, parent, loop, cancelled);
         if (dialog) dialog->setValue(Share(*shared));
