@@ -90,19 +90,18 @@ std::vector<RecordedAlarm> RecordingAlarms(const Recording& recording,
     // A run whose seconds were let go is timed by its sample numbers.
     const bool timed = recording.Seconds().Size() == recording.Size();
     const double period = std::chrono::duration<double>(kSamplingPeriod).count();
-    PlayAll(
-        recording, player,
-        [&](std::size_t sample) {
-            return timed ? recording.Seconds().YAt(sample) : static_cast<double>(sample) * period;
-        },
-        {});
+    PlayAll(recording, player,
+            [&](std::size_t sample) {
+                return timed ? recording.Seconds().YAt(sample)
+                             : static_cast<double>(sample) * period;
+            },
+            {});
     return player.Take();
 }
 
 std::vector<RecordedAlarm> RecordingAlarms(const Recording& recording, const SampleTimes& times,
                                            const AlarmSettings& settings,
-                                           const StepResponseSettings& band,
-                                           std::stop_token stop) {
+                                           const StepResponseSettings& band, std::stop_token stop) {
     Player player(settings, band);
     const auto secondsAt = [&times](std::size_t sample) { return times.TimeAt(sample); };
     if (!PlayAll(recording, player, secondsAt, stop)) return {};

@@ -140,8 +140,8 @@ TEST(RecordingAlarms, AStoppedJudgementGivesNothing) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_EQ(RecordingAlarms(*run, replay.Timeline().Times(), settings, {}).size(), 1u);
-    EXPECT_TRUE(RecordingAlarms(*run, replay.Timeline().Times(), settings, {}, stop.get_token())
-                    .empty());
+    EXPECT_TRUE(
+        RecordingAlarms(*run, replay.Timeline().Times(), settings, {}, stop.get_token()).empty());
 }
 
 TEST(RecordingAlarms, EachAlarmIsToldWithItsWallClockTimeItsTitleAndValue) {

@@ -40,11 +40,12 @@ Read ReadStoppingAt(const std::string& bytes, int stopAtReport) {
     std::stop_source stop;
     if (stopAtReport == 0) stop.request_stop();
     Read read;
-    read.load = RecordingReader::Open(
-        "run.csv", files, stop.get_token(), [&](std::uint64_t done, std::uint64_t total) {
-            read.reports.emplace_back(done, total);
-            if (static_cast<int>(read.reports.size()) == stopAtReport) stop.request_stop();
-        });
+    read.load = RecordingReader::Open("run.csv", files, stop.get_token(),
+                                      [&](std::uint64_t done, std::uint64_t total) {
+                                          read.reports.emplace_back(done, total);
+                                          if (static_cast<int>(read.reports.size()) == stopAtReport)
+                                              stop.request_stop();
+                                      });
     return read;
 }
 

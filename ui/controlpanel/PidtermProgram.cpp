@@ -179,11 +179,10 @@ int PidtermProgram::ShowRecording(const QString& path, const Services& services)
     SaveFolder saveFolder(services.documents);
     AlarmsDialogBox alarmsBox;
     const SettingsStore& settings = services.settings;
-    RecordingActions recordings(
-        QString::fromStdString(services.recordingsFolder),
-        {services.fileDialogs, services.panel.messages, services.settings, services.folders,
-         saveFolder, nullptr, {}, {},
-         AlarmsToTry(alarmsBox, [&settings] { return AlarmChoice::Load(settings); })});
+    RecordingActions::Services reading{services.fileDialogs, services.panel.messages,
+                                       services.settings, services.folders, saveFolder};
+    reading.alarms = AlarmsToTry(alarmsBox, [&settings] { return AlarmChoice::Load(settings); });
+    RecordingActions recordings(QString::fromStdString(services.recordingsFolder), reading);
     if (!recordings.OpenFile(path)) return 1;
     return QApplication::exec();
 }
@@ -193,11 +192,10 @@ int PidtermProgram::ShowRuns(const QString& folder, const Services& services) {
     RunsWindowKeeper runsWindow(services, saveFolder);
     AlarmsDialogBox alarmsBox;
     const SettingsStore& settings = services.settings;
-    RecordingActions recordings(
-        QString::fromStdString(services.recordingsFolder),
-        {services.fileDialogs, services.panel.messages, services.settings, services.folders,
-         saveFolder, nullptr, {}, {},
-         AlarmsToTry(alarmsBox, [&settings] { return AlarmChoice::Load(settings); })});
+    RecordingActions::Services reading{services.fileDialogs, services.panel.messages,
+                                       services.settings, services.folders, saveFolder};
+    reading.alarms = AlarmsToTry(alarmsBox, [&settings] { return AlarmChoice::Load(settings); });
+    RecordingActions recordings(QString::fromStdString(services.recordingsFolder), reading);
     runsWindow.Show(folder, recordings, nullptr);
     return QApplication::exec();
 }

@@ -62,10 +62,10 @@ bool RecordingActions::OpenFile(const QString& path) {
     std::unique_ptr<RecordingWindows> windows;
     {
         const ReadingUnderWay reading(*this);
-        windows = RecordingWindows::Open(
-            path, m_services.messages, menu, m_owner,
-            kCascade * static_cast<int>(m_opened.size() + 1),
-            SettlingBand::From(m_services.settings), {m_services.recordingFiles, m_services.alarms});
+        windows = RecordingWindows::Open(path, m_services.messages, menu, m_owner,
+                                         kCascade * static_cast<int>(m_opened.size() + 1),
+                                         SettlingBand::From(m_services.settings),
+                                         {m_services.recordingFiles, m_services.alarms});
     }
     if (!windows) return false;
     const RecordingWindows* opened = windows.get();

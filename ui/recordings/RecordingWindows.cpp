@@ -7,8 +7,8 @@
 #include "RecordingFileSystem.h"
 #include "RecordingMarks.h"
 #include "StepTuning.h"
-#include "ThreadedWork.h"
 #include "StoreGraph.h"
+#include "ThreadedWork.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
@@ -42,12 +42,9 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::unique_ptr<RecordingWindows> RecordingWindows::Open(const QString& path,
-                                                         MessageService& messages,
-                                                         const ChartMenu::Services& menu,
-                                                         QWidget* owner, int offset,
-                                                         const StepResponseSettings& band,
-                                                         const Sources& sources) {
+std::unique_ptr<RecordingWindows> RecordingWindows::Open(
+    const QString& path, MessageService& messages, const ChartMenu::Services& menu, QWidget* owner,
+    int offset, const StepResponseSettings& band, const Sources& sources) {
     // Shared with the thread, which may be left to end on its own after a cancel.
     struct Opening {
         RecordingLoad load;
@@ -60,7 +57,8 @@ std::unique_ptr<RecordingWindows> RecordingWindows::Open(const QString& path,
             opening->load = RecordingReader::Open(file, *files, stop, progress);
             if (!opening->load.recording || stop.stop_requested()) return;
             // A month of samples takes about a second more.
-            opening->replay = std::make_shared<const RecordingReplay>(*opening->load.recording, band);
+            opening->replay =
+                std::make_shared<const RecordingReplay>(*opening->load.recording, band);
             // The timeline holds the times now, as it does for the live run; the seconds would
             // only take memory.
             opening->load.recording->ForgetSeconds();
@@ -72,9 +70,8 @@ std::unique_ptr<RecordingWindows> RecordingWindows::Open(const QString& path,
         messages.ShowMessage(load.error, kCaption);
         return nullptr;
     }
-    auto windows = std::make_unique<RecordingWindows>(std::move(load.recording),
-                                                      std::move(opening->replay), path, menu,
-                                                      owner, sources.alarms);
+    auto windows = std::make_unique<RecordingWindows>(
+        std::move(load.recording), std::move(opening->replay), path, menu, owner, sources.alarms);
     windows->Show(offset);
     if (!load.notes.empty()) messages.ShowMessage(Joined(load.notes), kCaption);
     return windows;
@@ -85,8 +82,8 @@ RecordingLoad RecordingWindows::Read(const QString& path, const char* caption, Q
                                      bool temperatureOnly) {
     auto load = std::make_shared<RecordingLoad>();
     const bool read = ThreadedWork::Run(
-        [load, files = FilesOrSystem(std::move(files)), file = path.toStdString(),
-         temperatureOnly](std::stop_token stop, const ThreadedWork::Progress& progress) {
+        [load, files = FilesOrSystem(std::move(files)), file = path.toStdString(), temperatureOnly](
+            std::stop_token stop, const ThreadedWork::Progress& progress) {
             *load = RecordingReader::Open(file, *files, stop, progress);
             if (load->recording && temperatureOnly) load->recording->KeepTemperatureOnly();
         },

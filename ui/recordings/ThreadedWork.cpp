@@ -62,8 +62,8 @@ int Share(const Shared& shared) {
 
 std::unique_ptr<QProgressDialog> MakeDialog(const QString& caption, const QString& label,
                                             QWidget* parent, QEventLoop& loop, bool& cancelled) {
-    auto dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, kSteps,
-                                                    parent);
+    auto dialog =
+        std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, kSteps, parent);
     dialog->setObjectName(QStringLiteral("ThreadedWorkProgress"));
     dialog->setWindowTitle(caption);
     dialog->setWindowModality(Qt::NonModal);
@@ -80,8 +80,7 @@ std::unique_ptr<QProgressDialog> MakeDialog(const QString& caption, const QStrin
 
 }  // namespace
 
-bool ThreadedWork::Run(Work work, const QString& caption, const QString& label,
-                       QWidget* parent) {
+bool ThreadedWork::Run(Work work, const QString& caption, const QString& label, QWidget* parent) {
     auto shared = std::make_shared<Shared>();
     std::thread thread([shared, work = std::move(work)] { RunOnThread(shared, work); });
 

@@ -154,7 +154,9 @@ TEST_F(Program, OpeningAFileThatIsNoRecordingSaysSoAndEndsWithCode1) {
 
     // The recording is read off the window's thread, which handles its events meanwhile: the
     // timer that ends the loop comes late enough not to end the read.
-    EXPECT_EQ(Run(line, [&loopRan](TForm1*) { loopRan = true; }, 10'000), 1);
+    EXPECT_EQ(Run(
+                  line, [&loopRan](TForm1*) { loopRan = true; }, 10'000),
+              1);
     EXPECT_FALSE(loopRan);
     const std::vector<std::string> boxes = {"message:" + file.fileName().toStdString() +
                                             ", line 1: not a recording"};

@@ -109,8 +109,8 @@ protected:
         form = MakeForm();
         actions = std::make_unique<RecordingActions>(
             temp.path(),
-            RecordingActions::Services{files, messages, settings, opener, saveFolder, nullptr,
-                                       {}, {}, alarms, held},
+            RecordingActions::Services{
+                files, messages, settings, opener, saveFolder, nullptr, {}, {}, alarms, held},
             form.get());
     }
 
@@ -157,12 +157,11 @@ protected:
     AlarmSettings live;  // the live run's, as remembered
     std::optional<AlarmSettings> answer;
     std::vector<AlarmSettings> asked;  // where each "Alarms…" started
-    TriedAlarms::Services alarms{
-        [this](const AlarmSettings& start, QWidget*) {
-            asked.push_back(start);
-            return answer;
-        },
-        [this] { return live; }};
+    TriedAlarms::Services alarms{[this](const AlarmSettings& start, QWidget*) {
+                                     asked.push_back(start);
+                                     return answer;
+                                 },
+                                 [this] { return live; }};
     std::unique_ptr<TForm1> form;
     std::unique_ptr<RecordingActions> actions;
 };
