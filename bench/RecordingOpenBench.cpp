@@ -1,6 +1,7 @@
-// The window's thread while a recording of 10^6 samples (about 55 hours) is opened, offscreen.
+// The window's thread while a recording of 10^6 samples (about 55 hours) or 10^7 is opened,
+// offscreen.
 //
-// BM_OpenRecordingStall/0: read and replayed on the window's thread, as "Open recording…" did
+// BM_OpenRecordingStall/0/ROWS: read and replayed on the window's thread, as "Open recording…" did
 // before, then the windows made; /1: RecordingActions::OpenFile as the program opens a run now,
 // the read and the replay on a thread of their own. A 1 ms timer on the window's thread stands
 // for Timer1: `longest_stall_ms` is the longest gap between two of its ticks while the run is
@@ -30,8 +31,6 @@
 
 namespace pidterm {
 namespace {
-
-constexpr long kRows = 1'000'000;
 
 struct NoDialogs final : FileDialogService {
     QString SaveFileName(QWidget*, const QString&, const QString&, const QString&,
@@ -86,7 +85,7 @@ double LongestStall(const std::function<void()>& open) {
 void BM_OpenRecordingStall(benchmark::State& state) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("month.csv"));
-    if (!bench::WriteSyntheticRecording(path.toStdString(), kRows))
+    if (!bench::WriteSyntheticRecording(path.toStdString(), state.range(1)))
         return state.SkipWithError("cannot write the recording");
     NoDialogs dialogs;
     CountedMessages messages;
@@ -130,7 +129,15 @@ void BM_OpenRecordingStall(benchmark::State& state) {
     state.counters["longest_stall_ms"] = longest;
     state.counters["open_ms"] = openMs;
 }
-BENCHMARK(BM_OpenRecordingStall)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+// 10^6 samples, and 10^7 (23 days).
+BENCHMARK(BM_OpenRecordingStall)
+    ->ArgsProduct({{0, 1}, {1'000'000}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRecordingStall)
+    ->ArgsProduct({{0, 1}, {10'000'000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pidterm
