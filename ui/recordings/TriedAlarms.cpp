@@ -15,6 +15,8 @@ const char kCaption[] = "Alarms";
 const QString kLayer = QStringLiteral("triedAlarms");
 // A run that crossed a limit all day long: the message lists the first, and says how many.
 constexpr std::size_t kListed = 20;
+// The height of the row the recorded events' names take at the bottom of the plot.
+constexpr int kEventRowPixels = 16;
 
 std::string Listed(const std::vector<RecordedAlarm>& found, const Recording& run,
                    const AlarmSettings& tried) {
@@ -98,11 +100,12 @@ void TriedAlarms::Draw() {
             label->setLayer(kLayer);
             label->setText(QString::fromStdString(RecordedAlarmLabel(alarm)));
             label->setColor(TimelineMarks::kAlarmColour);
-            label->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            // Along the bottom, clear of the run's own marker labels and step reports at the
+            // top, a row above the recorded events' names.
+            label->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
             label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-            // Below the rows of the run's own marker labels.
-            label->position->setCoords(x, 0.25);
-            label->setPadding(QMargins(3, 0, 0, 0));
+            label->position->setCoords(x, 1);
+            label->setPadding(QMargins(3, 0, 0, kEventRowPixels));
             m_marks.push_back({chart, line, label});
         }
         chart->replot(QCustomPlot::rpQueuedReplot);
