@@ -173,7 +173,7 @@ void RecordingWindows::WindowClosing(QWidget* closing) {
     QWidget* other = closing == m_temperature.data() ? static_cast<QWidget*>(m_constituents.data())
                                                      : static_cast<QWidget*>(m_temperature.data());
     if (other != nullptr && other->isVisible()) return;
-    if (m_trying) {
+    if (m_trying > 0) {
         m_closedWhileTrying = true;
         return;
     }
@@ -183,10 +183,15 @@ void RecordingWindows::WindowClosing(QWidget* closing) {
 // The judgement handles the window's events while it runs, the closing of these windows among
 // them: the pair is let go only once the menu that asked has returned.
 void RecordingWindows::TryAlarms(QWidget* parent) {
-    m_trying = true;
-    m_alarms->Try(parent);
-    m_trying = false;
-    if (m_closedWhileTrying) {
+    ++m_trying;
+    try {
+        m_alarms->Try(parent);
+    } catch (...) {
+        --m_trying;
+        throw;
+    }
+    --m_trying;
+    if (m_trying == 0 && m_closedWhileTrying) {
         m_closedWhileTrying = false;
         emit Closed();
     }

@@ -110,7 +110,7 @@ private:
     std::unique_ptr<StepTuning> m_tuning;             // reads the replay and the recording
     std::unique_ptr<TriedAlarms> m_alarms;
     // While alarms are tried the window that asked is on the stack: its close waits until then.
-    bool m_trying = false;
+    int m_trying = 0;
     bool m_closedWhileTrying = false;
     QString m_path;
     QPointer<TT_Form> m_temperature;

@@ -52,6 +52,11 @@ public:
         m_released = true;
         m_changed.notify_all();
     }
+    /// The next read waits again.
+    void Hold() {
+        const std::lock_guard lock(m_mutex);
+        m_released = false;
+    }
     bool Holding() {
         const std::lock_guard lock(m_mutex);
         return m_holding;
@@ -228,6 +233,36 @@ TEST_F(RecordingReadOffThread, ATornFileIsStillSaidOnceTheReadIsDone) {
     const std::vector<std::string> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("line 12: the last line is incomplete"), std::string::npos) << boxes[0];
+}
+
+// The read handles the window's events, a close among them: a pair closed meanwhile, whose menu
+// began the read, is destroyed only once that menu's entry has returned.
+TEST_F(RecordingReadOffThread, APairClosedWhileItsMenuOpensAnotherGoesOnceTheReadIsDone) {
+    const QString path = Write(ClimbingRun(100));
+    held->Release();
+    ASSERT_TRUE(actions->OpenFile(path));
+    RecordingWindows* first = actions->Opened().front().get();
+    Sample();
+    held->Hold();
+    bool closed = false;
+    QObject::connect(form->Timer1, &QTimer::timeout, [&] {
+        if (!held->Holding() || closed) return;
+        first->Temperature()->close();
+        first->Constituents()->close();
+        closed = true;
+        QCoreApplication::processEvents();  // what the close queued, delivered during the read
+        EXPECT_EQ(actions->Opened().size(), 1u) << "destroyed under its own menu";
+        held->Release();
+    });
+    files.answers.push_back({path, {}});
+    ChartMenu& menu = *first->Temperature()->ContextMenu();
+    menu.Open(QPoint(0, 0));
+    menu.Action(QStringLiteral("Open recording…"))->trigger();
+
+    EXPECT_TRUE(closed);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(actions->Opened().size(), 1u);
+    EXPECT_NE(actions->Opened().front().get(), first);
 }
 
 TEST_F(RecordingReadOffThread, AlarmsTriedOnAReopenedRunAreMarkedWhereTheyWouldHaveBeenRaised) {
