@@ -107,6 +107,7 @@ StepCompareWindow::StepCompareWindow(std::vector<ComparedStep> steps, const Serv
     m_plot = new QCustomPlot(this);
     m_plot->setMinimumHeight(380);
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    m_plot->setPlottingHint(QCP::phFastPolylines, true);
     m_plot->legend->setVisible(true);
     m_plot->xAxis->setLabel(QStringLiteral("Seconds from the set point change"));
     layout->addWidget(m_plot, 3);
