@@ -93,7 +93,7 @@ TEST_F(RunsScanTest, AFileDeletedLeavesTheListAndTheIndex) {
 TEST_F(RunsScanTest, ADamagedIndexCountsAsNone) {
     Scan();
     std::string index = *folder.files->ReadText(folder.Folder(), RunsIndex::kFileName);
-    index[index.size() / 2] = '\t';
+    index.insert(index.size() / 2, "\t");  // a field too many on the line it falls in
     folder.Write(RunsIndex::kFileName, index);
     const RunsScanResult scan = Scan();
     EXPECT_EQ(scan.read, 3u);
