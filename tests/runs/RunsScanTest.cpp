@@ -60,6 +60,9 @@ TEST_F(RunsScanTest, AFileAppendedToIsReadAgain) {
     EXPECT_EQ(scan.read, 1u);
     EXPECT_EQ(Steps(scan, "a.csv"), 2u);
     EXPECT_EQ(Scan().read, 0u);
+    // Read on from where the index left it, as the whole folder read without an index.
+    std::filesystem::remove(folder.PathOf(RunsIndex::kFileName));
+    EXPECT_EQ(scan.recordings, Scan().recordings);
 }
 
 TEST_F(RunsScanTest, AFileReplacedBySameSizeIsKnownByItsTime) {
