@@ -241,6 +241,36 @@ void BM_CompareTenSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareTenSteps)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// As the runs' window compares ten steps of ten recordings: each recording read for its step's
+// answer, the answers aligned, the window opened and drawn.
+void BM_CompareTenStepsOfTenRuns(benchmark::State& state) {
+    const auto files = MakeSystemRunsFiles();
+    std::vector<RunStep> picked;
+    for (int i = 0; i < 10; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "run-%03d.csv", i * 17);
+        const RecordingSteps listed = RecordingSteps::Read(*files, Folder(), {name}, {});
+        picked.push_back(listed.steps.at(static_cast<std::size_t>(i) % listed.steps.size()));
+    }
+    NoDialogs dialogs;
+    NoMessages messages;
+    SaveFolder folder(QDir::tempPath());
+    for (auto _ : state) {
+        std::vector<ComparedStep> steps;
+        for (const RunStep& s : picked) {
+            const RecordingLoad load = RecordingSteps::Load(*files, Folder(), s.file);
+            steps.push_back(
+                {s, StepComparison::Align(*load.recording, s, StepComparison::Scale::Degrees),
+                 StepComparison::Align(*load.recording, s, StepComparison::Scale::Fraction)});
+        }
+        StepCompareWindow window(steps, {dialogs, messages, folder});
+        window.show();
+        window.Plot()->replot(QCustomPlot::rpImmediateRefresh);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CompareTenStepsOfTenRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ComparisonPdfPage(benchmark::State& state) {
     const std::vector<ComparedStep> steps = TenSteps();
     NoDialogs dialogs;
