@@ -147,6 +147,16 @@ TEST_F(RunsScanTest, ARecordingThatCannotBeReadIsOneEntrySayingWhy) {
     EXPECT_EQ(again.recordings, scan.recordings);
 }
 
+TEST(RunsScan, TheSummaryCountsInTheOperatorsWords) {
+    RunsScanResult result;
+    result.recordings.resize(1);
+    result.read = 1;
+    EXPECT_EQ(RunsScan::Summary(result, 1), "1 recording, 1 step (1 read, 0 from the index)");
+    result.recordings.resize(2);
+    result.fromIndex = 1;
+    EXPECT_EQ(RunsScan::Summary(result, 0), "2 recordings, 0 steps (1 read, 1 from the index)");
+}
+
 TEST(RunsScan, AFolderThatCannotBeListedSaysSo) {
     const auto files = MakeSystemRunsFiles();
     const RunsScanResult scan = RunsScan::Run(*files, "/no/such/folder/here", {});

@@ -7,12 +7,15 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <thread>
 
+#include "ColumnFit.h"
 #include "RecordingActions.h"
 #include "RecordingSteps.h"
 #include "RecordingWindows.h"
@@ -25,6 +28,8 @@ namespace pidterm {
 namespace {
 
 const char kCaption[] = "Runs";
+// The least a recording's name is narrowed to: its date and time stay legible, elided after.
+constexpr int kLeastNameWidth = 160;
 
 }  // namespace
 
@@ -71,6 +76,8 @@ RunsWindow::RunsWindow(QString folder, Services services, QWidget* owner)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
     m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table, 1);
 
@@ -133,7 +140,7 @@ void RunsWindow::TakeFound() {
 
 void RunsWindow::ScanFinished() {
     TakeFound();
-    m_table->resizeColumnsToContents();
+    FitColumns();
     const RunsScanResult& result = m_job->Result();
     m_progress->setVisible(false);
     if (!result.error.empty()) {
@@ -141,13 +148,29 @@ void RunsWindow::ScanFinished() {
         m_services.messages.ShowMessage("Cannot list the recordings in " + result.error + ".",
                                         kCaption);
     } else {
-        m_status->setText(QStringLiteral("%1 recordings, %2 steps (%3 read, %4 from the index)")
-                              .arg(result.recordings.size())
-                              .arg(m_model->Table().Rows().size())
-                              .arg(result.read)
-                              .arg(result.fromIndex));
+        m_status->setText(
+            QString::fromStdString(RunsScan::Summary(result, m_model->Table().Rows().size())));
     }
     emit ScanEnded();
+}
+
+// Every column as wide as its cells and the window as wide as they need, where the screen has
+// room; past that the recordings' names, elided in the middle, give way before the figures.
+void RunsWindow::FitColumns() {
+    m_table->resizeColumnsToContents();
+    std::vector<int> columns;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        columns.push_back(m_table->columnWidth(c));
+    // The last column is stretched over what is left, and never below the header's default.
+    columns.back() = std::max(columns.back(), m_table->horizontalHeader()->defaultSectionSize());
+    const int around =
+        width() - m_table->viewport()->width() + m_table->verticalScrollBar()->sizeHint().width();
+    const QScreen* screen = this->screen();
+    const int room = screen != nullptr ? screen->availableGeometry().width() - 16 : width();
+    const ColumnFit fit =
+        ColumnFit::Of(columns, around, width(), room, RunsTable::File, kLeastNameWidth);
+    resize(fit.windowWidth, height());
+    m_table->setColumnWidth(RunsTable::File, fit.yieldingWidth);
 }
 
 void RunsWindow::SetFilter(const QString& setPoint, const QString& text) {
