@@ -91,6 +91,15 @@ private:
 
 }  // namespace
 
+std::string RunsScan::Summary(const RunsScanResult& result, std::size_t steps) {
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    return count(result.recordings.size(), "recording", "recordings") + ", " +
+           count(steps, "step", "steps") + " (" + std::to_string(result.read) + " read, " +
+           std::to_string(result.fromIndex) + " from the index)";
+}
+
 RunsScanResult RunsScan::Run(RunsFiles& files, const std::string& folder, const Options& options) {
     RunsScanResult result;
     const std::vector<RunsFiles::Entry> listed = files.List(folder, result.error);
