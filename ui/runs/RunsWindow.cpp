@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <thread>
 
 #include "ColumnFit.h"
@@ -205,17 +206,25 @@ bool RunsWindow::OpenRow(int row) {
 StepCompareWindow* RunsWindow::Compare(const std::vector<int>& rows) {
     std::vector<ComparedStep> steps;
     const std::string folder = m_folder.toStdString();
+    // Each recording read once, however many of its steps are compared.
+    std::map<std::string, RecordingLoad> loaded;
     for (int row : rows) {
         if (row < 0 || row >= m_model->rowCount() || m_model->RowAt(row).unreadable) continue;
         const RunStep& step = m_model->RowAt(row).step;
-        const RecordingLoad load = RecordingSteps::Load(*m_services.runsFiles, folder, step.file);
-        if (!load.recording) {
-            m_services.messages.ShowMessage(load.error, kCaption);
+        auto load = loaded.find(step.file);
+        if (load == loaded.end())
+            load = loaded
+                       .emplace(step.file,
+                                RecordingSteps::Load(*m_services.runsFiles, folder, step.file))
+                       .first;
+        if (!load->second.recording) {
+            m_services.messages.ShowMessage(load->second.error, kCaption);
             return nullptr;
         }
-        steps.push_back(
-            {step, StepComparison::Align(*load.recording, step, StepComparison::Scale::Degrees),
-             StepComparison::Align(*load.recording, step, StepComparison::Scale::Fraction)});
+        const Recording& recording = *load->second.recording;
+        steps.push_back({step,
+                         StepComparison::Align(recording, step, StepComparison::Scale::Degrees),
+                         StepComparison::Align(recording, step, StepComparison::Scale::Fraction)});
     }
     if (steps.size() < 2) return nullptr;
     auto* window = new StepCompareWindow(
