@@ -45,17 +45,17 @@ ParamsRead Read(double setPoint, int pg) {
             "4"};
 }
 
-// A run of `kSamplesEach` samples whose set point changes every kSamplesPerStep samples, each
-// change saved in a pause of sampling, the oven answering as a lag of `lag` seconds.
-bool WriteRun(const std::string& path, int seed) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
+// A run of `samples` samples whose set point changes every kSamplesPerStep samples, each change
+// saved in a pause of sampling, the oven answering as a lag of `lag` seconds; ended by END, or
+// not, as while it is recorded.
+std::string RunText(int seed, long samples, bool ended) {
     const std::int64_t start = 1797167109000 + std::int64_t(seed) * 86'400'000;
     const int pg = 30 + seed % 40;
     const double lag = 20 + seed % 30;
     std::mt19937 random(static_cast<unsigned>(seed));
     std::normal_distribution<double> noise(0, 0.05);
     std::string block(RecordingRow::kHeader);
+    block.reserve(static_cast<std::size_t>(samples) * 80);
     std::int64_t millis = 0;
     const auto event = [&](const RunEvent& e) {
         RecordingRow::AppendEvent(block, {start + millis, 60}, RecordingText::FormatEvent(e));
@@ -66,8 +66,7 @@ bool WriteRun(const std::string& path, int seed) {
     double since = 0;
     event(RunEvent::Connected("/dev/ttyUSB0", Read(setPoint, pg)));
     event(RunEvent::Plain(RunEventKind::Start));
-    bool ok = true;
-    for (long x = 0; x < kSamplesEach && ok; ++x) {
+    for (long x = 0; x < samples; ++x) {
         if (x > 0 && x % kSamplesPerStep == 0) {
             event(RunEvent::Plain(RunEventKind::Stop));
             millis += 2500;
@@ -88,12 +87,15 @@ bool WriteRun(const std::string& path, int seed) {
                 16;
         RecordingRow::AppendSample(block, {start + millis, 60}, millis, {x, value, 1, 2, 3},
                                    std::to_string(std::lround(setPoint)), "10");
-        if (block.size() < (1u << 20)) continue;
-        ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
-        block.clear();
     }
-    RecordingRow::AppendEvent(block, {start + millis, 60}, "END");
-    ok = ok && std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    if (ended) RecordingRow::AppendEvent(block, {start + millis, 60}, "END");
+    return block;
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && ok;
 }
 
@@ -106,7 +108,7 @@ const std::string& Folder() {
             char name[64];
             std::snprintf(name, sizeof name, "run-%03d.csv", i);
             const auto file = path / name;
-            if (!std::filesystem::exists(file)) WriteRun(file.string(), i);
+            if (!std::filesystem::exists(file)) WriteText(file, RunText(i, kSamplesEach, true));
         }
         return path.string();
     }();
@@ -149,6 +151,41 @@ void BM_ListingFromIndex(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListingFromIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A recording of 10^6 samples still being written, alone in its folder and listed, then 1 % more
+// rows appended: the next listing, from the index's point in the last step (argument 1), or with
+// the index made to know no such point, so the file is read whole as before there was one (0).
+void BM_ListingAfterAppend(benchmark::State& state) {
+    const auto files = MakeSystemRunsFiles();
+    const auto folder = std::filesystem::temp_directory_path() / "pidterm-runs-bench-live";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "live.csv";
+    const std::string text = RunText(7, 1'010'000, false);
+    const std::size_t cut = text.find('\n', text.size() * 100 / 101) + 1;
+    WriteText(file, text.substr(0, cut));
+    std::filesystem::remove(folder / RunsIndex::kFileName);
+    RunsScanResult listed = RunsScan::Run(*files, folder.string(), TwoThreads());
+    if (state.range(0) == 0)
+        for (RecordingSteps& r : listed.recordings)
+            r.readOn.reset();
+    const std::string index = RunsIndex::Write({}, listed.recordings);
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::resize_file(file, cut);
+        files->WriteText(folder.string(), RunsIndex::kFileName, index);
+        std::FILE* out = std::fopen(file.string().c_str(), "ab");
+        std::fwrite(text.data() + cut, 1, text.size() - cut, out);
+        std::fclose(out);
+        state.ResumeTiming();
+        const RunsScanResult scan = RunsScan::Run(*files, folder.string(), TwoThreads());
+        if (scan.read != 1) state.SkipWithError("the recording was not read again");
+        steps = scan.recordings.empty() ? 0 : scan.recordings[0].steps.size();
+    }
+    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_ListingAfterAppend)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Ten steps of one recording, aligned as the runs' window aligns them.
 std::vector<ComparedStep> TenSteps() {
@@ -203,6 +240,36 @@ void BM_CompareTenSteps(benchmark::State& state) {
     }();
 }
 BENCHMARK(BM_CompareTenSteps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// As the runs' window compares ten steps of ten recordings: each recording read for its step's
+// answer, the answers aligned, the window opened and drawn.
+void BM_CompareTenStepsOfTenRuns(benchmark::State& state) {
+    const auto files = MakeSystemRunsFiles();
+    std::vector<RunStep> picked;
+    for (int i = 0; i < 10; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "run-%03d.csv", i * 17);
+        const RecordingSteps listed = RecordingSteps::Read(*files, Folder(), {name}, {});
+        picked.push_back(listed.steps.at(static_cast<std::size_t>(i) % listed.steps.size()));
+    }
+    NoDialogs dialogs;
+    NoMessages messages;
+    SaveFolder folder(QDir::tempPath());
+    for (auto _ : state) {
+        std::vector<ComparedStep> steps;
+        for (const RunStep& s : picked) {
+            const RecordingLoad load = RecordingSteps::Load(*files, Folder(), s.file);
+            steps.push_back(
+                {s, StepComparison::Align(*load.recording, s, StepComparison::Scale::Degrees),
+                 StepComparison::Align(*load.recording, s, StepComparison::Scale::Fraction)});
+        }
+        StepCompareWindow window(steps, {dialogs, messages, folder});
+        window.show();
+        window.Plot()->replot(QCustomPlot::rpImmediateRefresh);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CompareTenStepsOfTenRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ComparisonPdfPage(benchmark::State& state) {
     const std::vector<ComparedStep> steps = TenSteps();

@@ -2,7 +2,8 @@
 // reads would deliver them (the first byte picks the piece size). Whatever the bytes, the reader
 // must give either a message or a run whose series agree in size, whose seconds never go back,
 // whose events and set point changes lie within it in order, and whose texts write back to what
-// was read.
+// was read. A read taken up at any restart it reported gives the rest of that run: the same
+// samples, events, notes and later restarts.
 
 #include <algorithm>
 #include <cstdint>
@@ -47,6 +48,33 @@ void CheckRun(const RecordingLoad& load) {
     Check(!load.tornLastLine || !load.notes.empty());
 }
 
+// The read taken up at `from` against the whole read `whole`, fed in pieces of `piece` bytes.
+void CheckReadOn(std::string_view bytes, std::size_t piece, const RecordingLoad& whole,
+                 const RecordingRestart& from) {
+    Check(from.offset < bytes.size() && from.position > 0);
+    RecordingReader reader("fuzz.csv", from, whole.recording->Start());
+    const std::string_view rest = bytes.substr(from.offset);
+    for (std::size_t at = 0; at < rest.size(); at += piece)
+        reader.Feed(rest.substr(at, std::min(piece, rest.size() - at)));
+    const RecordingLoad tail = reader.Finish();
+    Check(tail.recording != nullptr && tail.notes == whole.notes);
+    const Recording& r = *tail.recording;
+    const Recording& w = *whole.recording;
+    Check(r.Size() == w.Size() - from.position && r.Start() == w.Start());
+    for (std::size_t i = 0; i < r.Size(); ++i)
+        Check(r.Temperature().YAt(i) == w.Temperature().YAt(from.position + i) &&
+              r.Seconds().YAt(i) == w.Seconds().YAt(from.position + i));
+    Check(r.Events().size() == w.Events().size() - from.events);
+    for (std::size_t i = 0; i < r.Events().size(); ++i) {
+        const TimedRunEvent& e = w.Events()[from.events + i];
+        Check(r.Events()[i].event == e.event && r.Events()[i].seconds == e.seconds &&
+              r.Events()[i].position + from.position == e.position);
+    }
+    const auto later = std::find(whole.restarts.begin(), whole.restarts.end(), from);
+    Check(later != whole.restarts.end() &&
+          std::equal(later, whole.restarts.end(), tail.restarts.begin(), tail.restarts.end()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RecordingLoad load = reader.Finish();
     if (load.recording) {
         CheckRun(load);
+        for (const RecordingRestart& restart : load.restarts)
+            CheckReadOn(bytes, piece, load, restart);
     } else {
         Check(!load.error.empty() && load.error.find("fuzz.csv") != std::string::npos);
     }

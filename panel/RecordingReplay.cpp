@@ -9,6 +9,18 @@ namespace pidterm {
 
 RecordingReplay::RecordingReplay(const Recording& recording, const StepResponseSettings& settings)
     : m_timeline(m_clock, settings) {
+    PlayAll(recording);
+}
+
+RecordingReplay::RecordingReplay(const Recording& tail, const StepResponseSettings& settings,
+                                 const Resume& resume)
+    : m_timeline(m_clock, settings) {
+    m_clock.MoveTo(resume.clock);
+    m_timeline.TakeUp(resume.inForce, resume.lastValue);
+    PlayAll(tail);
+}
+
+void RecordingReplay::PlayAll(const Recording& recording) {
     const std::vector<TimedRunEvent>& events = recording.Events();
     auto next = events.begin();
     // A run whose seconds were let go is timed by its sample numbers, as the graphs were before.

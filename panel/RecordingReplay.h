@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "Recording.h"
 #include "RunClock.h"
 #include "RunTimeline.h"
@@ -17,15 +19,28 @@ namespace pidterm {
 /// The settling band is `settings` for every change (the recording does not keep it).
 class RecordingReplay {
 public:
+    /// What a replay of a recording read on from the middle of its file (RecordingRestart) needs
+    /// of the part before: the run's clock as it stood, the values in force, the last temperature.
+    struct Resume {
+        double clock = 0;
+        std::optional<ParamsRead> inForce;
+        std::optional<double> lastValue;
+    };
+
     /// Reads `recording`'s seconds (the sampling period per sample where they were let go),
     /// temperatures and events; it need not outlive the replay.
     explicit RecordingReplay(const Recording& recording, const StepResponseSettings& settings = {});
+    /// Replays `tail`, the rest of a run, on from where `resume` left it: its step reports are
+    /// those of the whole run's from the tail's first change on, the tail's positions from 0.
+    RecordingReplay(const Recording& tail, const StepResponseSettings& settings,
+                    const Resume& resume);
     RecordingReplay(const RecordingReplay&) = delete;
     RecordingReplay& operator=(const RecordingReplay&) = delete;
 
     const RunTimeline& Timeline() const { return m_timeline; }
 
 private:
+    void PlayAll(const Recording& recording);
     void Play(const TimedRunEvent& event);
 
     RecordedRunClock m_clock;

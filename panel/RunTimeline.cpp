@@ -82,6 +82,11 @@ std::span<const TimelineMarker> RunTimeline::MarkersBetween(std::size_t begin,
     return {first, last};
 }
 
+void RunTimeline::TakeUp(const std::optional<ParamsRead>& read, std::optional<double> lastValue) {
+    if (read) Reported(*read, false, 0);
+    if (lastValue) m_steps.TakeLastValue(*lastValue);
+}
+
 // A set point change counts from the next sample on; the report's clock starts when the
 // regulator acknowledged the new set point, the save's first command.
 void RunTimeline::Reported(const ParamsRead& read, bool saved, double sinceSetPointTaken) {

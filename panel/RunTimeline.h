@@ -84,6 +84,10 @@ public:
     /// 0), for what the regulator was set to at each sample.
     const std::vector<ReportedValues>& Reads() const { return m_reads; }
 
+    /// Takes up a run where it was left: `read` the values in force (as a CONNECTED brings them,
+    /// nothing marked), `lastValue` the temperature measured last. Before any sample or event.
+    void TakeUp(const std::optional<ParamsRead>& read, std::optional<double> lastValue);
+
     /// The band the step response reports settle in, kept as a setting.
     const StepResponseSettings& Settings() const { return m_steps.Settings(); }
     /// Takes effect from the next set point change on.

@@ -156,6 +156,20 @@ struct RecordingReader::Row {
 RecordingReader::RecordingReader(std::string name)
     : m_name(std::move(name)), m_recording(std::make_unique<Recording>()) {}
 
+RecordingReader::RecordingReader(std::string name, const RecordingRestart& from, RunTime start)
+    : m_name(std::move(name)), m_recording(std::make_unique<Recording>()) {
+    m_stage = Stage::Rows;
+    m_lineNumber = from.lineNumber;
+    m_bytes = static_cast<std::size_t>(from.offset);
+    m_lastSeconds = from.lastSeconds;
+    m_skipped = from.skippedRows;
+    m_skippedLines = from.skippedLines;
+    m_base = from;
+    m_knownStart = start;
+    m_anySample = true;
+    m_lastWasSample = true;
+}
+
 RecordingReader::~RecordingReader() = default;
 
 void RecordingReader::Feed(std::string_view bytes) {
@@ -185,6 +199,7 @@ void RecordingReader::Feed(std::string_view bytes) {
             }
             Skip("line length");
         } else {
+            m_lineOffset = m_carryOffset;
             Line(m_carry);
         }
         m_carry.clear();
@@ -203,12 +218,14 @@ void RecordingReader::FeedLines(const char* p, const char* const end) {
                 m_overlong = true;
             } else {
                 m_carry.assign(p, rest);
+                m_carryOffset = m_bytes - rest;
             }
             if (m_stage == Stage::Header && (m_overlong || rest > kMaxHeaderBytes)) {
                 Line({p, rest});
             }
             return;
         }
+        m_lineOffset = m_bytes - static_cast<std::size_t>(end - p);
         Line({p, static_cast<std::size_t>(newline - p)});
         p = newline + 1;
     }
@@ -276,6 +293,8 @@ bool RecordingReader::QuickSample(std::string_view line) {
 
 void RecordingReader::Take(const double* values) {
     m_lastSeconds = values[0];
+    m_anySample = true;
+    m_lastWasSample = true;
     for (std::size_t i = 0; i < kSeries; ++i)
         m_batch[i * kBatchRows + m_batched] = values[i];
     ++m_samples;
@@ -290,7 +309,7 @@ const char* RecordingReader::Sample(const Row& row) {
     double values[kSeries];
     // Seconds that go back would fold the run onto itself and shorten a step: such a row is bad.
     if (!ParseNumber(f[1], values[0]) || std::fabs(values[0]) > kMaxSeconds ||
-        (m_samples > 0 && values[0] < m_lastSeconds)) {
+        (m_anySample && values[0] < m_lastSeconds)) {
         return kFieldNames[1];
     }
     std::int64_t sampleNumber = 0;
@@ -329,6 +348,14 @@ const char* RecordingReader::Event(const Row& row) {
     if (!time) return kFieldNames[0];
     std::optional<RunEvent> event = RecordingText::ParseEvent(row.fields[9]);
     if (!event) return kFieldNames[9];
+    // The first event after a sample: a read of the grown file may start again here, its
+    // samples and events to come being all the step reports from here on need.
+    if (m_lastWasSample) {
+        m_restarts.push_back({m_lineOffset, m_base.position + m_samples,
+                              m_base.events + m_recording->m_events.size(), m_lineNumber - 1,
+                              m_skipped, m_skippedLines, m_lastSeconds});
+        m_lastWasSample = false;
+    }
     m_recording->m_events.push_back({m_samples, 0, *time, std::move(*event)});
     return nullptr;
 }
@@ -386,13 +413,16 @@ RecordingLoad RecordingReader::Finish() {
                              " with a bad field left out: " + m_skippedLines + ".");
     }
     Conclude(load);
+    load.restarts = std::move(m_restarts);
     return load;
 }
 
 // The recording's start, and each event's seconds from it.
 void RecordingReader::Conclude(RecordingLoad& load) {
     Recording& r = *m_recording;
-    if (m_firstSampleTime) {
+    if (m_knownStart) {
+        r.m_start = *m_knownStart;
+    } else if (m_firstSampleTime) {
         r.m_start = {m_firstSampleTime->unixMillis - m_firstSampleMillis,
                      m_firstSampleTime->utcOffsetMinutes};
     } else if (!r.m_events.empty()) {

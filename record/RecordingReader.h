@@ -16,6 +16,20 @@
 
 namespace pidterm {
 
+/// Where a read may be taken up again in the middle of a file that has grown: the first event
+/// line after a sample row, with what the reader had counted by then.
+struct RecordingRestart {
+    std::uint64_t offset = 0;    ///< the line's first byte in the file
+    std::size_t position = 0;    ///< samples before it: the position of the next one
+    std::size_t events = 0;      ///< events before it
+    std::size_t lineNumber = 0;  ///< lines before it
+    std::size_t skippedRows = 0;
+    std::string skippedLines;  ///< the note's list of the rows left out so far
+    double lastSeconds = 0;    ///< of the sample row before it: no later one may go back
+
+    bool operator==(const RecordingRestart&) const = default;
+};
+
 /// What opening a recording gave.
 struct RecordingLoad {
     /// The run; nothing when the file cannot be read, is empty or is not a recording.
@@ -30,6 +44,9 @@ struct RecordingLoad {
     bool tornLastLine = false;
     /// The read was stopped before the end of the file: no run, no error.
     bool cancelled = false;
+    /// Each place the read may be taken up again, in file order (positions, events, lines and
+    /// offsets counted from the file's beginning, also for a read taken up at one).
+    std::vector<RecordingRestart> restarts;
 };
 
 /// Reads a recording (RecordingRow gives the format) into a Recording, at millions of rows a
@@ -44,12 +61,20 @@ class RecordingReader {
 public:
     /// `name` stands for the file in the messages.
     explicit RecordingReader(std::string name);
+    /// Takes up the read of a file at `from`, one of its restarts: the bytes fed are the file's
+    /// from `from.offset` on, and the recording made holds the samples and events from there
+    /// (positions from 0), begun at `start` as the whole file's was. The notes and restarts are
+    /// those a read of the whole file would give.
+    RecordingReader(std::string name, const RecordingRestart& from, RunTime start);
     ~RecordingReader();
     RecordingReader(const RecordingReader&) = delete;
     RecordingReader& operator=(const RecordingReader&) = delete;
 
     /// Takes the next bytes of the file, split anywhere.
     void Feed(std::string_view bytes);
+
+    /// The restarts found so far (RecordingLoad::restarts).
+    const std::vector<RecordingRestart>& Restarts() const { return m_restarts; }
 
     /// The file has ended: what it held. Once only.
     RecordingLoad Finish();
@@ -89,7 +114,15 @@ private:
     Stage m_stage = Stage::Header;
     std::size_t m_lineNumber = 0;
     std::size_t m_bytes = 0;
-    std::string m_carry;  // a line not ended yet
+    std::string m_carry;           // a line not ended yet
+    std::size_t m_lineOffset = 0;  // of the first byte of the line being read
+    std::size_t m_carryOffset = 0;
+    // Where a read taken up at a restart began: what came before it.
+    RecordingRestart m_base;
+    std::optional<RunTime> m_knownStart;
+    bool m_anySample = false;  // a sample row was taken, here or before the restart
+    bool m_lastWasSample = false;
+    std::vector<RecordingRestart> m_restarts;
     bool m_overlong = false;
 
     std::size_t m_samples = 0;          // accepted sample rows; the position of the next one

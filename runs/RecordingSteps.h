@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ReadOnPoint.h"
 #include "Recording.h"
 #include "RecordingReader.h"
 #include "RecordingReplay.h"
@@ -24,6 +25,8 @@ struct RecordingSteps {
     /// What was left out of a recording that was read (a torn last line, rows with a bad field).
     std::string note;
     std::vector<RunStep> steps;
+    /// Where a read of the file, once grown, may be taken up; nothing when it is read whole.
+    std::optional<ReadOnPoint> readOn;
 
     bool operator==(const RecordingSteps&) const = default;
 
@@ -39,6 +42,13 @@ struct RecordingSteps {
     /// says; a file that cannot be read gives its reason in `error`. Never throws for a bad file.
     static RecordingSteps Read(RunsFiles& files, const std::string& folder,
                                const RunsFiles::Entry& file, const StepResponseSettings& settings);
+
+    /// Reads `file` as Read does, `before` being what was read of it when it was shorter: from
+    /// `before`'s ReadOnPoint on when the file begins with the bytes it had there (the rows
+    /// before it kept), else whole. Equal to Read either way.
+    static RecordingSteps ReadOn(RunsFiles& files, const std::string& folder,
+                                 const RunsFiles::Entry& file, const StepResponseSettings& settings,
+                                 const RecordingSteps& before);
 };
 
 }  // namespace pidterm

@@ -8,7 +8,7 @@ namespace pidterm {
 
 namespace {
 
-constexpr std::string_view kMagic = "pidterm runs index 1";
+constexpr std::string_view kMagic = "pidterm runs index 2";
 
 // Texts go between tabs and within a line: tab, line end and the backslash are escaped.
 void AppendText(std::string& out, std::string_view text) {
@@ -172,6 +172,53 @@ private:
     bool m_atEnd = false;
 };
 
+// Where the file's read may be taken up: the reader's counts, the replay's state, the hash.
+void WriteReadOn(std::string& out, const ReadOnPoint& p) {
+    Line line(out, "readon");
+    line.Number(p.restart.offset)
+        .Number(p.restart.position)
+        .Number(p.restart.events)
+        .Number(p.restart.lineNumber)
+        .Number(p.restart.skippedRows)
+        .Text(p.restart.skippedLines)
+        .Number(p.restart.lastSeconds)
+        .Number(p.stepsKept)
+        .Number(p.resume.clock)
+        .Optional(p.resume.lastValue)
+        .Text(p.port)
+        .Number(p.prefixHash)
+        .Number(p.resume.inForce ? 1 : 0);
+    if (p.resume.inForce)
+        for (const std::string& text : *p.resume.inForce)
+            line.Text(text);
+}
+
+std::optional<ReadOnPoint> ReadReadOn(Fields& f) {
+    ReadOnPoint p;
+    p.restart.offset = f.Value<std::uint64_t>();
+    p.restart.position = f.Value<std::size_t>();
+    p.restart.events = f.Value<std::size_t>();
+    p.restart.lineNumber = f.Value<std::size_t>();
+    p.restart.skippedRows = f.Value<std::size_t>();
+    p.restart.skippedLines = f.Text();
+    p.restart.lastSeconds = f.Value<double>();
+    p.stepsKept = f.Value<std::size_t>();
+    p.resume.clock = f.Value<double>();
+    p.resume.lastValue = f.Optional();
+    p.port = f.Text();
+    p.prefixHash = f.Value<std::uint64_t>();
+    const int inForce = f.Value<int>();
+    if (inForce == 1) {
+        ParamsRead read;
+        for (std::string& text : read)
+            text = f.Text();
+        p.resume.inForce = std::move(read);
+    }
+    // A point no file can have: a restart follows a sample.
+    if (!f.Done() || (inForce != 0 && inForce != 1) || p.restart.position == 0) return std::nullopt;
+    return p;
+}
+
 std::optional<RunStep> ReadStep(Fields& f, const std::string& file) {
     RunStep s;
     s.file = file;
@@ -201,7 +248,7 @@ std::optional<RunStep> ReadStep(Fields& f, const std::string& file) {
     return s;
 }
 
-std::optional<RecordingSteps> ReadFile(Fields& f, std::size_t& stepCount) {
+std::optional<RecordingSteps> ReadFile(Fields& f, std::size_t& stepCount, bool& readOn) {
     RecordingSteps r;
     r.file.name = f.Text();
     r.file.size = f.Value<std::uint64_t>();
@@ -211,7 +258,9 @@ std::optional<RecordingSteps> ReadFile(Fields& f, std::size_t& stepCount) {
     r.error = f.Text();
     r.note = f.Text();
     stepCount = f.Value<std::size_t>();
-    if (!f.Done() || r.file.name.empty()) return std::nullopt;
+    const int hasReadOn = f.Value<int>();
+    readOn = hasReadOn == 1;
+    if (!f.Done() || r.file.name.empty() || (hasReadOn != 0 && hasReadOn != 1)) return std::nullopt;
     return r;
 }
 
@@ -251,7 +300,9 @@ std::string RunsIndex::Write(const StepResponseSettings& settings,
             .Number(r.start.utcOffsetMinutes)
             .Text(r.error)
             .Text(r.note)
-            .Number(r.steps.size());
+            .Number(r.steps.size())
+            .Number(r.readOn ? 1 : 0);
+        if (r.readOn) WriteReadOn(out, *r.readOn);
         for (const RunStep& step : r.steps)
             WriteStep(out, step);
     }
@@ -268,16 +319,22 @@ std::optional<std::vector<RecordingSteps>> RunsIndex::Read(std::string_view text
         return std::nullopt;
     std::vector<RecordingSteps> recordings;
     std::size_t stepsLeft = 0;
+    bool readOnNext = false;
     while (NextLine(text, line)) {
         Fields f(line);
         const std::string_view kind = f.Raw();
-        if (kind == "step" && !recordings.empty() && stepsLeft > 0) {
+        if (readOnNext) {
+            std::optional<ReadOnPoint> point = kind == "readon" ? ReadReadOn(f) : std::nullopt;
+            if (!point || point->stepsKept > stepsLeft) return std::nullopt;
+            recordings.back().readOn = std::move(point);
+            readOnNext = false;
+        } else if (kind == "step" && !recordings.empty() && stepsLeft > 0) {
             std::optional<RunStep> step = ReadStep(f, recordings.back().file.name);
             if (!step) return std::nullopt;
             recordings.back().steps.push_back(std::move(*step));
             --stepsLeft;
         } else if (kind == "file" && stepsLeft == 0) {
-            std::optional<RecordingSteps> file = ReadFile(f, stepsLeft);
+            std::optional<RecordingSteps> file = ReadFile(f, stepsLeft, readOnNext);
             if (!file) return std::nullopt;
             recordings.push_back(std::move(*file));
         } else if (kind == "end" && stepsLeft == 0) {

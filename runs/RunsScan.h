@@ -45,6 +45,10 @@ public:
     };
 
     static RunsScanResult Run(RunsFiles& files, const std::string& folder, const Options& options);
+
+    /// What a scan found, for the operator: "3 recordings, 6 steps (1 read, 2 from the index)",
+    /// `steps` being the rows listed.
+    static std::string Summary(const RunsScanResult& result, std::size_t steps);
 };
 
 }  // namespace pidterm

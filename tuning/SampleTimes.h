@@ -44,6 +44,9 @@ public:
     std::size_t SamplesBetween(double from, double to) const;
 
     std::size_t RunCount() const { return m_runs.size(); }
+    /// Whether sample `index` (< Size()) begins a run: its time and those after it do not depend
+    /// on the samples before it. O(log runs).
+    bool StartsRun(std::size_t index) const { return m_runs[RunOf(index)].first == index; }
     /// Bytes held for the runs.
     std::size_t MemoryBytes() const { return m_runs.capacity() * sizeof(Run); }
 

@@ -39,6 +39,9 @@ public:
     /// The newest change's report; nothing before the first change.
     const StepReport* Current() const { return m_reports.empty() ? nullptr : &m_reports.back(); }
 
+    /// The value measured last before the samples to come, for a run taken up where it was left:
+    /// a change's response starts from it as it would have after that sample.
+    void TakeLastValue(double value) { m_lastValue = value; }
     /// Forgets every report and the last value (the graphs were cleared).
     void Clear();
 

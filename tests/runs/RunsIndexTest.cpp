@@ -33,6 +33,16 @@ std::vector<RecordingSteps> Recordings() {
     step.tooSmall = true;
     good.steps = {step, step};
     good.steps[1].number = 2;
+    ReadOnPoint point;
+    point.restart = {987654, 850, 7, 861, 2, "line 5 (seconds),\tline 9 (event)", 170.2};
+    point.stepsKept = 1;
+    point.resume.clock = 170.25;
+    point.resume.inForce =
+        ParamsRead{"80", "50", "", "20", "1000", "600", "100", "10", "1000", "4"};
+    point.resume.lastValue = 61.0625;
+    point.port = "COM3";
+    point.prefixHash = 0xfedcba9876543210ull;
+    good.readOn = point;
     RecordingSteps bad;
     bad.file = {"torn.csv", 40, 7};
     bad.error = "torn.csv, line 1: not a recording.";
@@ -62,7 +72,7 @@ TEST(RunsIndex, ADamagedIndexIsNone) {
         return damaged.replace(at, from.size(), to);
     };
     const std::string cases[] = {
-        replaced("runs index 1", "runs index 2"),  // another format
+        replaced("runs index 2", "runs index 1"),  // another format
         replaced("\t123456\t", "\t12x456\t"),      // not a number
         replaced("\t123456\t", "\t-1\t"),          // a size below 0
         replaced("\t750\t", "\t\t"),               // a number missing
@@ -73,8 +83,14 @@ TEST(RunsIndex, ADamagedIndexIsNone) {
         replaced("step\t2", "step\t2\textra"),      // a field too many
         text + "file\tx.csv\t1\t1\t0\t0\t\t\t0\n",  // after the end
         replaced("step", "stop"),
+        replaced("readon", "readoff"),
+        replaced("\t1\t80\t", "\t2\t80\t"),            // the values in force neither there nor not
+        replaced("\t170.25\t", "\t170.25\t\t"),        // a field too many
+        replaced("\t987654\t850\t", "\t987654\t0\t"),  // a restart before any sample
+        replaced("\t170.2\t1\t170.25\t", "\t170.2\t5\t170.25\t"),  // more steps kept than listed
+
         std::string("\0\0\0", 3),
-        "pidterm runs index 1\n",
+        "pidterm runs index 2\n",
     };
     for (const std::string& damaged : cases)
         EXPECT_FALSE(RunsIndex::Read(damaged, {})) << damaged;

@@ -60,6 +60,9 @@ TEST_F(RunsScanTest, AFileAppendedToIsReadAgain) {
     EXPECT_EQ(scan.read, 1u);
     EXPECT_EQ(Steps(scan, "a.csv"), 2u);
     EXPECT_EQ(Scan().read, 0u);
+    // Read on from where the index left it, as the whole folder read without an index.
+    std::filesystem::remove(folder.PathOf(RunsIndex::kFileName));
+    EXPECT_EQ(scan.recordings, Scan().recordings);
 }
 
 TEST_F(RunsScanTest, AFileReplacedBySameSizeIsKnownByItsTime) {
@@ -93,7 +96,7 @@ TEST_F(RunsScanTest, AFileDeletedLeavesTheListAndTheIndex) {
 TEST_F(RunsScanTest, ADamagedIndexCountsAsNone) {
     Scan();
     std::string index = *folder.files->ReadText(folder.Folder(), RunsIndex::kFileName);
-    index[index.size() / 2] = '\t';
+    index.insert(index.size() / 2, "\t");  // a field too many on the line it falls in
     folder.Write(RunsIndex::kFileName, index);
     const RunsScanResult scan = Scan();
     EXPECT_EQ(scan.read, 3u);
@@ -142,6 +145,16 @@ TEST_F(RunsScanTest, ARecordingThatCannotBeReadIsOneEntrySayingWhy) {
     const RunsScanResult again = Scan();
     EXPECT_EQ(again.read, 0u);
     EXPECT_EQ(again.recordings, scan.recordings);
+}
+
+TEST(RunsScan, TheSummaryCountsInTheOperatorsWords) {
+    RunsScanResult result;
+    result.recordings.resize(1);
+    result.read = 1;
+    EXPECT_EQ(RunsScan::Summary(result, 1), "1 recording, 1 step (1 read, 0 from the index)");
+    result.recordings.resize(2);
+    result.fromIndex = 1;
+    EXPECT_EQ(RunsScan::Summary(result, 0), "2 recordings, 0 steps (1 read, 1 from the index)");
 }
 
 TEST(RunsScan, AFolderThatCannotBeListedSaysSo) {

@@ -21,14 +21,19 @@ struct PlannedStep {
     /// The answer's time constant and its swing (0: none, it creeps up without overshoot).
     double lag = 15;
     double swing = 0;
+    /// Saved in a pause of sampling (STOP, SAVE, START), or between two samples as they run.
+    bool paused = true;
 };
 
 class StepRecording {
 public:
     static constexpr std::int64_t kStart = 1797167109000;  // 2026-12-13T14:05:09.000+01:00
 
-    explicit StepRecording(double setPoint = 60, std::string port = "/dev/ttyUSB0")
-        : m_setPoint(setPoint), m_value(setPoint) {
+    /// `steadyRate`: how fast the clock of the `seconds` column runs against the wall clock the
+    /// rows' times and the events are stamped by (the two drift apart over a long run).
+    explicit StepRecording(double setPoint = 60, std::string port = "/dev/ttyUSB0",
+                           double steadyRate = 1)
+        : m_setPoint(setPoint), m_value(setPoint), m_steadyRate(steadyRate) {
         m_text = RecordingRow::kHeader;
         Event(RunEvent::Connected(std::move(port), Read("50", "2", "20")));
         Event(RunEvent::Plain(RunEventKind::Start));
@@ -36,17 +41,20 @@ public:
             Sample(m_value);
     }
 
+    /// Each sample up to `millis` late, by a pattern the same on every run, as a timer's ticks.
+    void Jitter(int millis) { m_jitter = millis; }
+
     void Step(const PlannedStep& step) {
-        Event(RunEvent::Plain(RunEventKind::Stop));
-        m_millis += 2500;
+        if (step.paused) Event(RunEvent::Plain(RunEventKind::Stop));
+        if (step.paused) m_millis += 2500;
         const double from = m_value;
         m_setPoint = step.to;
         // The recorder stamps a SAVE when the regulator took its set point.
         Event(RunEvent::Save(
             {Number(step.to), "10", step.pg, step.ig, step.dg, "1000", "600", "100", "1000"},
             Read(step.pg, step.ig, step.dg)));
-        m_millis += 500;
-        Event(RunEvent::Plain(RunEventKind::Start));
+        if (step.paused) m_millis += 500;
+        if (step.paused) Event(RunEvent::Plain(RunEventKind::Start));
         constexpr double kPi = 3.14159265358979323846;
         for (double t = 0.2; t <= step.seconds + 1e-9; t += 0.2) {
             const double decay = std::exp(-t / step.lag);
@@ -79,14 +87,17 @@ private:
     }
 
     void Sample(double value) {
-        m_millis += 200;
+        m_millis += 200 + (m_jitter == 0 ? 0 : m_sample * 7 % (m_jitter + 1));
         m_value = std::round(value * 16) / 16;
-        RecordingRow::AppendSample(m_text, Now(), m_millis, {m_sample++, m_value, 1, 2, 3},
+        const auto steady = std::llround(static_cast<double>(m_millis) * m_steadyRate);
+        RecordingRow::AppendSample(m_text, Now(), steady, {m_sample++, m_value, 1, 2, 3},
                                    Number(m_setPoint), "10");
     }
 
     double m_setPoint;
     double m_value;
+    double m_steadyRate;
+    int m_jitter = 0;
     std::string m_text;
     std::int64_t m_millis = 0;
     std::int64_t m_sample = 0;

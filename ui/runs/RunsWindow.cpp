@@ -7,12 +7,16 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <thread>
 
+#include "ColumnFit.h"
 #include "RecordingActions.h"
 #include "RecordingSteps.h"
 #include "RecordingWindows.h"
@@ -25,6 +29,8 @@ namespace pidterm {
 namespace {
 
 const char kCaption[] = "Runs";
+// The least a recording's name is narrowed to: its date and time stay legible, elided after.
+constexpr int kLeastNameWidth = 160;
 
 }  // namespace
 
@@ -71,6 +77,8 @@ RunsWindow::RunsWindow(QString folder, Services services, QWidget* owner)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
     m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table, 1);
 
@@ -133,7 +141,7 @@ void RunsWindow::TakeFound() {
 
 void RunsWindow::ScanFinished() {
     TakeFound();
-    m_table->resizeColumnsToContents();
+    FitColumns();
     const RunsScanResult& result = m_job->Result();
     m_progress->setVisible(false);
     if (!result.error.empty()) {
@@ -141,13 +149,29 @@ void RunsWindow::ScanFinished() {
         m_services.messages.ShowMessage("Cannot list the recordings in " + result.error + ".",
                                         kCaption);
     } else {
-        m_status->setText(QStringLiteral("%1 recordings, %2 steps (%3 read, %4 from the index)")
-                              .arg(result.recordings.size())
-                              .arg(m_model->Table().Rows().size())
-                              .arg(result.read)
-                              .arg(result.fromIndex));
+        m_status->setText(
+            QString::fromStdString(RunsScan::Summary(result, m_model->Table().Rows().size())));
     }
     emit ScanEnded();
+}
+
+// Every column as wide as its cells and the window as wide as they need, where the screen has
+// room; past that the recordings' names, elided in the middle, give way before the figures.
+void RunsWindow::FitColumns() {
+    m_table->resizeColumnsToContents();
+    std::vector<int> columns;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        columns.push_back(m_table->columnWidth(c));
+    // The last column is stretched over what is left, and never below the header's default.
+    columns.back() = std::max(columns.back(), m_table->horizontalHeader()->defaultSectionSize());
+    const int around =
+        width() - m_table->viewport()->width() + m_table->verticalScrollBar()->sizeHint().width();
+    const QScreen* screen = this->screen();
+    const int room = screen != nullptr ? screen->availableGeometry().width() - 16 : width();
+    const ColumnFit fit =
+        ColumnFit::Of(columns, around, width(), room, RunsTable::File, kLeastNameWidth);
+    resize(fit.windowWidth, height());
+    m_table->setColumnWidth(RunsTable::File, fit.yieldingWidth);
 }
 
 void RunsWindow::SetFilter(const QString& setPoint, const QString& text) {
@@ -182,17 +206,25 @@ bool RunsWindow::OpenRow(int row) {
 StepCompareWindow* RunsWindow::Compare(const std::vector<int>& rows) {
     std::vector<ComparedStep> steps;
     const std::string folder = m_folder.toStdString();
+    // Each recording read once, however many of its steps are compared.
+    std::map<std::string, RecordingLoad> loaded;
     for (int row : rows) {
         if (row < 0 || row >= m_model->rowCount() || m_model->RowAt(row).unreadable) continue;
         const RunStep& step = m_model->RowAt(row).step;
-        const RecordingLoad load = RecordingSteps::Load(*m_services.runsFiles, folder, step.file);
-        if (!load.recording) {
-            m_services.messages.ShowMessage(load.error, kCaption);
+        auto load = loaded.find(step.file);
+        if (load == loaded.end())
+            load = loaded
+                       .emplace(step.file,
+                                RecordingSteps::Load(*m_services.runsFiles, folder, step.file))
+                       .first;
+        if (!load->second.recording) {
+            m_services.messages.ShowMessage(load->second.error, kCaption);
             return nullptr;
         }
-        steps.push_back(
-            {step, StepComparison::Align(*load.recording, step, StepComparison::Scale::Degrees),
-             StepComparison::Align(*load.recording, step, StepComparison::Scale::Fraction)});
+        const Recording& recording = *load->second.recording;
+        steps.push_back({step,
+                         StepComparison::Align(recording, step, StepComparison::Scale::Degrees),
+                         StepComparison::Align(recording, step, StepComparison::Scale::Fraction)});
     }
     if (steps.size() < 2) return nullptr;
     auto* window = new StepCompareWindow(

@@ -79,6 +79,7 @@ signals:
 private:
     void TakeFound();
     void ScanFinished();
+    void FitColumns();
     void FilterChanged();
     void SelectionChanged();
 

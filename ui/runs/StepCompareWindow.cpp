@@ -10,9 +10,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ColumnFit.h"
 #include "RunsCsv.h"
 
 namespace pidterm {
@@ -20,6 +23,8 @@ namespace pidterm {
 namespace {
 
 const char kCaption[] = "Export comparison";
+// The least a recording's name is narrowed to in the figures, elided after.
+constexpr int kLeastNameWidth = 160;
 
 // The table's columns: which step, what gave it, and its figures.
 constexpr RunsTable::Column kColumns[] = {RunsTable::File,
@@ -107,10 +112,13 @@ StepCompareWindow::StepCompareWindow(std::vector<ComparedStep> steps, const Serv
     m_plot = new QCustomPlot(this);
     m_plot->setMinimumHeight(380);
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    m_plot->setPlottingHint(QCP::phFastPolylines, true);
     m_plot->legend->setVisible(true);
     m_plot->xAxis->setLabel(QStringLiteral("Seconds from the set point change"));
     layout->addWidget(m_plot, 3);
     m_figures = new QTableWidget(this);
+    m_figures->setTextElideMode(Qt::ElideMiddle);
+    m_figures->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     layout->addWidget(m_figures, 1);
     connect(m_scaleBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         SetScale(index == 0 ? StepComparison::Scale::Degrees : StepComparison::Scale::Fraction);
@@ -169,6 +177,24 @@ void StepCompareWindow::FillFigures() {
         }
     }
     m_figures->resizeColumnsToContents();
+    FitFigures();
+}
+
+// The window as wide as the figures' columns where the screen has room, the recordings' names
+// giving way before the figures, as in the runs' window.
+void StepCompareWindow::FitFigures() {
+    std::vector<int> columns;
+    for (int c = 0; c < m_figures->columnCount(); ++c)
+        columns.push_back(m_figures->columnWidth(c));
+    const QMargins margins = layout()->contentsMargins();
+    const int around = margins.left() + margins.right() + 2 * m_figures->frameWidth() +
+                       m_figures->verticalHeader()->sizeHint().width() +
+                       m_figures->verticalScrollBar()->sizeHint().width();
+    const QScreen* screen = this->screen();
+    const int room = screen != nullptr ? screen->availableGeometry().width() - 16 : width();
+    const ColumnFit fit = ColumnFit::Of(columns, around, width(), room, 0, kLeastNameWidth);
+    resize(fit.windowWidth, height());
+    m_figures->setColumnWidth(0, fit.yieldingWidth);
 }
 
 ReportPage StepCompareWindow::Page() const {

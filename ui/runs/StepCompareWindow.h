@@ -65,6 +65,7 @@ public:
 private:
     void Draw();
     void FillFigures();
+    void FitFigures();
 
     std::vector<ComparedStep> m_steps;
     Services m_services;

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <map>
 
 #include "EventLog.h"
 #include "FakeSettings.h"
@@ -32,6 +33,31 @@ namespace {
 class NoFolderOpener final : public FolderOpener {
 public:
     bool OpenFolder(const QString&) override { return false; }
+};
+
+// The system's files, counting the recordings opened by name.
+class CountingRunsFiles final : public RunsFiles {
+public:
+    std::vector<Entry> List(const std::string& folder, std::string& error) override {
+        return m_files->List(folder, error);
+    }
+    RecordingFileSystem::Opened Open(const std::string& folder, const std::string& name) override {
+        ++opened[name];
+        return m_files->Open(folder, name);
+    }
+    std::optional<std::string> ReadText(const std::string& folder,
+                                        const std::string& name) override {
+        return m_files->ReadText(folder, name);
+    }
+    bool WriteText(const std::string& folder, const std::string& name,
+                   const std::string& text) override {
+        return m_files->WriteText(folder, name, text);
+    }
+
+    std::map<std::string, int> opened;
+
+private:
+    std::unique_ptr<RunsFiles> m_files = MakeSystemRunsFiles();
 };
 
 class RunsWindowTest : public ::testing::Test {
@@ -57,8 +83,8 @@ protected:
     // The window on the folder, once its scan has ended.
     void Open() {
         window = std::make_unique<RunsWindow>(
-            dir.path(), RunsWindow::Services{dialogs, messages, saveFolder, recordings,
-                                             MakeSystemRunsFiles(), StepResponseSettings{}});
+            dir.path(), RunsWindow::Services{dialogs, messages, saveFolder, recordings, files,
+                                             StepResponseSettings{}});
         WaitForScan();
     }
 
@@ -84,6 +110,7 @@ protected:
     NoFolderOpener folders;
     SaveFolder saveFolder{dir.path()};
     RecordingActions recordings{dir.path(), {dialogs, messages, settings, folders, saveFolder}};
+    std::shared_ptr<CountingRunsFiles> files = std::make_shared<CountingRunsFiles>();
     std::unique_ptr<RunsWindow> window;
 };
 
@@ -169,6 +196,18 @@ TEST_F(RunsWindowTest, TwoStepsComparedAndExportedAsPdfPngAndCsv) {
     EXPECT_EQ(csv.readAll().count('\n'), 2);
     // Three dialogs and no message.
     EXPECT_EQ(log.events, std::vector<std::string>(3, "save-dialog:Export comparison"));
+}
+
+TEST_F(RunsWindowTest, StepsOfOneRecordingComparedReadItOnce) {
+    Open();
+    files->opened.clear();
+    StepCompareWindow* compare = window->Compare({RowOf("2026-12-13_14-05-09_COM3.csv", 1),
+                                                  RowOf("2026-12-13_14-05-09_COM3.csv", 2),
+                                                  RowOf("2026-12-14_09-00-00_COM4.csv", 1)});
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(compare->Plot()->graphCount(), 3);
+    EXPECT_EQ(files->opened, (std::map<std::string, int>{{"2026-12-13_14-05-09_COM3.csv", 1},
+                                                         {"2026-12-14_09-00-00_COM4.csv", 1}}));
 }
 
 TEST_F(RunsWindowTest, AnotherFolderChosenIsScanned) {
