@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "BatchRun.h"
+#include "Scenario.h"
+#include "SelfTuneSession.h"
+
+namespace pidterm {
+
+/// What a batch session gives back: the run as RunScenario gives one, and the session's summary.
+struct SessionBatchResult {
+    BatchResult run;
+    SelfTuneSummary summary;
+    /// The SESSION rows' phases, in order, as the session marked them.
+    std::vector<SelfTunePhase> phases;
+};
+
+/// The operator's choices for a scenario: working at its set point, the defaults for the rest
+/// (DefaultSelfTuneSettings with the scenario's noise), the goal row taken without asking.
+SelfTuneSettings ScenarioSessionSettings(const Scenario& scenario, SelfTuneGoal goal);
+
+/// Runs the tuning session on `scenario`'s regulator as RunScenario runs a batch: the same
+/// terminal timing and recorder, the samples every 0.2 s handed to the session, and each save it
+/// asks for made as the terminal makes one (STOP, the nine values, the read-back, SAVE, START).
+/// The scenario's own scheduled saves are not made; the run ends 30 s after the session does,
+/// or at the scenario's duration if that is longer than the session's longest time.
+/// Deterministic, as RunScenario is.
+SessionBatchResult RunSession(const Scenario& scenario, const SelfTuneSettings& settings,
+                              const BatchOptions& options = {});
+
+}  // namespace pidterm
