@@ -53,12 +53,13 @@ bool IsWhole(double value) {
     return std::isfinite(value) && std::fabs(value - std::round(value)) < 1e-9;
 }
 
-// Seconds the try's answer is recorded for: long enough for the predicted settling twice over,
-// or for ten times the model's T + L where it is not predicted to settle.
+// Seconds the try's answer is recorded for: long enough for the predicted settling twice over
+// (ten times T + L where it is not predicted to settle), and for the assistant to read the oven
+// from it again should the try miss (it asks for 2 T + L).
 double TryDuration(const Prediction& prediction, const OvenModel& model) {
-    const double settle = prediction.noiseFree.settlingTime.value_or(
-        10 * (model.lag + model.secondLag + model.deadTime));
-    return std::clamp(2 * settle + 30, 60.0, 1800.0);
+    const double lags = model.lag + model.secondLag;
+    const double settle = prediction.noiseFree.settlingTime.value_or(10 * (lags + model.deadTime));
+    return std::clamp(std::max(2 * settle + 30, 3 * lags + 2 * model.deadTime), 60.0, 1800.0);
 }
 
 }  // namespace

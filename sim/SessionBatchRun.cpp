@@ -96,9 +96,10 @@ SimTime AtSeconds(double s) {
 class SessionTerminal final : public SelfTunePanel {
 public:
     SessionTerminal(const Scenario& scenario, const SelfTuneSettings& settings,
-                    const BatchOptions& options)
+                    const BatchOptions& options, const SessionScript& script)
         : m_scenario(scenario),
           m_options(options),
+          m_script(script),
           m_device(scenario.params, {}, nullptr, scenario.plant, scenario.law),
           m_jitter(scenario.plant.seed ^ kJitterStream),
           m_files(m_result.run.recording),
@@ -119,8 +120,9 @@ public:
         SimTime end = AtSeconds(std::max(longest, m_scenario.duration));
         for (std::int64_t k = 1;; ++k) {
             const SimTime tick = started + k * kTick + Jitter();
-            if (tick + kSampleExchange > end) break;
+            if (tick + kSampleExchange > end || m_lost) break;
             Sample(tick);
+            if (m_script.afterSample) m_script.afterSample(m_session, Seconds(m_clock.now));
             if (m_resumeAt) {  // the session saved: sampling starts again after the save
                 started = *m_resumeAt;
                 m_resumeAt.reset();
@@ -131,14 +133,22 @@ public:
                 end = std::min(end, m_clock.now + AtSeconds(kTail));
             }
         }
-        At(std::max(end, m_clock.now));
-        Record(RunEvent::Plain(RunEventKind::Stop));
-        Record(RunEvent::Plain(RunEventKind::End));
+        if (!m_lost) {  // a lost link or a refused value ends the terminal at once
+            At(std::max(end, m_clock.now));
+            Record(RunEvent::Plain(RunEventKind::Stop));
+            Record(RunEvent::Plain(RunEventKind::End));
+        }
         m_result.summary = m_session.Summary();
         return std::move(m_result);
     }
 
     SaveOutcome Save(const FieldTexts& texts) override {
+        ++m_saves;
+        if (m_saves == m_script.loseLinkAtSave) {
+            Record(RunEvent::Plain(RunEventKind::LinkLost));
+            m_lost = true;
+            return {SaveOutcome::Kind::LinkLost, {}, 0};
+        }
         const SimTime at = m_clock.now;
         Record(RunEvent::Plain(RunEventKind::Stop));
         ParamsSent sent;
@@ -152,7 +162,11 @@ public:
             refused = refused || answer.find("OK!") == std::string::npos;
             t += kSaveExchange;
         }
-        if (refused) return {SaveOutcome::Kind::Refused, {}, 0};
+        if (refused || m_saves == m_script.refuseAtSave) {
+            Record(RunEvent::Refused(sent[0], texts[0], "ERR!"));
+            m_lost = true;  // the terminal ends the program on a refused value
+            return {SaveOutcome::Kind::Refused, {}, 0};
+        }
         ReadParams(t + kParamsPause);
         At(t + kParamsPause + kParamsExchange);
         RunEvent event = RunEvent::Save(sent, m_lastRead);
@@ -214,6 +228,9 @@ private:
 
     const Scenario& m_scenario;
     BatchOptions m_options;
+    SessionScript m_script;
+    int m_saves = 0;
+    bool m_lost = false;  // the link lost or a value refused: the run ends there
     RegulatorDevice m_device;
     SimRandom m_jitter;
     SessionBatchResult m_result;
@@ -239,8 +256,8 @@ SelfTuneSettings ScenarioSessionSettings(const Scenario& scenario, SelfTuneGoal 
 }
 
 SessionBatchResult RunSession(const Scenario& scenario, const SelfTuneSettings& settings,
-                              const BatchOptions& options) {
-    return SessionTerminal(scenario, settings, options).Run();
+                              const BatchOptions& options, const SessionScript& script) {
+    return SessionTerminal(scenario, settings, options, script).Run();
 }
 
 }  // namespace pidterm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "BatchRun.h"
@@ -16,6 +17,17 @@ struct SessionBatchResult {
     std::vector<SelfTunePhase> phases;
 };
 
+/// What a test does to a batch session besides the samples: the operator's inputs and the
+/// link's faults.
+struct SessionScript {
+    /// Called after each sample was handed to the session, with its seconds: the operator's
+    /// Accept, Decline or Stop, or a lost link (SelfTuneSession::LinkLost).
+    std::function<void(SelfTuneSession&, double)> afterSample;
+    /// The save (1 for the first) that comes back as a lost link, or as refused; 0 for none.
+    int loseLinkAtSave = 0;
+    int refuseAtSave = 0;
+};
+
 /// The operator's choices for a scenario: working at its set point, the defaults for the rest
 /// (DefaultSelfTuneSettings with the scenario's noise), the goal row taken without asking.
 SelfTuneSettings ScenarioSessionSettings(const Scenario& scenario, SelfTuneGoal goal);
@@ -27,6 +39,6 @@ SelfTuneSettings ScenarioSessionSettings(const Scenario& scenario, SelfTuneGoal 
 /// or at the scenario's duration if that is longer than the session's longest time.
 /// Deterministic, as RunScenario is.
 SessionBatchResult RunSession(const Scenario& scenario, const SelfTuneSettings& settings,
-                              const BatchOptions& options = {});
+                              const BatchOptions& options = {}, const SessionScript& script = {});
 
 }  // namespace pidterm
