@@ -144,6 +144,7 @@ struct ScenarioRows {
     std::string name;
     Method session5, sessionNone, zn, znNoOvershoot;
     double simcIae = 0;
+    double simcOvershoot = 0;
 };
 
 void Session(const Scenario& s, SelfTuneGoal goal, double reference, double step, unsigned seed,
@@ -172,10 +173,14 @@ ScenarioRows RunScenarioRows(const Scenario& base, int seeds) {
     rows.name = base.name;
     const double step = ScenarioSessionSettings(base, SelfTuneGoal::Overshoot5).step;
     const std::optional<Gains> simc = SimcOnTheTrueOven(base);
-    std::vector<double> reference;
-    for (int seed = 1; seed <= seeds; ++seed)
-        reference.push_back(simc ? TrueStep(base, *simc, step, 1000u + seed).iae : NAN);
+    std::vector<double> reference, referenceOvershoot;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        const Achieved a = simc ? TrueStep(base, *simc, step, 1000u + seed) : Achieved{NAN, NAN};
+        reference.push_back(a.iae);
+        referenceOvershoot.push_back(a.overshoot);
+    }
     rows.simcIae = Percentile(reference, 0.5);
+    rows.simcOvershoot = Percentile(referenceOvershoot, 0.5);
     for (int seed = 1; seed <= seeds; ++seed) {
         Scenario s = base;
         s.plant.seed = static_cast<unsigned>(seed);
@@ -208,10 +213,11 @@ ScenarioRows RunScenarioRows(const Scenario& base, int seeds) {
 }
 
 void PrintMethod(const char* label, const Method& m) {
+    const double done = m.total.empty() ? Percentile(m.time, 0.5) : Percentile(m.total, 0.5);
     std::printf(
-        "    %-22s time %6.0f s  saves %d  overshoot p95 %5.1f %%  IAE/SIMC p95 %5.2f  "
-        "spread %5.1f %%  failed %d  above highest %d\n",
-        label, Percentile(m.time, 0.5), m.saves, Percentile(m.overshoot, 0.95),
+        "    %-22s gains %5.0f s  done %5.0f s  saves %d  overshoot p95 %5.1f %%  "
+        "IAE/SIMC p95 %5.2f  spread %5.1f %%  failed %d  above highest %d\n",
+        label, Percentile(m.time, 0.5), done, m.saves, Percentile(m.overshoot, 0.95),
         Percentile(m.iaeRatio, 0.95), Spread(m), m.failed, m.aboveHighest);
 }
 
@@ -246,7 +252,8 @@ int main(int argc, char** argv) {
         seeds);
     for (auto& run : runs) {
         const ScenarioRows r = run.get();
-        std::printf("%s (SIMC on the true oven: IAE %.0f)\n", r.name.c_str(), r.simcIae);
+        std::printf("%s (SIMC on the true oven: IAE %.0f, overshoot %.1f %%)\n", r.name.c_str(),
+                    r.simcIae, r.simcOvershoot);
         PrintMethod("session, at most 5 %", r.session5);
         PrintMethod("session, no overshoot", r.sessionNone);
         PrintMethod("relay, Ziegler-Nichols", r.zn);

@@ -404,16 +404,46 @@ void SelfTuneSession::StepSample(double now) {
     if (ModelKnown(m_estimates)) Suggest();
 }
 
+std::size_t GoalRowOf(const TuningAnalysis& a, SelfTuneGoal goal, std::string* note) {
+    const double limit = OvershootLimitOf(goal);
+    std::optional<std::size_t> fastest, calmest;
+    double fastestIae = 0, calmestOvershoot = 0;
+    for (std::size_t i = 0; i < a.suggestions.size(); ++i) {
+        const Prediction& p = a.suggestions[i].prediction;
+        const double overshoot = p.report.overshootPercent.value_or(0);
+        double iae = 0;
+        for (double v : p.temperature)
+            iae += std::fabs(a.step.to - v);
+        if (!calmest || overshoot < calmestOvershoot) {
+            calmest = i;
+            calmestOvershoot = overshoot;
+        }
+        if (overshoot <= limit && (!fastest || iae < fastestIae)) {
+            fastest = i;
+            fastestIae = iae;
+        }
+    }
+    if (fastest) return *fastest;
+    if (note && calmest)
+        *note =
+            "No row is predicted within the goal's overshoot (the fields' steps allow no "
+            "gentler gains); the row predicted to overshoot least, " +
+            Number(calmestOvershoot) + " %, was taken.";
+    return calmest.value_or(0);
+}
+
 void SelfTuneSession::Suggest() {
     m_summary.analysis = m_latest;
-    m_goalRow = 0;  // SIMC, its tc held to the goal's overshoot
     const TuningAnalysis& a = *m_summary.analysis;
+    m_goalRow = GoalRowOf(a, m_settings.goal, &m_goalNote);
     const OvenModel& model = a.fit.Chosen().model;
     std::string detail = "K " + Number(model.gain, 4) + " T " +
                          Number(model.lag + model.secondLag) + " L " + Number(model.deadTime);
-    if (!a.suggestions.empty())
-        detail += " " + a.suggestions[0].rule + " PG " + a.suggestions[0].propGain + " IG " +
-                  a.suggestions[0].intlGain + " DG " + a.suggestions[0].deriGain;
+    if (!a.suggestions.empty()) {
+        const Suggestion& row = a.suggestions[m_goalRow];
+        detail +=
+            " " + row.rule + " PG " + row.propGain + " IG " + row.intlGain + " DG " + row.deriGain;
+    }
     Enter(SelfTunePhase::Suggest, detail);
     if (m_settings.goOnWithGoalRow) {
         std::string why;
@@ -533,9 +563,9 @@ void SelfTuneSession::Refine() {
         TuningAnalysis again = AnalyseStep(m_run, steps.back(), m_options);
         if (again.refusal.empty() && !again.suggestions.empty()) {
             m_summary.analysis = std::move(again);
-            m_goalRow = 0;
+            m_goalRow = GoalRowOf(*m_summary.analysis, m_settings.goal, &m_goalNote);
             why.clear();
-            if (StartTry(*m_summary.analysis, 0, m_settings.working,
+            if (StartTry(*m_summary.analysis, m_goalRow, m_settings.working,
                          m_settings.working + m_settings.step, SelfTunePhase::Refine, &why))
                 return;
         } else {
@@ -613,6 +643,7 @@ std::string SelfTuneSession::SummaryText() const {
                 (t.done ? (t.met ? ", met." : ", missed: " + t.miss + ".") : ", not finished.") +
                 "\n";
     }
+    if (!m_goalNote.empty()) text += m_goalNote + "\n";
     text += "Time: " + Number((m_lastSeconds - s.startSeconds) / 60) + " min.";
     return text;
 }

@@ -206,6 +206,9 @@ inline constexpr double kRestWindow = 120;
 /// Whether the model is known: the newest three estimates all explain the data and agree, K
 /// within 3 %, T within 5 %, L within 10 % or a second; or, settled, the newest explains it and
 /// the step has run for six times its T + L.
+/// The row GoalRow() gives for `analysis`; `note` says when none is predicted within the goal.
+std::size_t GoalRowOf(const TuningAnalysis& analysis, SelfTuneGoal goal, std::string* note);
+
 bool ModelKnown(const std::vector<ModelEstimate>& estimates);
 
 /// Judges a finished try: `met` and `miss` from the achieved figures against the predicted
@@ -263,7 +266,9 @@ public:
     const std::vector<ModelEstimate>& Estimates() const { return m_estimates; }
     /// Suggest and later: the analysis (the suggestion rows); null before.
     const TuningAnalysis* Analysis() const;
-    /// The row for the goal in Analysis()->suggestions.
+    /// The row for the goal in Analysis()->suggestions: the one predicted fastest (least IAE)
+    /// among those predicted within the goal's overshoot (0.5, 4 or 8 %, below the operator's
+    /// 1, 5 or 10 % by the predictions' point or so), else the one predicted to overshoot least.
     std::size_t GoalRow() const { return m_goalRow; }
     /// Try and Refine: the tries so far, achieved against predicted.
     const std::vector<SelfTuneTry>& Tries() const { return m_summary.tries; }
@@ -309,6 +314,7 @@ private:
     double m_lastSeconds = 0;
     std::array<double, 3> m_recent{};  // the newest readings, for the highest allowed
     std::size_t m_readings = 0;
+    std::string m_goalNote;  // why the goal's row misses the goal, when it does
 };
 
 }  // namespace pidterm
