@@ -215,8 +215,11 @@ void JudgeTry(SelfTuneTry& t) {
 }
 
 SelfTuneSession::SelfTuneSession(const SelfTuneSettings& settings, SelfTunePanel& panel,
-                                 const TuningOptions& assistant)
-    : m_settings(settings), m_panel(panel), m_options(assistant) {
+                                 const TuningOptions& assistant, StepAnalyser* analyser)
+    : m_settings(settings),
+      m_panel(panel),
+      m_options(assistant),
+      m_analyser(analyser != nullptr ? analyser : &m_inline) {
     m_options.overshootLimit = OvershootLimitOf(settings.goal);
     m_options.gainRange = settings.gainRange;
     m_summary.savesAnnounced = AnnouncedSaves(settings);
@@ -386,21 +389,40 @@ bool SelfTuneSession::SaveTexts(const FieldTexts& texts) {
 }
 
 void SelfTuneSession::StepSample(double now) {
+    if (m_analysing) {
+        std::optional<TuningAnalysis> analysis = m_analyser->Take();
+        if (!analysis) return;
+        m_analysing = false;
+        Estimated(std::move(*analysis), m_requestedAt);
+        if (Phase() != SelfTunePhase::Step) return;
+    }
     if (now < m_nextEstimate) return;
     const std::vector<StepSpan> steps = StepsOf(m_run);
     if (steps.empty() || steps.back().change < m_phaseSample) return;
-    TuningAnalysis analysis = AnalyseStep(m_run, steps.back(), m_options);
+    m_analysing = true;
+    m_requestedAt = now;
+    // The next estimate is due from the request on, whatever the analysis takes.
+    m_nextEstimate = now + 5;
+    m_analyser->Request(m_run, steps.back(), m_options);
+    if (std::optional<TuningAnalysis> analysis = m_analyser->Take()) {
+        m_analysing = false;
+        Estimated(std::move(*analysis), now);
+    }
+}
+
+void SelfTuneSession::Estimated(TuningAnalysis analysis, double at) {
     const OvenModel& model = analysis.fit.Chosen().model;
     ModelEstimate estimate;
-    estimate.seconds = now - m_phaseSeconds;
+    estimate.seconds = at - m_phaseSeconds;
     estimate.gain = model.gain;
     estimate.lag = model.lag + model.secondLag;
     estimate.deadTime = model.deadTime;
     estimate.explains = analysis.refusal.empty() && !analysis.suggestions.empty();
     m_estimates.push_back(estimate);
     m_latest = std::move(analysis);
-    // Estimated again after a tenth of T + L, every 5 to 30 s: the fit costs tens of ms.
-    m_nextEstimate = now + std::clamp(0.1 * (estimate.lag + estimate.deadTime), 5.0, 30.0);
+    // Estimated again after a tenth of T + L, every 5 to 30 s: the analysis costs a tenth of a
+    // second.
+    m_nextEstimate = at + std::clamp(0.1 * (estimate.lag + estimate.deadTime), 5.0, 30.0);
     if (ModelKnown(m_estimates)) Suggest();
 }
 

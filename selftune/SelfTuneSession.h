@@ -10,6 +10,7 @@
 #include "ParamField.h"
 #include "RunEvent.h"
 #include "RunSamples.h"
+#include "StepAnalyser.h"
 #include "StepReport.h"
 #include "StepResponse.h"
 #include "TuningAssistant.h"
@@ -226,9 +227,10 @@ void JudgeTry(SelfTuneTry& tried);
 /// the fields' ranges and no more saves are made than AnnouncedSaves().
 class SelfTuneSession {
 public:
-    /// `panel` must outlive the session.
+    /// `panel` and `analyser` must outlive the session; without an analyser the step is
+    /// analysed on the caller's thread (InlineStepAnalyser).
     SelfTuneSession(const SelfTuneSettings& settings, SelfTunePanel& panel,
-                    const TuningOptions& assistant = {});
+                    const TuningOptions& assistant = {}, StepAnalyser* analyser = nullptr);
 
     /// Starts at rest: `inForce` is the regulator's last read (its ten values), `now` the
     /// samples' clock. SettingsProblem must be empty (else the session is aborted at once and
@@ -285,6 +287,7 @@ private:
     bool TextsAccepted(const FieldTexts& texts, std::string* why) const;
     FieldTexts WithGains(double setPoint, const Suggestion& row) const;
     void StepSample(double now);
+    void Estimated(TuningAnalysis analysis, double now);
     void Suggest();
     bool StartTry(const TuningAnalysis& analysis, std::size_t row, double from, double to,
                   SelfTunePhase phase, std::string* why);
@@ -296,6 +299,10 @@ private:
     SelfTuneSettings m_settings;
     SelfTunePanel& m_panel;
     TuningOptions m_options;
+    InlineStepAnalyser m_inline;
+    StepAnalyser* m_analyser;
+    bool m_analysing = false;  // a request outstanding
+    double m_requestedAt = 0;  // the newest sample's seconds at the request
     RunSamples m_run;
     Steadiness m_rest;
     std::vector<ModelEstimate> m_estimates;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RecordingReader.h"
@@ -68,6 +70,63 @@ TEST(SessionBatchTest, TunesEachOvenEndToEndThroughTheOperatorsSaves) {
         EXPECT_EQ(last.read[3], s.tries.back().deriGain);
         EXPECT_EQ(saves.front().sent[0], "66");
     }
+}
+
+// Holds each analysis back for a number of samples, as a worker thread would.
+class LateAnalyser final : public StepAnalyser {
+public:
+    explicit LateAnalyser(int samples) : m_samples(samples) {}
+    int requests = 0;
+
+    void Request(RunSamples run, StepSpan step, TuningOptions options) override {
+        ++requests;
+        m_result = AnalyseStep(run, step, options);
+        m_wait = m_samples;
+    }
+    std::optional<TuningAnalysis> Take() override {
+        if (!m_result || m_wait-- > 0) return std::nullopt;
+        std::optional<TuningAnalysis> result = std::move(m_result);
+        m_result.reset();
+        return result;
+    }
+
+private:
+    int m_samples;
+    int m_wait = 0;
+    std::optional<TuningAnalysis> m_result;
+};
+
+TEST(SessionBatchTest, AnAnalysisThatComesSamplesLaterStillTunesTheOven) {
+    const Scenario scenario = Load("fopdt-lt02.scenario");
+    LateAnalyser late(25);  // 5 s
+    SessionScript script;
+    script.analyser = &late;
+    const SessionBatchResult r = RunSession(
+        scenario, ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5), {}, script);
+    EXPECT_EQ(r.summary.phase, SelfTunePhase::End) << r.summary.text;
+    EXPECT_GE(late.requests, 3);
+}
+
+TEST(WorkerStepAnalyserTest, GivesTheAnalysisOfItsOwnThreadOnceItIsDone) {
+    const Scenario scenario = Load("fopdt-lt02.scenario");
+    SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+    settings.goOnWithGoalRow = false;
+    std::optional<RunSamples> run;
+    RunSession(scenario, settings, {}, {.afterSample = [&run](SelfTuneSession& s, double) {
+                   if (s.Phase() == SelfTunePhase::Suggest && !run) run = s.Run();
+               }});
+    ASSERT_TRUE(run);
+    WorkerStepAnalyser worker;
+    EXPECT_FALSE(worker.Take());
+    worker.Request(*run, StepsOf(*run).back(), {});
+    std::optional<TuningAnalysis> got;
+    for (int i = 0; i < 1000 && !got; ++i) {  // at most 10 s
+        got = worker.Take();
+        if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->refusal.empty()) << got->refusal;
+    EXPECT_FALSE(worker.Take());
 }
 
 // One oven, the operator's choices and the link's faults.
