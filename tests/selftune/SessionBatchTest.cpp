@@ -13,8 +13,8 @@
 namespace pidterm {
 namespace {
 
-Scenario Load(const std::string& name) {
-    ScenarioParse parsed = LoadScenario(std::string(PIDTERM_SCENARIOS) + "/" + name);
+Scenario Load(const std::string& name, const char* folder = PIDTERM_SCENARIOS) {
+    ScenarioParse parsed = LoadScenario(std::string(folder) + "/" + name);
     EXPECT_TRUE(parsed.scenario) << parsed.error;
     return parsed.scenario.value_or(Scenario{});
 }
@@ -38,7 +38,8 @@ double Hottest(const SessionBatchResult& r) {
 }
 
 TEST(SessionBatchTest, TunesEachOvenEndToEndThroughTheOperatorsSaves) {
-    for (const char* name : {"fopdt-lt02.scenario", "two-lags.scenario", "noise-02.scenario"}) {
+    for (const char* name :
+         {"fast-fopdt.scenario", "fast-two-lags.scenario", "fast-noisy.scenario"}) {
         SCOPED_TRACE(name);
         const Scenario scenario = Load(name);
         const SelfTuneSettings settings =
@@ -72,6 +73,18 @@ TEST(SessionBatchTest, TunesEachOvenEndToEndThroughTheOperatorsSaves) {
     }
 }
 
+TEST(SessionBatchTest, AFirstTryThatMeetsItsPredictionEndsWithTwoSaves) {
+    const Scenario scenario = Load("fopdt-lt02.scenario", PIDTERM_SIM_SCENARIOS);
+    const SessionBatchResult r =
+        RunSession(scenario, ScenarioSessionSettings(scenario, SelfTuneGoal::NoOvershoot));
+    ASSERT_EQ(r.summary.phase, SelfTunePhase::End) << r.summary.text;
+    ASSERT_EQ(r.summary.tries.size(), 1u);
+    EXPECT_TRUE(r.summary.tries[0].met);
+    EXPECT_EQ(r.summary.savesMade, 2);
+    EXPECT_EQ(r.phases.back(), SelfTunePhase::End);
+    EXPECT_EQ(r.phases[r.phases.size() - 2], SelfTunePhase::Try);
+}
+
 // Holds each analysis back for a number of samples, as a worker thread would.
 class LateAnalyser final : public StepAnalyser {
 public:
@@ -97,7 +110,7 @@ private:
 };
 
 TEST(SessionBatchTest, AnAnalysisThatComesSamplesLaterStillTunesTheOven) {
-    const Scenario scenario = Load("fopdt-lt02.scenario");
+    const Scenario scenario = Load("fast-fopdt.scenario");
     LateAnalyser late(25);  // 5 s
     SessionScript script;
     script.analyser = &late;
@@ -108,7 +121,7 @@ TEST(SessionBatchTest, AnAnalysisThatComesSamplesLaterStillTunesTheOven) {
 }
 
 TEST(WorkerStepAnalyserTest, GivesTheAnalysisOfItsOwnThreadOnceItIsDone) {
-    const Scenario scenario = Load("fopdt-lt02.scenario");
+    const Scenario scenario = Load("fast-fopdt.scenario");
     SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
     settings.goOnWithGoalRow = false;
     std::optional<RunSamples> run;
@@ -132,7 +145,7 @@ TEST(WorkerStepAnalyserTest, GivesTheAnalysisOfItsOwnThreadOnceItIsDone) {
 // One oven, the operator's choices and the link's faults.
 class SessionScriptTest : public ::testing::Test {
 protected:
-    Scenario scenario = Load("fopdt-lt02.scenario");
+    Scenario scenario = Load("fast-fopdt.scenario");
     SelfTuneSettings settings = [this] {
         SelfTuneSettings s = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
         s.goOnWithGoalRow = false;
