@@ -533,6 +533,9 @@ bool SelfTuneSession::StartTry(const TuningAnalysis& a, std::size_t row, double 
     t.from = from;
     t.to = to;
     t.predicted = prediction.report;
+    t.predictedTemperature = prediction.temperature;
+    t.period = step.period;
+    t.firstSample = m_run.Size();
     for (double v : prediction.temperature)
         t.predictedIae += std::fabs(to - v) * step.period;
     if (!SaveTexts(texts)) return true;

@@ -156,6 +156,11 @@ struct SelfTuneTry {
     std::string rule;
     std::string propGain, intlGain, deriGain;
     double from = 0, to = 0;  ///< the try's set point step
+    /// The predicted answer without noise, one value every `period` seconds from the try's
+    /// save; the try's first sample is Run()'s `firstSample`.
+    std::vector<double> predictedTemperature;
+    double period = 0.2;
+    std::size_t firstSample = 0;
     StepReport predicted;
     double predictedIae = 0;
     /// Filled as the answer comes in; `done` once it settled or its time was up.

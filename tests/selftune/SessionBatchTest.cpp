@@ -85,6 +85,33 @@ TEST(SessionBatchTest, AFirstTryThatMeetsItsPredictionEndsWithTwoSaves) {
     EXPECT_EQ(r.phases[r.phases.size() - 2], SelfTunePhase::Try);
 }
 
+TEST(SessionBatchTest, WithoutATryTheGoalsRowIsSavedAtTheWorkingTemperatureInTwoSaves) {
+    const Scenario scenario = Load("fast-fopdt.scenario");
+    SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+    settings.tryGains = false;
+    const SessionBatchResult r = RunSession(scenario, settings);
+    ASSERT_EQ(r.summary.phase, SelfTunePhase::End) << r.summary.text;
+    EXPECT_TRUE(r.summary.tries.empty());
+    const std::vector<RunEvent> saves = EventsOf(r.run.recording, RunEventKind::Save);
+    ASSERT_EQ(saves.size(), 2u);
+    const Suggestion& row = r.summary.analysis->suggestions.at(0);
+    EXPECT_EQ(saves[1].read[0], "60");
+    EXPECT_EQ(saves[1].read[1], row.propGain);
+}
+
+TEST(SessionBatchTest, AboveTheHighestAllowedItRestoresTheValuesBefore) {
+    Scenario scenario = Load("fast-fopdt.scenario");
+    // The room heats to 80 degrees after the step's save (at about 307 s): no output holds the
+    // oven below the highest allowed, 72.
+    ASSERT_EQ(ApplyScenarioSetting(scenario, "ambient_step", "330 80"), "");
+    const SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+    const SessionBatchResult r = RunSession(scenario, settings);
+    EXPECT_EQ(r.summary.stop, SelfTuneStop::TooHot) << r.summary.text;
+    const std::vector<RunEvent> saves = EventsOf(r.run.recording, RunEventKind::Save);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves.back().read, r.summary.before);
+}
+
 // Holds each analysis back for a number of samples, as a worker thread would.
 class LateAnalyser final : public StepAnalyser {
 public:
