@@ -179,6 +179,20 @@ Steadiness SteadinessOf(const RunSamples& run, std::size_t first, const SelfTune
     return r;
 }
 
+std::string ModelsDisagree(const OvenModel& step, const OvenModel& tried) {
+    const double lags = step.lag + step.secondLag;
+    const double triedLags = tried.lag + tried.secondLag;
+    std::string differ;
+    if (std::fabs(tried.gain - step.gain) > 0.25 * step.gain)
+        differ += "K " + Number(tried.gain, 4) + " against " + Number(step.gain, 4) + "; ";
+    if (std::fabs(triedLags - lags) > 0.4 * lags)
+        differ += "T " + Number(triedLags) + " s against " + Number(lags) + " s; ";
+    if (std::fabs(tried.deadTime - step.deadTime) > std::max(2.0, 0.5 * step.deadTime))
+        differ += "L " + Number(tried.deadTime) + " s against " + Number(step.deadTime) + " s; ";
+    if (!differ.empty()) differ.resize(differ.size() - 2);
+    return differ;
+}
+
 bool ModelKnown(const std::vector<ModelEstimate>& e) {
     if (e.empty() || !e.back().explains) return false;
     const ModelEstimate& last = e.back();
@@ -580,21 +594,26 @@ void SelfTuneSession::TryDone() {
 }
 
 // The try missed: the oven identified again from the try's step, closed loop under known gains
-// (the law read over both steps), and the goal's row tried on a step up.
+// (the law read over both steps) where its model agrees with the step's, and the goal's row of
+// that analysis tried on a step up.
 void SelfTuneSession::Refine() {
     const std::vector<StepSpan> steps = StepsOf(m_run);
     std::string why = "no step";
     if (!steps.empty()) {
         TuningAnalysis again = AnalyseStep(m_run, steps.back(), m_options);
-        if (again.refusal.empty() && !again.suggestions.empty()) {
+        if (!again.refusal.empty() || again.suggestions.empty()) {
+            why = again.refusal.empty() ? "no gains" : again.refusal;
+        } else if (const std::string differ = ModelsDisagree(m_summary.analysis->fit.Chosen().model,
+                                                             again.fit.Chosen().model);
+                   !differ.empty()) {
+            why = "the try's step reads another oven: " + differ;
+        } else {
             m_summary.analysis = std::move(again);
             m_goalRow = GoalRowOf(*m_summary.analysis, m_settings.goal, &m_goalNote);
             why.clear();
             if (StartTry(*m_summary.analysis, m_goalRow, m_settings.working,
                          m_settings.working + m_settings.step, SelfTunePhase::Refine, &why))
                 return;
-        } else {
-            why = again.refusal.empty() ? "no gains" : again.refusal;
         }
     }
     Finish(SelfTunePhase::End, std::nullopt,

@@ -217,6 +217,11 @@ std::size_t GoalRowOf(const TuningAnalysis& analysis, SelfTuneGoal goal, std::st
 
 bool ModelKnown(const std::vector<ModelEstimate>& estimates);
 
+/// Where the model read from the try's step differs from the step's by more than the two may
+/// (K by 25 %, T + T2 by 40 %, L by half or 2 s), what differs; empty when they agree. A try's step
+/// that reads another oven (a heat-only oven cooling on its own, say) is not refined from.
+std::string ModelsDisagree(const OvenModel& step, const OvenModel& tried);
+
 /// Judges a finished try: `met` and `miss` from the achieved figures against the predicted
 /// (overshoot within 2 points of the step, settling within 30 % or 10 s, IAE within 25 %).
 void JudgeTry(SelfTuneTry& tried);

@@ -196,3 +196,41 @@ TEST(SelfTuneSettingsTest, DefaultsToATenthStepAtLeastTwoNoiseBandsAndAnnouncesA
 
 }  // namespace
 }  // namespace pidterm
+
+namespace pidterm {
+namespace {
+
+OvenModel Oven(double gain, double lag, double secondLag, double deadTime) {
+    OvenModel m;
+    m.gain = gain;
+    m.lag = lag;
+    m.secondLag = secondLag;
+    m.deadTime = deadTime;
+    return m;
+}
+
+TEST(ModelsDisagreeTest, RefinesOnlyFromATryThatReadsTheSameOven) {
+    struct Row {
+        const char* what;
+        OvenModel tried;
+        bool agree;
+    };
+    const OvenModel step = Oven(0.12, 60, 0, 12);
+    const Row rows[] = {
+        {"the same", Oven(0.12, 60, 0, 12), true},
+        {"K 24 % more", Oven(0.1488, 60, 0, 12), true},
+        {"K 26 % more", Oven(0.1512, 60, 0, 12), false},
+        {"T 39 % less, the lags summed", Oven(0.12, 26.6, 10, 12), true},
+        {"T 41 % less", Oven(0.12, 35.4, 0, 12), false},
+        {"L half again", Oven(0.12, 60, 0, 17.9), true},
+        {"L more than half again", Oven(0.12, 60, 0, 18.1), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(ModelsDisagree(step, row.tried).empty(), row.agree);
+    }
+    EXPECT_TRUE(ModelsDisagree(Oven(0.12, 60, 0, 1), Oven(0.12, 60, 0, 2.9)).empty());  // 2 s
+}
+
+}  // namespace
+}  // namespace pidterm
