@@ -517,11 +517,10 @@ bool SelfTuneSession::Accept(std::size_t row, std::string* why) {
 
 // Predicts the row's answer to the try's step on the model, saves the row with the try's set
 // point and starts recording the answer.
-bool SelfTuneSession::StartTry(const TuningAnalysis& a, std::size_t row, double from, double to,
-                               SelfTunePhase phase, std::string* why) {
-    const Suggestion& s = a.suggestions[row];
-    const FieldTexts texts = WithGains(to, s);
-    if (!TextsAccepted(texts, why)) return false;
+// The row's answer to the step `from` -> `to` predicted on the analysis's model, as the
+// assistant predicts, and how long a try of it is recorded for.
+SelfTuneTry SelfTuneSession::PredictTry(const TuningAnalysis& a, const Suggestion& s, double from,
+                                        double to, double* duration) const {
     const OvenModel& model = a.fit.Chosen().model;
     const bool derivative = a.law.differential.Usable();
     const LawScales scales{a.law.proportional.scale, a.law.integral.scale,
@@ -538,6 +537,7 @@ bool SelfTuneSession::StartTry(const TuningAnalysis& a, std::size_t row, double 
     // The settling the first prediction gives sets how long the try is recorded for.
     step.duration = TryDuration(PredictStep(model, tried, scales, step, m_options.band), model);
     const Prediction prediction = PredictStep(model, tried, scales, step, m_options.band);
+    if (duration) *duration = step.duration;
 
     SelfTuneTry t;
     t.rule = s.rule;
@@ -552,12 +552,24 @@ bool SelfTuneSession::StartTry(const TuningAnalysis& a, std::size_t row, double 
     t.firstSample = m_run.Size();
     for (double v : prediction.temperature)
         t.predictedIae += std::fabs(to - v) * step.period;
+    return t;
+}
+
+// Saves the row with the try's set point and starts recording the answer against its
+// prediction.
+bool SelfTuneSession::StartTry(const TuningAnalysis& a, std::size_t row, double from, double to,
+                               SelfTunePhase phase, std::string* why) {
+    const Suggestion& s = a.suggestions[row];
+    const FieldTexts texts = WithGains(to, s);
+    if (!TextsAccepted(texts, why)) return false;
+    double duration = 0;
+    SelfTuneTry t = PredictTry(a, s, from, to, &duration);
     if (!SaveTexts(texts)) return true;
     m_summary.gainsInForceSeconds = m_phaseSeconds;
-    m_summary.tries.push_back(t);
+    m_summary.tries.push_back(std::move(t));
     m_response.emplace(m_options.band);
     m_response->Change(m_run.Size(), m_phaseSeconds, from, to);
-    m_tryEnd = m_phaseSeconds + step.duration;
+    m_tryEnd = m_phaseSeconds + duration;
     Enter(phase, s.rule + " PG " + s.propGain + " IG " + s.intlGain + " DG " + s.deriGain +
                      " SET_T " + texts[0]);
     return true;
@@ -607,6 +619,8 @@ void SelfTuneSession::Refine() {
                                                              again.fit.Chosen().model);
                    !differ.empty()) {
             why = "the try's step reads another oven: " + differ;
+        } else if (const std::string stay = GainsInForceStay(again); !stay.empty()) {
+            why = stay;
         } else {
             m_summary.analysis = std::move(again);
             m_goalRow = GoalRowOf(*m_summary.analysis, m_settings.goal, &m_goalNote);
@@ -618,7 +632,29 @@ void SelfTuneSession::Refine() {
     }
     Finish(SelfTunePhase::End, std::nullopt,
            "The gains missed their prediction (" + m_summary.tries.back().miss +
-               "); identifying again gave nothing to try (" + why + "), so they stay.");
+               "); identified again, nothing better to try (" + why + "), so they stay.");
+}
+
+// Why the gains in force stay on the oven read again: predicted within the goal on the step up
+// and no slower than the goal's row of the new analysis would be; empty when the row is better.
+std::string SelfTuneSession::GainsInForceStay(const TuningAnalysis& again) const {
+    std::string note;
+    const std::size_t row = GoalRowOf(again, m_settings.goal, &note);
+    if (row >= again.suggestions.size()) return {};
+    const double up = m_settings.working + m_settings.step;
+    Suggestion current;
+    current.rule = m_summary.tries.back().rule;
+    current.propGain = m_summary.lastAcknowledged[1];
+    current.intlGain = m_summary.lastAcknowledged[2];
+    current.deriGain = m_summary.lastAcknowledged[3];
+    const SelfTuneTry kept = PredictTry(again, current, m_settings.working, up, nullptr);
+    const SelfTuneTry next =
+        PredictTry(again, again.suggestions[row], m_settings.working, up, nullptr);
+    if (kept.predicted.overshootPercent.value_or(0) > OvershootLimitOf(m_settings.goal) ||
+        kept.predictedIae > next.predictedIae)
+        return {};
+    return "the gains in force are predicted within the goal and no slower on it (IAE " +
+           Number(kept.predictedIae) + " against " + Number(next.predictedIae) + ")";
 }
 
 void SelfTuneSession::Decline() {

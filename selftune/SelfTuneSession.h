@@ -301,6 +301,9 @@ private:
     void Suggest();
     bool StartTry(const TuningAnalysis& analysis, std::size_t row, double from, double to,
                   SelfTunePhase phase, std::string* why);
+    SelfTuneTry PredictTry(const TuningAnalysis& analysis, const Suggestion& row, double from,
+                           double to, double* duration) const;
+    std::string GainsInForceStay(const TuningAnalysis& again) const;
     void TrySample(const SessionSample& sample);
     void TryDone();
     void Refine();
