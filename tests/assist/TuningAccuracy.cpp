@@ -1,12 +1,14 @@
 // The tuning assistant against the simulator's known ovens (scripts/bench-tuning): for each
 // scenario file and seed, the scenario's batch run is recorded as the terminal records it, read
 // back, and its set point change analysed; the model and the law's scales are compared with the
-// scenario's own, then the SIMC suggestion is put into the scenario and run again (another
-// seed), and the step it gives is compared with the predicted one.
+// scenario's own, then the chosen (SIMC) suggestion is tried on the true oven: put into the
+// scenario and run again with another seed, and the oven's own answer (its noise-free
+// temperature in the simulator) is compared with the predicted one.
 //
 //   tuning_accuracy [--seeds N] [--check] [--verbose] SCENARIO...
 //
-// One line per scenario with the 95th percentile over the seeds of each error, then `worst:`.
+// One line per scenario with the 95th percentile over the seeds of each error, then `worst:`
+// (the model over the first-order ovens, the true oven's answer over those and the two lags).
 // --check: exit 1 when a bound of the tuning assistant's accuracy is not met. Exit 1 in any case
 // when a suggestion is one the regulator refuses, or loses a constituent its rule has. --verbose: a
 // line per seed too, with the model, the SIMC gains and their predicted and achieved figures.
@@ -47,6 +49,7 @@ struct Errors {
     /// Suggestions the regulator would refuse (a text too long, not whole, outside the fields'
     /// range) or that lose a constituent their rule has: each ends an operator's session.
     int outsideFields = 0;
+    int notAtRest = 0;  ///< tried on the true oven, the oven still moving at the change
     int runs = 0;
 };
 
@@ -85,37 +88,85 @@ bool RegulatorTakes(const Suggestion& s) {
            (s.gains.td <= 0 || probe.params.deriGain > 0);
 }
 
-// The SIMC suggestion put into the scenario from the start, as the regulator takes a save, and
-// run with another seed.
-void TrySimc(const Scenario& scenario, const TuningAnalysis& a, const Suggestion& simc, Errors& e,
-             bool warned) {
+// What the oven itself did after the set point change, read from the simulator's noise-free
+// temperature at the sensor (not from the readings, and not by the step report's code): the
+// overshoot in percent of the step, and the time from the change to the last entry into the
+// settling band (the report's band: 2 % of the step or 0.5 degree, held for 30 s before the
+// run's end); nothing where it never held.
+struct Achieved {
+    double overshoot = 0;
+    std::optional<double> settling;
+    bool atRest = true;  ///< the oven stayed within the band's tenth for a minute before the change
+};
+
+Achieved AchievedStep(const std::vector<BatchSample>& samples, double changeAt, double from,
+                      double to) {
+    constexpr double kHold = 30;
+    const double band = std::max(0.02 * std::abs(to - from), 0.5);
+    const double sign = to >= from ? 1 : -1;
+    Achieved achieved;
+    double lastOutside = changeAt;
+    double end = changeAt;
+    double restLow = 1e300, restHigh = -1e300;
+    for (const BatchSample& s : samples) {
+        if (s.readAt < changeAt) {
+            if (s.readAt >= changeAt - 60) {
+                restLow = std::min(restLow, s.trueTemperature);
+                restHigh = std::max(restHigh, s.trueTemperature);
+            }
+            continue;
+        }
+        achieved.overshoot =
+            std::max(achieved.overshoot, 100 * sign * (s.trueTemperature - to) / std::abs(to - from));
+        if (std::abs(s.trueTemperature - to) > band) lastOutside = s.readAt;
+        end = s.readAt;
+    }
+    achieved.atRest = restHigh - restLow <= 0.1 * band;
+    if (end - lastOutside >= kHold) achieved.settling = lastOutside - changeAt;
+    return achieved;
+}
+
+// The chosen row's gains (SIMC, the row the window chooses) tried on the true oven: put into the
+// scenario from the start through the simulator's own check of a saved value (a value it refuses
+// is counted as outside the fields, never forced in), run with a fresh seed under the
+// simulator's real law and loop on its noisy readings, and the same set point change made from
+// the same rest; the oven's own answer against the predicted one.
+void TryOnTrueOven(const Scenario& scenario, const TuningAnalysis& a, const Suggestion& chosen,
+                   Errors& e, bool warned) {
     Scenario tried = scenario;
     tried.plant.seed += 1000;
-    for (const auto& [key, text] : {std::pair{"PG", simc.propGain}, std::pair{"IG", simc.intlGain},
-                                    std::pair{"DG", simc.deriGain}})
+    for (const auto& [key, text] :
+         {std::pair{"PG", chosen.propGain}, std::pair{"IG", chosen.intlGain},
+          std::pair{"DG", chosen.deriGain}})
         if (!ApplyScenarioSetting(tried, key, text).empty()) return;  // counted as outside
-    const std::optional<TuningAnalysis> again = Analyse(tried);
-    if (!again) return;
-    const StepReport& predicted = simc.prediction.report;
-    const StepReport& achieved = again->measuredReport;
-    const double achievedOvershoot = achieved.overshootPercent.value_or(0);
+    const ScheduledSave& change = tried.saves.back();
+    const auto setPoint = std::find_if(change.changes.begin(), change.changes.end(),
+                                       [](const auto& c) { return c.keyword == "SET_T"; });
+    if (setPoint == change.changes.end()) return;
+    const BatchResult run = RunScenario(tried, {true, false});
+    const StepReport& predicted = chosen.prediction.report;
+    const double from = a.step.from, to = setPoint->value;
+    // Timed as the prediction is: from SET_T's acknowledgement, its exchange after the save's start.
+    constexpr double kSetPointExchange = 0.221;
+    const Achieved achieved = AchievedStep(run.samples, change.at + kSetPointExchange, from, to);
+    const double predictedOvershoot = predicted.overshootPercent.value_or(0);
     if (g_verbose) {
         const OvenModel& m = a.fit.Chosen().model;
         std::printf(
             "  seed %u: K %.5f T %.1f T2 %.1f L %.1f (%s) residual %.3f noise %.3f | %s %s %s | "
-            "overshoot %s -> %s | settling %s -> %s%s | achieved from %.2f\n",
+            "overshoot %.2f -> %.2f | settling %s -> %s%s\n",
             scenario.plant.seed, m.gain, m.lag, m.secondLag, m.deadTime,
             a.fit.twoLags ? "two lags" : "one lag", a.fit.Chosen().residual, a.fit.noise,
-            simc.propGain.c_str(), simc.intlGain.c_str(), simc.deriGain.c_str(),
-            Figure(predicted.overshootPercent).c_str(), Figure(achieved.overshootPercent).c_str(),
-            Figure(predicted.settlingTime).c_str(), Figure(achieved.settlingTime).c_str(),
-            achieved.onMean ? " (achieved on the mean)" : "", achieved.startValue.value_or(0));
+            chosen.propGain.c_str(), chosen.intlGain.c_str(), chosen.deriGain.c_str(),
+            predictedOvershoot, achieved.overshoot, Figure(predicted.settlingTime).c_str(),
+            Figure(achieved.settling).c_str(), achieved.atRest ? "" : " (not from rest)");
     }
-    e.overshootDiff.push_back(std::abs(achievedOvershoot - predicted.overshootPercent.value_or(0)));
-    e.overshoot.push_back(achievedOvershoot);
-    if (!warned) e.unwarnedOvershoot.push_back(achievedOvershoot);
-    if (predicted.settlingTime && achieved.settlingTime)
-        Relative(e.settling, *achieved.settlingTime, *predicted.settlingTime);
+    if (!achieved.atRest) ++e.notAtRest;
+    e.overshootDiff.push_back(std::abs(achieved.overshoot - predictedOvershoot));
+    e.overshoot.push_back(achieved.overshoot);
+    if (!warned) e.unwarnedOvershoot.push_back(achieved.overshoot);
+    if (predicted.settlingTime && achieved.settling)
+        Relative(e.settling, *achieved.settling, *predicted.settlingTime);
     else
         e.settling.push_back(100);  // one settled and the other not
 }
@@ -144,7 +195,7 @@ void Compare(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
     if (simc == a.suggestions.end()) return;
     const bool warned = a.fit.twoLags || simc->overshootFlagged;
     if (warned) ++e.warned;
-    TrySimc(scenario, a, *simc, e, warned);
+    TryOnTrueOven(scenario, a, *simc, e, warned);
 }
 
 Errors Run(const Scenario& base, int seeds) {
@@ -178,26 +229,43 @@ Line Summary(const Errors& e) {
 void Print(const char* name, const Line& l, const Errors& e) {
     std::printf(
         "%-28s K %5.2f %%  T %5.2f %%  L %4.2f of bound  sP %5.2f %%  sI %5.2f %%  "
-        "overshoot diff %5.2f pp  overshoot %5.2f %%  settling %5.1f %%  flagged %d/%d  "
-        "warned %d/%d  outside the fields %d\n",
-        name, l.gain, l.lag, l.deadTime, l.scaleP, l.scaleI, l.overshootDiff, l.overshoot,
-        l.settling, e.flagged, e.runs, e.warned, e.runs, e.outsideFields);
+        "true oven: overshoot %5.2f %%  vs predicted %5.2f pp  settling vs predicted %5.1f %%  "
+        "flagged %d/%d  warned %d/%d  outside the fields %d  not from rest %d\n",
+        name, l.gain, l.lag, l.deadTime, l.scaleP, l.scaleI, l.overshoot, l.overshootDiff,
+        l.settling, e.flagged, e.runs, e.warned, e.runs, e.outsideFields, e.notAtRest);
 }
 
-// The bounds a first-order oven stepped up is held to (the others are reported: two lags, a
-// changing gain, spikes, a step down, a run without a change).
+// The model's bounds for a first-order oven stepped up.
+bool ModelWithinBounds(const Line& l) {
+    return l.gain <= 3 && l.lag <= 5 && l.deadTime <= 1 && l.scaleP <= 2 && l.scaleI <= 2;
+}
+
+// The chosen gains tried on the true oven: the prediction within 2 points of the overshoot and
+// 25 % of the settling time the oven shows.
+bool PredictionHolds(const Line& l) { return l.overshootDiff <= 2 && l.settling <= 25; }
+
 bool WithinBounds(const Line& l) {
-    return l.gain <= 3 && l.lag <= 5 && l.deadTime <= 1 && l.scaleP <= 2 && l.scaleI <= 2 &&
-           l.overshootDiff <= 2 && l.overshoot <= 5 && l.settling <= 20;
+    return ModelWithinBounds(l) && PredictionHolds(l) && l.overshoot <= 5;
 }
 
-enum class Kind { FirstOrderUp, TwoLags, Disturbance, StepDown, Reported };
+enum class Kind { FirstOrderUp, TwoLags, Disturbance, StepDown, OutOfReach, TooShort, Reported };
 
-Kind KindOf(const Scenario& scenario) {
+// The last save's set point, or the first one where no save changes it.
+double FinalSetPoint(const Scenario& scenario) {
+    double setPoint = scenario.params.setPoint;
     for (const ScheduledSave& save : scenario.saves)
         for (const ScheduledSave::Change& c : save.changes)
-            if (c.keyword == "SET_T" && c.value < scenario.params.setPoint) return Kind::StepDown;
+            if (c.keyword == "SET_T") setPoint = c.value;
+    return setPoint;
+}
+
+Kind KindOf(const Scenario& scenario) {
     const ThermalPlantConfig& p = scenario.plant;
+    const double setPoint = FinalSetPoint(scenario);
+    if (setPoint < scenario.params.setPoint) return Kind::StepDown;
+    if (setPoint > p.ambient + p.gain) return Kind::OutOfReach;
+    const double recorded = scenario.saves.empty() ? 0 : scenario.duration - scenario.saves.back().at;
+    if (recorded < 2 * (p.timeConstant + p.sensorLag) + p.deadTime) return Kind::TooShort;
     if (p.gainChange != 0 || p.lagChange != 0 || p.spikeRate != 0) return Kind::Reported;
     if (!p.disturbances.empty()) return Kind::Disturbance;
     if (p.sensorLag > 0) return Kind::TwoLags;
@@ -205,21 +273,24 @@ Kind KindOf(const Scenario& scenario) {
 }
 
 // Each kind of scenario against its bounds: a first-order oven stepped up given gains every time
-// and within all of them; two lags given gains every time, the achieved overshoot within 2
-// points of the predicted one, warned of or not, and at most 10 % unless warned of; a disturbance
-// flagged or warned of, or within the first order's bounds; a step down never a negative gain or
-// time. A changing gain and spikes are reported only.
+// and within all of them; two lags given gains every time, the prediction holding on the true
+// oven warned of or not, and the overshoot at most 5 % unless warned of; a disturbance flagged
+// or warned of, or within the first order's bounds; a step down never a negative gain or time; a
+// set point beyond full output and a step too short to show the lag refused every time. A
+// changing gain and spikes are reported only.
 bool Meets(Kind kind, const Errors& e, const Line& l) {
     switch (kind) {
         case Kind::FirstOrderUp:
             return e.flagged == 0 && WithinBounds(l);
         case Kind::TwoLags:
-            return e.flagged == 0 && l.overshootDiff <= 2 &&
-                   Percentile95(e.unwarnedOvershoot) <= 10;
+            return e.flagged == 0 && PredictionHolds(l) && Percentile95(e.unwarnedOvershoot) <= 5;
         case Kind::Disturbance:
             return e.flagged + e.warned == e.runs || WithinBounds(l);
         case Kind::StepDown:
             return e.negative == 0;
+        case Kind::OutOfReach:
+        case Kind::TooShort:
+            return e.flagged == e.runs;
         case Kind::Reported:
             return true;
     }
@@ -269,19 +340,21 @@ int main(int argc, char** argv) {
             std::printf("  suggestions the regulator refuses\n");
             refused = true;
         }
-        const bool firstOrder = kind == Kind::FirstOrderUp;
-        if (firstOrder) {
-            worst = {std::max(worst.gain, l.gain),
-                     std::max(worst.lag, l.lag),
-                     std::max(worst.deadTime, l.deadTime),
-                     std::max(worst.scaleP, l.scaleP),
-                     std::max(worst.scaleI, l.scaleI),
-                     std::max(worst.overshootDiff, l.overshootDiff),
-                     std::max(worst.overshoot, l.overshoot),
-                     std::max(worst.settling, l.settling)};
+        if (kind == Kind::FirstOrderUp) {
+            worst.gain = std::max(worst.gain, l.gain);
+            worst.lag = std::max(worst.lag, l.lag);
+            worst.deadTime = std::max(worst.deadTime, l.deadTime);
+            worst.scaleP = std::max(worst.scaleP, l.scaleP);
+            worst.scaleI = std::max(worst.scaleI, l.scaleI);
+        }
+        if (kind == Kind::FirstOrderUp || kind == Kind::TwoLags) {
+            worst.overshootDiff = std::max(worst.overshootDiff, l.overshootDiff);
+            worst.overshoot = std::max(worst.overshoot, l.overshoot);
+            worst.settling = std::max(worst.settling, l.settling);
         }
     }
-    Print("worst: (first order)", worst, Errors{});
+    // The model over the first-order ovens; the true oven's answer over those and the two lags.
+    Print("worst: (1st order; 2 lags)", worst, Errors{});
     // A suggestion the regulator refuses ends an operator's session: a fault, checked or not.
     return (check && failed) || refused ? 1 : 0;
 }
