@@ -116,8 +116,8 @@ Achieved AchievedStep(const std::vector<BatchSample>& samples, double changeAt, 
             }
             continue;
         }
-        achieved.overshoot =
-            std::max(achieved.overshoot, 100 * sign * (s.trueTemperature - to) / std::abs(to - from));
+        achieved.overshoot = std::max(achieved.overshoot,
+                                      100 * sign * (s.trueTemperature - to) / std::abs(to - from));
         if (std::abs(s.trueTemperature - to) > band) lastOutside = s.readAt;
         end = s.readAt;
     }
@@ -146,7 +146,8 @@ void TryOnTrueOven(const Scenario& scenario, const TuningAnalysis& a, const Sugg
     const BatchResult run = RunScenario(tried, {true, false});
     const StepReport& predicted = chosen.prediction.report;
     const double from = a.step.from, to = setPoint->value;
-    // Timed as the prediction is: from SET_T's acknowledgement, its exchange after the save's start.
+    // Timed as the prediction is: from SET_T's acknowledgement, its exchange after the save's
+    // start.
     constexpr double kSetPointExchange = 0.221;
     const Achieved achieved = AchievedStep(run.samples, change.at + kSetPointExchange, from, to);
     const double predictedOvershoot = predicted.overshootPercent.value_or(0);
@@ -242,7 +243,9 @@ bool ModelWithinBounds(const Line& l) {
 
 // The chosen gains tried on the true oven: the prediction within 2 points of the overshoot and
 // 25 % of the settling time the oven shows.
-bool PredictionHolds(const Line& l) { return l.overshootDiff <= 2 && l.settling <= 25; }
+bool PredictionHolds(const Line& l) {
+    return l.overshootDiff <= 2 && l.settling <= 25;
+}
 
 bool WithinBounds(const Line& l) {
     return ModelWithinBounds(l) && PredictionHolds(l) && l.overshoot <= 5;
@@ -264,7 +267,8 @@ Kind KindOf(const Scenario& scenario) {
     const double setPoint = FinalSetPoint(scenario);
     if (setPoint < scenario.params.setPoint) return Kind::StepDown;
     if (setPoint > p.ambient + p.gain) return Kind::OutOfReach;
-    const double recorded = scenario.saves.empty() ? 0 : scenario.duration - scenario.saves.back().at;
+    const double recorded =
+        scenario.saves.empty() ? 0 : scenario.duration - scenario.saves.back().at;
     if (recorded < 2 * (p.timeConstant + p.sensorLag) + p.deadTime) return Kind::TooShort;
     if (p.gainChange != 0 || p.lagChange != 0 || p.spikeRate != 0) return Kind::Reported;
     if (!p.disturbances.empty()) return Kind::Disturbance;
