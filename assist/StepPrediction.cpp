@@ -73,8 +73,10 @@ struct Run {
     StepReport report;
 };
 
-// One run from rest at the start value; `readings` null: the law and the report see the oven's
-// own temperature.
+// One run from rest at the start value; the law acts on `readings` (null: on the oven's own
+// temperature), the report reads the oven's own temperature. Read from noisy readings, a band
+// of 0.5 degree at a noise of 0.1 or more is left now and then long after the oven has settled,
+// and the settling time comes out a fifth to a third longer than the oven's.
 Run Simulate(const OvenModel& model, const RegulatorSettings& settings, const LawScales& scales,
              const PredictedStep& step, const StepResponseSettings& band, Readings* readings) {
     const double rest =
@@ -86,13 +88,13 @@ Run Simulate(const OvenModel& model, const RegulatorSettings& settings, const La
     const auto read = [&] {
         return readings ? readings->Read(oven.Temperature()) : oven.Temperature();
     };
-    reports.Add(0, 0, read());
+    reports.Add(0, 0, oven.Temperature());
     reports.Change(1, 0, step.from, step.to);
     Run run;
     const auto samples = static_cast<std::size_t>(step.duration / step.period);
     for (std::size_t k = 0; k <= samples; ++k) {
         const double measured = read();
-        if (k > 0) reports.Add(k, static_cast<double>(k) * step.period, measured);
+        if (k > 0) reports.Add(k, static_cast<double>(k) * step.period, oven.Temperature());
         const double output = law.Output(step.to, measured, step.period);
         run.temperature.push_back(oven.Temperature());
         run.output.push_back(output);

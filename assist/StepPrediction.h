@@ -26,8 +26,8 @@ struct PredictedStep {
     double period = 0.2;    ///< the regulator's step and the sampling period
     double duration = 600;  ///< seconds after the change
     /// The readings' noise (standard deviation, degrees, the resolution's share included) and
-    /// their resolution (degrees; 0 for none). With noise, the figures are those the step
-    /// report would read from such readings: the law acts on them and the report reads them.
+    /// their resolution (degrees; 0 for none). With noise the law acts on such readings, and
+    /// the figures are what the oven itself then does: the report reads its own temperature.
     double noise = 0;
     double resolution = 0;
     /// Noisy runs whose figures' medians are given (each figure's own median).
@@ -40,9 +40,11 @@ struct Prediction {
     /// The noise-free run, to be drawn.
     std::vector<double> temperature;
     std::vector<double> output;
-    /// Without noise, the noise-free run's report. With noise, the report of the noisy runs:
-    /// that of the run whose settling time is the median, its rise time and overshoot replaced by
-    /// the medians over the runs (an overshoot that most runs do not show is none).
+    /// Without noise, the noise-free run's report. With noise, the report of the oven's
+    /// temperature in the runs whose law read noisy readings: that of the run whose settling
+    /// time is the median, its rise time and overshoot replaced by the medians over the runs (an
+    /// overshoot that most runs do not show is none). The measured step's report, read from
+    /// the readings, settles later than this where the noise nears the band.
     StepReport report;
     /// The noise-free run's report.
     StepReport noiseFree;

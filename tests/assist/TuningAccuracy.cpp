@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +127,40 @@ Achieved AchievedStep(const std::vector<BatchSample>& samples, double changeAt, 
     return achieved;
 }
 
+// The chosen gains predicted on the scenario's own oven and law (verbose): what the prediction
+// gives without the fit's errors, at the sample period and at the regulator's loop period.
+void PrintTruthPrediction(const Scenario& scenario, const TuningAnalysis& a,
+                          const Suggestion& chosen) {
+    const ThermalPlantConfig& p = scenario.plant;
+    const double full = scenario.params.pwmResolution;
+    const OvenModel truth{p.gain / full, p.timeConstant, p.sensorLag, p.deadTime, p.ambient};
+    RegulatorSettings tried = a.settings;
+    if (scenario.law.kind != RegulatorLaw::Kind::Range)
+        tried.range = std::numeric_limits<double>::infinity();
+    tried.propGain = *GainTextValue(chosen.propGain);
+    tried.intlGain = *GainTextValue(chosen.intlGain);
+    tried.deriGain = *GainTextValue(chosen.deriGain);
+    const LawScales scales{scenario.law.scaleP, scenario.law.scaleI, scenario.law.scaleD};
+    for (const double period : {a.period, scenario.law.period}) {
+        PredictedStep step{a.step.from, a.step.to, a.restingValue, period,
+                           chosen.prediction.temperature.size() * a.period};
+        step.noise = p.noiseSigma;
+        step.resolution = a.resolution;
+        const Prediction clean = PredictStep(
+            truth, tried, scales, {step.from, step.to, step.startValue, period, step.duration});
+        const Prediction noisy = PredictStep(truth, tried, scales, step);
+        std::printf(
+            "    on the true model at %.2f s: overshoot %.2f (clean %.2f) settling %s (clean %s)\n",
+            period, noisy.report.overshootPercent.value_or(0),
+            clean.report.overshootPercent.value_or(0), Figure(noisy.report.settlingTime).c_str(),
+            Figure(clean.report.settlingTime).c_str());
+    }
+    const Prediction& fitted = chosen.prediction;
+    std::printf("    on the fit: clean overshoot %.2f settling %s\n",
+                fitted.noiseFree.overshootPercent.value_or(0),
+                Figure(fitted.noiseFree.settlingTime).c_str());
+}
+
 // The chosen row's gains (SIMC, the row the window chooses) tried on the true oven: put into the
 // scenario from the start through the simulator's own check of a saved value (a value it refuses
 // is counted as outside the fields, never forced in), run with a fresh seed under the
@@ -162,6 +197,7 @@ void TryOnTrueOven(const Scenario& scenario, const TuningAnalysis& a, const Sugg
             predictedOvershoot, achieved.overshoot, Figure(predicted.settlingTime).c_str(),
             Figure(achieved.settling).c_str(), achieved.atRest ? "" : " (not from rest)");
     }
+    if (g_verbose) PrintTruthPrediction(scenario, a, chosen);
     if (!achieved.atRest) ++e.notAtRest;
     e.overshootDiff.push_back(std::abs(achieved.overshoot - predictedOvershoot));
     e.overshoot.push_back(achieved.overshoot);
