@@ -81,7 +81,11 @@ Run Simulate(const OvenModel& model, const RegulatorSettings& settings, const La
              const PredictedStep& step, const StepResponseSettings& band, Readings* readings) {
     const double rest =
         std::clamp((step.startValue - model.ambient) / model.gain, 0.0, settings.fullOutput);
-    OvenSimulator oven(model, step.period, rest);
+    // The law's own steps within each sample period (at least one).
+    const long perSample =
+        step.loopPeriod > 0 ? std::max(1L, std::lround(step.period / step.loopPeriod)) : 1;
+    const double h = step.period / static_cast<double>(perSample);
+    OvenSimulator oven(model, h, rest);
     const double restIntegral = Limit(rest, settings.intlLimit);
     LawStepper law(settings, scales, restIntegral, step.from - step.startValue);
     StepResponse reports(band);
@@ -93,12 +97,13 @@ Run Simulate(const OvenModel& model, const RegulatorSettings& settings, const La
     Run run;
     const auto samples = static_cast<std::size_t>(step.duration / step.period);
     for (std::size_t k = 0; k <= samples; ++k) {
-        const double measured = read();
         if (k > 0) reports.Add(k, static_cast<double>(k) * step.period, oven.Temperature());
-        const double output = law.Output(step.to, measured, step.period);
         run.temperature.push_back(oven.Temperature());
-        run.output.push_back(output);
-        oven.Step(output);
+        for (long j = 0; j < perSample; ++j) {
+            const double output = law.Output(step.to, read(), h);
+            if (j == 0) run.output.push_back(output);
+            oven.Step(output);
+        }
     }
     run.report = *reports.Current();
     return run;

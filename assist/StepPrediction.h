@@ -23,7 +23,7 @@ struct PredictedStep {
     double to = 0;
     double startValue =
         0;  ///< the oven rests here, the integral holding its output, until the change
-    double period = 0.2;    ///< the regulator's step and the sampling period
+    double period = 0.2;    ///< the sampling period: the curve's and the report's step
     double duration = 600;  ///< seconds after the change
     /// The readings' noise (standard deviation, degrees, the resolution's share included) and
     /// their resolution (degrees; 0 for none). With noise the law acts on such readings, and
@@ -32,6 +32,11 @@ struct PredictedStep {
     double resolution = 0;
     /// Noisy runs whose figures' medians are given (each figure's own median).
     int realisations = 15;
+    /// The regulator's own loop period, seconds: its law runs (and reads the oven) this often,
+    /// faster than it is sampled; the simulator's reading of the regulator, 10 Hz. Stepped at the
+    /// sample period instead, a loop tight on a fast oven (T 10 s) was predicted to overshoot
+    /// half as much again and to settle a third later than it does.
+    double loopPeriod = 0.1;
 };
 
 /// The predicted answer: the temperature every period from the change (the first value at it)

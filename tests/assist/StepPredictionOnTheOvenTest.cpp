@@ -92,9 +92,11 @@ Prediction Predicted(const OvenCase& c, double duration) {
     return PredictStep(truth, s, {c.scaleP, c.scaleI, 1}, step);
 }
 
-// Noise that reaches the band (0.2 against 0.5) read on the readings settled the prediction a
-// fifth or more late; a slow oven, two lags and a loop as tight as the fields allow answer as
-// predicted, within 10 % of the settling time and a point of overshoot.
+// Each oven answers as predicted, within 10 % of the settling time and a point of overshoot.
+// Read on the readings, noise that reaches the band (0.2 against 0.5) and a slow oven's long
+// tail settled the prediction a tenth late; stepped at the 0.2 s sample period instead of the
+// regulator's 0.1 s loop, a tight loop on a fast oven settled a third late (6.2 s against 4.6)
+// and overshot 12 % against 8.3.
 TEST(StepPredictionOnTheOven, settlesAndOvershootsAsTheSimulatedOvenDoes) {
     const OvenCase cases[] = {
         {"noise 0.2", 60, 0, 12, 0.2, RegulatorLaw::Kind::Range, 0.5, 0.25, 1000, 42, 1},
@@ -102,6 +104,9 @@ TEST(StepPredictionOnTheOven, settlesAndOvershootsAsTheSimulatedOvenDoes) {
         {"two lags", 60, 18, 4, 0.05, RegulatorLaw::Kind::PidEverywhere, 0.5, 0.05, 1000, 19, 3},
         {"no dead time, tight", 60, 0, 0.2, 0.05, RegulatorLaw::Kind::Range, 0.1, 0.25, 1000, 9216,
          1687},
+        {"fast oven, tight", 10, 0, 1, 0.05, RegulatorLaw::Kind::Range, 0.5, 0.25, 1000, 69, 14},
+        {"fast oven, tighter", 10, 0, 0.5, 0.05, RegulatorLaw::Kind::Range, 0.5, 0.25, 1000, 120,
+         30},
     };
     for (const OvenCase& c : cases) {
         const double duration = 10 * (c.timeConstant + c.sensorLag + c.deadTime);

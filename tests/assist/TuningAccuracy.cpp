@@ -108,12 +108,15 @@ Achieved AchievedStep(const std::vector<BatchSample>& samples, double changeAt, 
     Achieved achieved;
     double lastOutside = changeAt;
     double end = changeAt;
-    double restLow = 1e300, restHigh = -1e300;
+    // The means of the minute before the change, half by half: a drift shows between them.
+    double sums[2] = {0, 0};
+    int counts[2] = {0, 0};
     for (const BatchSample& s : samples) {
         if (s.readAt < changeAt) {
             if (s.readAt >= changeAt - 60) {
-                restLow = std::min(restLow, s.trueTemperature);
-                restHigh = std::max(restHigh, s.trueTemperature);
+                const int half = s.readAt >= changeAt - 30 ? 1 : 0;
+                sums[half] += s.trueTemperature;
+                ++counts[half];
             }
             continue;
         }
@@ -122,9 +125,29 @@ Achieved AchievedStep(const std::vector<BatchSample>& samples, double changeAt, 
         if (std::abs(s.trueTemperature - to) > band) lastOutside = s.readAt;
         end = s.readAt;
     }
-    achieved.atRest = restHigh - restLow <= 0.1 * band;
+    achieved.atRest = counts[0] > 0 && counts[1] > 0 &&
+                      std::abs(sums[1] / counts[1] - sums[0] / counts[0]) <= 0.1 * band;
     if (end - lastOutside >= kHold) achieved.settling = lastOutside - changeAt;
     return achieved;
+}
+
+// `scenario` switched on at rest at its first set point (the oven settled, the integral holding
+// its output), its last save a minute later; what followed that save kept as it was.
+Scenario FromRest(Scenario scenario) {
+    constexpr double kRest = 60;
+    ThermalPlantConfig& p = scenario.plant;
+    p.startDuty = std::clamp((scenario.params.setPoint - p.ambient) / p.gain, 0.0, 1.0);
+    const double shift = scenario.saves.back().at - kRest;
+    scenario.saves = {scenario.saves.back()};
+    scenario.saves.front().at = kRest;
+    scenario.duration -= shift;
+    std::vector<Disturbance> kept;
+    for (Disturbance d : p.disturbances) {
+        d.at -= shift;
+        if (d.at >= 0) kept.push_back(d);
+    }
+    p.disturbances = kept;
+    return scenario;
 }
 
 // The chosen gains predicted on the scenario's own oven and law (verbose): what the prediction
@@ -162,13 +185,13 @@ void PrintTruthPrediction(const Scenario& scenario, const TuningAnalysis& a,
 }
 
 // The chosen row's gains (SIMC, the row the window chooses) tried on the true oven: put into the
-// scenario from the start through the simulator's own check of a saved value (a value it refuses
-// is counted as outside the fields, never forced in), run with a fresh seed under the
-// simulator's real law and loop on its noisy readings, and the same set point change made from
-// the same rest; the oven's own answer against the predicted one.
+// scenario through the simulator's own check of a saved value (a value it refuses is counted as
+// outside the fields, never forced in), run with a fresh seed under the simulator's real law and
+// loop on its noisy readings, switched on at rest at the first set point, and the same set point
+// change made; the oven's own answer against the predicted one.
 void TryOnTrueOven(const Scenario& scenario, const TuningAnalysis& a, const Suggestion& chosen,
                    Errors& e, bool warned) {
-    Scenario tried = scenario;
+    Scenario tried = FromRest(scenario);
     tried.plant.seed += 1000;
     for (const auto& [key, text] :
          {std::pair{"PG", chosen.propGain}, std::pair{"IG", chosen.intlGain},
