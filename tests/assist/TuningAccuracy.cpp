@@ -41,11 +41,11 @@ std::string Figure(const std::optional<double>& value) {
 
 struct Errors {
     std::vector<double> gain, lag, deadTime, scaleP, scaleI, overshootDiff, overshoot, settling;
-    /// The achieved overshoot of the runs given gains with no warning.
-    std::vector<double> unwarnedOvershoot;
+    /// The true oven's figures of the runs given gains with no warning.
+    std::vector<double> unwarnedOvershoot, unwarnedOvershootDiff, unwarnedSettling;
     int flagged = 0;   ///< given no gains
-    int warned = 0;    ///< given gains with a warning: two lags fit clearly better than one, or
-                       ///< SIMC's predicted overshoot above its limit
+    int warned = 0;    ///< given gains with a warning: SIMC's predicted overshoot above its limit
+                       ///< (a note says why: the fields too coarse for a gentler integral)
     int negative = 0;  ///< a model with a gain or a time below 0
     /// Suggestions the regulator would refuse (a text too long, not whole, outside the fields'
     /// range) or that lose a constituent their rule has: each ends an operator's session.
@@ -224,11 +224,15 @@ void TryOnTrueOven(const Scenario& scenario, const TuningAnalysis& a, const Sugg
     if (!achieved.atRest) ++e.notAtRest;
     e.overshootDiff.push_back(std::abs(achieved.overshoot - predictedOvershoot));
     e.overshoot.push_back(achieved.overshoot);
-    if (!warned) e.unwarnedOvershoot.push_back(achieved.overshoot);
     if (predicted.settlingTime && achieved.settling)
         Relative(e.settling, *achieved.settling, *predicted.settlingTime);
     else
         e.settling.push_back(100);  // one settled and the other not
+    if (!warned) {
+        e.unwarnedOvershoot.push_back(e.overshoot.back());
+        e.unwarnedOvershootDiff.push_back(e.overshootDiff.back());
+        e.unwarnedSettling.push_back(e.settling.back());
+    }
 }
 
 void Compare(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
@@ -253,7 +257,7 @@ void Compare(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
     const auto simc = std::find_if(a.suggestions.begin(), a.suggestions.end(),
                                    [](const Suggestion& s) { return s.rule == "SIMC"; });
     if (simc == a.suggestions.end()) return;
-    const bool warned = a.fit.twoLags || simc->overshootFlagged;
+    const bool warned = simc->overshootFlagged;
     if (warned) ++e.warned;
     TryOnTrueOven(scenario, a, *simc, e, warned);
 }
@@ -383,6 +387,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Line worst{};
+    Errors all;
     bool failed = false;
     bool refused = false;
     for (const std::string& file : files) {
@@ -411,13 +416,20 @@ int main(int argc, char** argv) {
             worst.scaleI = std::max(worst.scaleI, l.scaleI);
         }
         if (kind == Kind::FirstOrderUp || kind == Kind::TwoLags) {
-            worst.overshootDiff = std::max(worst.overshootDiff, l.overshootDiff);
-            worst.overshoot = std::max(worst.overshoot, l.overshoot);
-            worst.settling = std::max(worst.settling, l.settling);
+            worst.overshootDiff =
+                std::max(worst.overshootDiff, Percentile95(e.unwarnedOvershootDiff));
+            worst.overshoot = std::max(worst.overshoot, Percentile95(e.unwarnedOvershoot));
+            worst.settling = std::max(worst.settling, Percentile95(e.unwarnedSettling));
+            all.flagged += e.flagged;
+            all.warned += e.warned;
+            all.runs += e.runs;
+            all.outsideFields += e.outsideFields;
+            all.notAtRest += e.notAtRest;
         }
     }
-    // The model over the first-order ovens; the true oven's answer over those and the two lags.
-    Print("worst: (1st order; 2 lags)", worst, Errors{});
+    // The model over the first-order ovens; the true oven's answer over those and the two lags,
+    // the runs warned of left out of it and counted.
+    Print("worst: (1st order; 2 lags)", worst, all);
     // A suggestion the regulator refuses ends an operator's session: a fault, checked or not.
     return (check && failed) || refused ? 1 : 0;
 }
