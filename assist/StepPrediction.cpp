@@ -11,6 +11,11 @@ namespace pidterm {
 
 namespace {
 
+// How far the predicted peak is uncertain against the settling band, as a share of the band: a
+// model within 2 % of the oven's gain and lag puts a 2.5 % overshoot of a 20 degree step within
+// about 0.08 degree of where the oven puts it.
+constexpr double kBandDoubt = 0.2;
+
 // As the regulator: a limit of 0 holds its constituent at 0.
 double Limit(double value, double bound) {
     return std::clamp(value, -std::abs(bound), std::abs(bound));
@@ -70,13 +75,13 @@ private:
 struct Run {
     std::vector<double> temperature;
     std::vector<double> output;
-    StepReport report;
+    StepReport report;  // of the oven's own temperature
 };
 
 // One run from rest at the start value; the law acts on `readings` (null: on the oven's own
-// temperature), the report reads the oven's own temperature. Read from noisy readings, a band
-// of 0.5 degree at a noise of 0.1 or more is left now and then long after the oven has settled,
-// and the settling time comes out a fifth to a third longer than the oven's.
+// temperature). The report reads the oven's own temperature: read from noisy readings, a band of
+// 0.5 degree at a noise of 0.1 or more is left now and then long after the oven has settled,
+// and the settling time came out a tenth to a fifth longer than the oven's.
 Run Simulate(const OvenModel& model, const RegulatorSettings& settings, const LawScales& scales,
              const PredictedStep& step, const StepResponseSettings& band, Readings* readings) {
     const double rest =
@@ -107,6 +112,17 @@ Run Simulate(const OvenModel& model, const RegulatorSettings& settings, const La
     }
     run.report = *reports.Current();
     return run;
+}
+
+// The settling time of a run's temperature against `band` (infinity where it did not settle).
+double SettlingTime(const std::vector<double>& temperature, const PredictedStep& step,
+                    const StepResponseSettings& band) {
+    StepResponse reports(band);
+    reports.Add(0, 0, temperature.front());
+    reports.Change(1, 0, step.from, step.to);
+    for (std::size_t k = 1; k < temperature.size(); ++k)
+        reports.Add(k, static_cast<double>(k) * step.period, temperature[k]);
+    return reports.Current()->settlingTime.value_or(std::numeric_limits<double>::infinity());
 }
 
 // The middle value (the upper middle one of an even count).
@@ -169,12 +185,20 @@ Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings
     std::vector<StepReport> reports;
     for (int i = 0; i < step.realisations; ++i) {
         Readings readings(step.noise, step.resolution, static_cast<unsigned>(i + 1));
-        reports.push_back(Simulate(model, settings, scales, step, band, &readings).report);
+        const Run run = Simulate(model, settings, scales, step, band, &readings);
+        reports.push_back(run.report);
+        prediction.noisySettling.push_back(
+            run.report.settlingTime.value_or(std::numeric_limits<double>::infinity()));
+        // A peak within the fit's uncertainty of the band's edge settles at once or after
+        // another pass: the band a fifth narrower and a fifth wider shows it.
+        for (const double share : {1 - kBandDoubt, 1 + kBandDoubt}) {
+            StepResponseSettings doubted = band;
+            doubted.bandFraction *= share;
+            doubted.bandMinimum *= share;
+            prediction.noisySettling.push_back(SettlingTime(run.temperature, step, doubted));
+        }
     }
     prediction.report = MedianReport(reports);
-    for (const StepReport& r : reports)
-        prediction.noisySettling.push_back(
-            r.settlingTime.value_or(std::numeric_limits<double>::infinity()));
     std::sort(prediction.noisySettling.begin(), prediction.noisySettling.end());
     return prediction;
 }

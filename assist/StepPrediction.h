@@ -53,7 +53,10 @@ struct Prediction {
     StepReport report;
     /// The noise-free run's report.
     StepReport noiseFree;
-    /// Each noisy run's settling time, ascending (seconds; infinity where it did not settle).
+    /// Each noisy run's settling time, and its settling against the band a fifth narrower and a
+    /// fifth wider, ascending (seconds; infinity where it did not settle): where they disagree,
+    /// a peak grazes the band, and whether the oven settles at once or after another pass is
+    /// more than the model can tell.
     std::vector<double> noisySettling;
 };
 

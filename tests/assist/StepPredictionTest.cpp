@@ -94,6 +94,30 @@ TEST(StepPrediction, noiseActsThroughTheLawAndTheFiguresAreTheOvens) {
     EXPECT_NEAR(*noisy.report.riseTime, *clean.report.riseTime, 2);
 }
 
+// A peak that grazes the settling band settles at once or after another pass by a hair, more
+// finely than a fitted model tells: the spread of the settling times shows it (the tc search
+// steps away from such gains); a peak well clear of the band and an answer without one agree.
+TEST(StepPrediction, aPeakGrazingTheBandShowsInTheSettlingSpread) {
+    struct Row {
+        double propGain, intlGain;
+        bool grazes;
+    };
+    const OvenModel oven{0.12, 60.3, 0, 3, 22};
+    for (const Row row : {Row{74, 3, true}, Row{60, 1, false}, Row{84, 6, false}}) {
+        RegulatorSettings s = test::RunPlan::Settings(row.propGain, row.intlGain, 0);
+        s.range = 30;
+        PredictedStep step{60, 80, 60, 0.2, 900};
+        step.noise = 0.05;
+        step.resolution = 1.0 / 16;
+        const Prediction p = PredictStep(oven, s, {0.5, 0.25, 2}, step);
+        const std::vector<double>& t = p.noisySettling;
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t.back() > 1.5 * t.front(), row.grazes)
+            << row.propGain << " / " << row.intlGain << ": " << t.front() << " to " << t.back()
+            << ", overshoot " << p.report.overshootPercent.value_or(0);
+    }
+}
+
 TEST(StepPrediction, readingResolutionIsTheLeastStepBetweenReadings) {
     const std::vector<double> sixteenths{60, 60.0625, 60.25, 60.0625, 59.875};
     EXPECT_DOUBLE_EQ(ReadingResolution(sixteenths), 0.0625);
