@@ -114,15 +114,22 @@ Run Simulate(const OvenModel& model, const RegulatorSettings& settings, const La
     return run;
 }
 
-// The settling time of a run's temperature against `band` (infinity where it did not settle).
+// When a run's temperature entered the band around the set point for the last time, the band
+// `share` of the report's (its share of the step from the start, at least its least width) and
+// held at least the report's hold to the run's end; infinity where it did not. A plain reading
+// of the report's rule on a noise-free temperature, cheap enough to be read thrice a run.
 double SettlingTime(const std::vector<double>& temperature, const PredictedStep& step,
-                    const StepResponseSettings& band) {
-    StepResponse reports(band);
-    reports.Add(0, 0, temperature.front());
-    reports.Change(1, 0, step.from, step.to);
-    for (std::size_t k = 1; k < temperature.size(); ++k)
-        reports.Add(k, static_cast<double>(k) * step.period, temperature[k]);
-    return reports.Current()->settlingTime.value_or(std::numeric_limits<double>::infinity());
+                    const StepResponseSettings& band, double share) {
+    const double width =
+        share *
+        std::max(band.bandFraction * std::abs(step.to - temperature.front()), band.bandMinimum);
+    std::size_t entered = temperature.size();
+    while (entered > 0 && std::abs(temperature[entered - 1] - step.to) <= width)
+        --entered;
+    const double held = static_cast<double>(temperature.size() - 1 - entered) * step.period;
+    if (entered == temperature.size() || held < band.settleHold)
+        return std::numeric_limits<double>::infinity();
+    return static_cast<double>(entered) * step.period;
 }
 
 // The middle value (the upper middle one of an even count).
@@ -187,16 +194,10 @@ Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings
         Readings readings(step.noise, step.resolution, static_cast<unsigned>(i + 1));
         const Run run = Simulate(model, settings, scales, step, band, &readings);
         reports.push_back(run.report);
-        prediction.noisySettling.push_back(
-            run.report.settlingTime.value_or(std::numeric_limits<double>::infinity()));
         // A peak within the fit's uncertainty of the band's edge settles at once or after
         // another pass: the band a fifth narrower and a fifth wider shows it.
-        for (const double share : {1 - kBandDoubt, 1 + kBandDoubt}) {
-            StepResponseSettings doubted = band;
-            doubted.bandFraction *= share;
-            doubted.bandMinimum *= share;
-            prediction.noisySettling.push_back(SettlingTime(run.temperature, step, doubted));
-        }
+        for (const double share : {1 - kBandDoubt, 1.0, 1 + kBandDoubt})
+            prediction.noisySettling.push_back(SettlingTime(run.temperature, step, band, share));
     }
     prediction.report = MedianReport(reports);
     std::sort(prediction.noisySettling.begin(), prediction.noisySettling.end());
