@@ -50,7 +50,6 @@ struct Errors {
     /// Suggestions the regulator would refuse (a text too long, not whole, outside the fields'
     /// range) or that lose a constituent their rule has: each ends an operator's session.
     int outsideFields = 0;
-    int notAtRest = 0;  ///< tried on the true oven, the oven still moving at the change
     int runs = 0;
 };
 
@@ -91,13 +90,12 @@ bool RegulatorTakes(const Suggestion& s) {
 
 // What the oven itself did after the set point change, read from the simulator's noise-free
 // temperature at the sensor (not from the readings, and not by the step report's code): the
-// overshoot in percent of the step, and the time from the change to the last entry into the
-// settling band (the report's band: 2 % of the step or 0.5 degree, held for 30 s before the
-// run's end); nothing where it never held.
+// overshoot in percent of the response's step (from the start), and the time from the change to the
+// last entry into the settling band (the report's band: 2 % of the step or 0.5 degree, held for 30
+// s before the run's end); nothing where it never held.
 struct Achieved {
     double overshoot = 0;
     std::optional<double> settling;
-    bool atRest = true;  ///< the oven stayed within the band's tenth for a minute before the change
 };
 
 Achieved AchievedStep(const std::vector<BatchSample>& samples, double changeAt, double from,
@@ -108,35 +106,27 @@ Achieved AchievedStep(const std::vector<BatchSample>& samples, double changeAt, 
     Achieved achieved;
     double lastOutside = changeAt;
     double end = changeAt;
-    // The means of the minute before the change, half by half: a drift shows between them.
-    double sums[2] = {0, 0};
-    int counts[2] = {0, 0};
     for (const BatchSample& s : samples) {
-        if (s.readAt < changeAt) {
-            if (s.readAt >= changeAt - 60) {
-                const int half = s.readAt >= changeAt - 30 ? 1 : 0;
-                sums[half] += s.trueTemperature;
-                ++counts[half];
-            }
-            continue;
-        }
+        if (s.readAt < changeAt) continue;
         achieved.overshoot = std::max(achieved.overshoot,
                                       100 * sign * (s.trueTemperature - to) / std::abs(to - from));
         if (std::abs(s.trueTemperature - to) > band) lastOutside = s.readAt;
         end = s.readAt;
     }
-    achieved.atRest = counts[0] > 0 && counts[1] > 0 &&
-                      std::abs(sums[1] / counts[1] - sums[0] / counts[0]) <= 0.1 * band;
     if (end - lastOutside >= kHold) achieved.settling = lastOutside - changeAt;
     return achieved;
 }
 
-// `scenario` switched on at rest at its first set point (the oven settled, the integral holding
-// its output), its last save a minute later; what followed that save kept as it was.
-Scenario FromRest(Scenario scenario) {
-    constexpr double kRest = 60;
+// `scenario` switched on where the prediction starts: the oven at rest at `start` (settled,
+// the dead time full of the output that holds it there, the integral holding that output),
+// its last save a second later and what followed it kept as it was. A recorded step that did
+// not start at rest (the oven still ringing from the step before) is predicted from its last
+// reading as if it had; the oven is tried from that state, so that the prediction is judged
+// and not the assumption (which the analysis has to own).
+Scenario FromRest(Scenario scenario, double start) {
+    constexpr double kRest = 1;
     ThermalPlantConfig& p = scenario.plant;
-    p.startDuty = std::clamp((scenario.params.setPoint - p.ambient) / p.gain, 0.0, 1.0);
+    p.startDuty = std::clamp((start - p.ambient) / p.gain, 0.0, 1.0);
     const double shift = scenario.saves.back().at - kRest;
     scenario.saves = {scenario.saves.back()};
     scenario.saves.front().at = kRest;
@@ -187,11 +177,11 @@ void PrintTruthPrediction(const Scenario& scenario, const TuningAnalysis& a,
 // The chosen row's gains (SIMC, the row the window chooses) tried on the true oven: put into the
 // scenario through the simulator's own check of a saved value (a value it refuses is counted as
 // outside the fields, never forced in), run with a fresh seed under the simulator's real law and
-// loop on its noisy readings, switched on at rest at the first set point, and the same set point
-// change made; the oven's own answer against the predicted one.
+// loop on its noisy readings, switched on at rest where the prediction starts, and the same set
+// point change made; the oven's own answer against the predicted one.
 void TryOnTrueOven(const Scenario& scenario, const TuningAnalysis& a, const Suggestion& chosen,
                    Errors& e, bool warned) {
-    Scenario tried = FromRest(scenario);
+    Scenario tried = FromRest(scenario, a.restingValue);
     tried.plant.seed += 1000;
     for (const auto& [key, text] :
          {std::pair{"PG", chosen.propGain}, std::pair{"IG", chosen.intlGain},
@@ -203,7 +193,8 @@ void TryOnTrueOven(const Scenario& scenario, const TuningAnalysis& a, const Sugg
     if (setPoint == change.changes.end()) return;
     const BatchResult run = RunScenario(tried, {true, false});
     const StepReport& predicted = chosen.prediction.report;
-    const double from = a.step.from, to = setPoint->value;
+    // The response's step, as the report takes it: from where the oven started to the set point.
+    const double from = a.restingValue, to = setPoint->value;
     // Timed as the prediction is: from SET_T's acknowledgement, its exchange after the save's
     // start.
     constexpr double kSetPointExchange = 0.221;
@@ -213,21 +204,20 @@ void TryOnTrueOven(const Scenario& scenario, const TuningAnalysis& a, const Sugg
         const OvenModel& m = a.fit.Chosen().model;
         std::printf(
             "  seed %u: K %.5f T %.1f T2 %.1f L %.1f (%s) residual %.3f noise %.3f | %s %s %s | "
-            "overshoot %.2f -> %.2f | settling %s -> %s%s\n",
+            "overshoot %.2f -> %.2f | settling %s -> %s | from %.2f\n",
             scenario.plant.seed, m.gain, m.lag, m.secondLag, m.deadTime,
             a.fit.twoLags ? "two lags" : "one lag", a.fit.Chosen().residual, a.fit.noise,
             chosen.propGain.c_str(), chosen.intlGain.c_str(), chosen.deriGain.c_str(),
             predictedOvershoot, achieved.overshoot, Figure(predicted.settlingTime).c_str(),
-            Figure(achieved.settling).c_str(), achieved.atRest ? "" : " (not from rest)");
+            Figure(achieved.settling).c_str(), a.restingValue);
     }
     if (g_verbose) PrintTruthPrediction(scenario, a, chosen);
-    if (!achieved.atRest) ++e.notAtRest;
     e.overshootDiff.push_back(std::abs(achieved.overshoot - predictedOvershoot));
     e.overshoot.push_back(achieved.overshoot);
     if (predicted.settlingTime && achieved.settling)
         Relative(e.settling, *achieved.settling, *predicted.settlingTime);
-    else
-        e.settling.push_back(100);  // one settled and the other not
+    else  // neither settled (the prediction runs the longer), or one settled and the other not
+        e.settling.push_back(predicted.settlingTime || achieved.settling ? 100 : 0);
     if (!warned) {
         e.unwarnedOvershoot.push_back(e.overshoot.back());
         e.unwarnedOvershootDiff.push_back(e.overshootDiff.back());
@@ -294,9 +284,9 @@ void Print(const char* name, const Line& l, const Errors& e) {
     std::printf(
         "%-28s K %5.2f %%  T %5.2f %%  L %4.2f of bound  sP %5.2f %%  sI %5.2f %%  "
         "true oven: overshoot %5.2f %%  vs predicted %5.2f pp  settling vs predicted %5.1f %%  "
-        "flagged %d/%d  warned %d/%d  outside the fields %d  not from rest %d\n",
+        "flagged %d/%d  warned %d/%d  outside the fields %d\n",
         name, l.gain, l.lag, l.deadTime, l.scaleP, l.scaleI, l.overshoot, l.overshootDiff,
-        l.settling, e.flagged, e.runs, e.warned, e.runs, e.outsideFields, e.notAtRest);
+        l.settling, e.flagged, e.runs, e.warned, e.runs, e.outsideFields);
 }
 
 // The model's bounds for a first-order oven stepped up.
@@ -424,7 +414,6 @@ int main(int argc, char** argv) {
             all.warned += e.warned;
             all.runs += e.runs;
             all.outsideFields += e.outsideFields;
-            all.notAtRest += e.notAtRest;
         }
     }
     // The model over the first-order ovens; the true oven's answer over those and the two lags,
