@@ -11,7 +11,9 @@
 // (the model over the first-order ovens, the true oven's answer over those and the two lags).
 // --check: exit 1 when a bound of the tuning assistant's accuracy is not met. Exit 1 in any case
 // when a suggestion is one the regulator refuses, or loses a constituent its rule has. --verbose: a
-// line per seed too, with the model, the SIMC gains and their predicted and achieved figures.
+// line per seed too, with the model, the SIMC gains and their predicted and achieved figures,
+// the prediction on the scenario's own oven, and the gains in force predicted on the fit against
+// the measured step.
 
 #include <algorithm>
 #include <cmath>
@@ -141,7 +143,7 @@ Scenario FromRest(Scenario scenario, double start) {
 }
 
 // The chosen gains predicted on the scenario's own oven and law (verbose): what the prediction
-// gives without the fit's errors, at the sample period and at the regulator's loop period.
+// gives without the fit's errors, the law stepped once a sample and at the regulator's loop.
 void PrintTruthPrediction(const Scenario& scenario, const TuningAnalysis& a,
                           const Suggestion& chosen) {
     const ThermalPlantConfig& p = scenario.plant;
@@ -154,19 +156,40 @@ void PrintTruthPrediction(const Scenario& scenario, const TuningAnalysis& a,
     tried.intlGain = *GainTextValue(chosen.intlGain);
     tried.deriGain = *GainTextValue(chosen.deriGain);
     const LawScales scales{scenario.law.scaleP, scenario.law.scaleI, scenario.law.scaleD};
-    for (const double period : {a.period, scenario.law.period}) {
-        PredictedStep step{a.step.from, a.step.to, a.restingValue, period,
-                           chosen.prediction.temperature.size() * a.period};
+    for (const double loop : {a.period, scenario.law.period}) {
+        PredictedStep step{a.step.from, a.step.to, a.restingValue, a.period,
+                           static_cast<double>(chosen.prediction.temperature.size()) * a.period};
+        step.loopPeriod = loop;
+        PredictedStep clean = step;
         step.noise = p.noiseSigma;
         step.resolution = a.resolution;
-        const Prediction clean = PredictStep(
-            truth, tried, scales, {step.from, step.to, step.startValue, period, step.duration});
+        const Prediction noiseFree = PredictStep(truth, tried, scales, clean);
         const Prediction noisy = PredictStep(truth, tried, scales, step);
         std::printf(
-            "    on the true model at %.2f s: overshoot %.2f (clean %.2f) settling %s (clean %s)\n",
-            period, noisy.report.overshootPercent.value_or(0),
-            clean.report.overshootPercent.value_or(0), Figure(noisy.report.settlingTime).c_str(),
-            Figure(clean.report.settlingTime).c_str());
+            "    on the true model, the law every %.2f s: overshoot %.2f (noise-free %.2f) "
+            "settling %s (noise-free %s)\n",
+            loop, noisy.report.overshootPercent.value_or(0),
+            noiseFree.report.overshootPercent.value_or(0),
+            Figure(noisy.report.settlingTime).c_str(),
+            Figure(noiseFree.report.settlingTime).c_str());
+    }
+    {
+        // The gains in force at the change on the fitted model against the measured step.
+        RegulatorSettings inForce = a.settings;
+        if (scenario.law.kind != RegulatorLaw::Kind::Range)
+            inForce.range = std::numeric_limits<double>::infinity();
+        PredictedStep step{a.step.from, a.step.to, a.restingValue, a.period,
+                           static_cast<double>(a.measured.size()) * a.period};
+        step.noise = p.noiseSigma;
+        step.resolution = a.resolution;
+        const Prediction own = PredictStep(
+            a.fit.Chosen().model, inForce,
+            {a.law.proportional.scale, a.law.integral.scale, a.law.differential.scale}, step);
+        std::printf("    gains in force on the fit: overshoot %.2f settling %s; measured %.2f %s\n",
+                    own.report.overshootPercent.value_or(0),
+                    Figure(own.report.settlingTime).c_str(),
+                    a.measuredReport.overshootPercent.value_or(0),
+                    Figure(a.measuredReport.settlingTime).c_str());
     }
     const Prediction& fitted = chosen.prediction;
     std::printf("    on the fit: clean overshoot %.2f settling %s\n",
