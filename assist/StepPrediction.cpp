@@ -11,6 +11,11 @@ namespace pidterm {
 
 namespace {
 
+// How far the predicted peak is uncertain against the settling band, as a share of the band: a
+// model within 2 % of the oven's gain and lag puts a 2.5 % overshoot of a 20 degree step within
+// about 0.08 degree of where the oven puts it.
+constexpr double kBandDoubt = 0.2;
+
 // As the regulator: a limit of 0 holds its constituent at 0.
 double Limit(double value, double bound) {
     return std::clamp(value, -std::abs(bound), std::abs(bound));
@@ -70,36 +75,61 @@ private:
 struct Run {
     std::vector<double> temperature;
     std::vector<double> output;
-    StepReport report;
+    StepReport report;  // of the oven's own temperature
 };
 
-// One run from rest at the start value; `readings` null: the law and the report see the oven's
-// own temperature.
+// One run from rest at the start value; the law acts on `readings` (null: on the oven's own
+// temperature). The report reads the oven's own temperature: read from noisy readings, a band of
+// 0.5 degree at a noise of 0.1 or more is left now and then long after the oven has settled,
+// and the settling time came out a tenth to a fifth longer than the oven's.
 Run Simulate(const OvenModel& model, const RegulatorSettings& settings, const LawScales& scales,
              const PredictedStep& step, const StepResponseSettings& band, Readings* readings) {
     const double rest =
         std::clamp((step.startValue - model.ambient) / model.gain, 0.0, settings.fullOutput);
-    OvenSimulator oven(model, step.period, rest);
+    // The law's own steps within each sample period (at least one).
+    const long perSample =
+        step.loopPeriod > 0 ? std::max(1L, std::lround(step.period / step.loopPeriod)) : 1;
+    const double h = step.period / static_cast<double>(perSample);
+    OvenSimulator oven(model, h, rest);
     const double restIntegral = Limit(rest, settings.intlLimit);
     LawStepper law(settings, scales, restIntegral, step.from - step.startValue);
     StepResponse reports(band);
     const auto read = [&] {
         return readings ? readings->Read(oven.Temperature()) : oven.Temperature();
     };
-    reports.Add(0, 0, read());
+    reports.Add(0, 0, oven.Temperature());
     reports.Change(1, 0, step.from, step.to);
     Run run;
     const auto samples = static_cast<std::size_t>(step.duration / step.period);
     for (std::size_t k = 0; k <= samples; ++k) {
-        const double measured = read();
-        if (k > 0) reports.Add(k, static_cast<double>(k) * step.period, measured);
-        const double output = law.Output(step.to, measured, step.period);
+        if (k > 0) reports.Add(k, static_cast<double>(k) * step.period, oven.Temperature());
         run.temperature.push_back(oven.Temperature());
-        run.output.push_back(output);
-        oven.Step(output);
+        for (long j = 0; j < perSample; ++j) {
+            const double output = law.Output(step.to, read(), h);
+            if (j == 0) run.output.push_back(output);
+            oven.Step(output);
+        }
     }
     run.report = *reports.Current();
     return run;
+}
+
+// When a run's temperature entered the band around the set point for the last time, the band
+// `share` of the report's (its share of the step from the start, at least its least width) and
+// held at least the report's hold to the run's end; infinity where it did not. A plain reading
+// of the report's rule on a noise-free temperature, cheap enough to be read thrice a run.
+double SettlingTime(const std::vector<double>& temperature, const PredictedStep& step,
+                    const StepResponseSettings& band, double share) {
+    const double width =
+        share *
+        std::max(band.bandFraction * std::abs(step.to - temperature.front()), band.bandMinimum);
+    std::size_t entered = temperature.size();
+    while (entered > 0 && std::abs(temperature[entered - 1] - step.to) <= width)
+        --entered;
+    const double held = static_cast<double>(temperature.size() - 1 - entered) * step.period;
+    if (entered == temperature.size() || held < band.settleHold)
+        return std::numeric_limits<double>::infinity();
+    return static_cast<double>(entered) * step.period;
 }
 
 // The middle value (the upper middle one of an even count).
@@ -162,12 +192,14 @@ Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings
     std::vector<StepReport> reports;
     for (int i = 0; i < step.realisations; ++i) {
         Readings readings(step.noise, step.resolution, static_cast<unsigned>(i + 1));
-        reports.push_back(Simulate(model, settings, scales, step, band, &readings).report);
+        const Run run = Simulate(model, settings, scales, step, band, &readings);
+        reports.push_back(run.report);
+        // A peak within the fit's uncertainty of the band's edge settles at once or after
+        // another pass: the band a fifth narrower and a fifth wider shows it.
+        for (const double share : {1 - kBandDoubt, 1.0, 1 + kBandDoubt})
+            prediction.noisySettling.push_back(SettlingTime(run.temperature, step, band, share));
     }
     prediction.report = MedianReport(reports);
-    for (const StepReport& r : reports)
-        prediction.noisySettling.push_back(
-            r.settlingTime.value_or(std::numeric_limits<double>::infinity()));
     std::sort(prediction.noisySettling.begin(), prediction.noisySettling.end());
     return prediction;
 }

@@ -23,15 +23,20 @@ struct PredictedStep {
     double to = 0;
     double startValue =
         0;  ///< the oven rests here, the integral holding its output, until the change
-    double period = 0.2;    ///< the regulator's step and the sampling period
+    double period = 0.2;    ///< the sampling period: the curve's and the report's step
     double duration = 600;  ///< seconds after the change
     /// The readings' noise (standard deviation, degrees, the resolution's share included) and
-    /// their resolution (degrees; 0 for none). With noise, the figures are those the step
-    /// report would read from such readings: the law acts on them and the report reads them.
+    /// their resolution (degrees; 0 for none). With noise the law acts on such readings, and
+    /// the figures are what the oven itself then does: the report reads its own temperature.
     double noise = 0;
     double resolution = 0;
     /// Noisy runs whose figures' medians are given (each figure's own median).
     int realisations = 15;
+    /// The regulator's own loop period, seconds: its law runs (and reads the oven) this often,
+    /// faster than it is sampled; the simulator's reading of the regulator, 10 Hz. Stepped at the
+    /// sample period instead, a loop tight on a fast oven (T 10 s) was predicted to overshoot
+    /// half as much again and to settle a third later than it does.
+    double loopPeriod = 0.1;
 };
 
 /// The predicted answer: the temperature every period from the change (the first value at it)
@@ -40,13 +45,18 @@ struct Prediction {
     /// The noise-free run, to be drawn.
     std::vector<double> temperature;
     std::vector<double> output;
-    /// Without noise, the noise-free run's report. With noise, the report of the noisy runs:
-    /// that of the run whose settling time is the median, its rise time and overshoot replaced by
-    /// the medians over the runs (an overshoot that most runs do not show is none).
+    /// Without noise, the noise-free run's report. With noise, the report of the oven's
+    /// temperature in the runs whose law read noisy readings: that of the run whose settling
+    /// time is the median, its rise time and overshoot replaced by the medians over the runs (an
+    /// overshoot that most runs do not show is none). The measured step's report, read from
+    /// the readings, settles later than this where the noise nears the band.
     StepReport report;
     /// The noise-free run's report.
     StepReport noiseFree;
-    /// Each noisy run's settling time, ascending (seconds; infinity where it did not settle).
+    /// Each noisy run's settling time, and its settling against the band a fifth narrower and a
+    /// fifth wider, ascending (seconds; infinity where it did not settle): where they disagree,
+    /// a peak grazes the band, and whether the oven settles at once or after another pass is
+    /// more than the model can tell.
     std::vector<double> noisySettling;
 };
 

@@ -45,6 +45,10 @@ public:
     /// One step of `dt` seconds with the measured temperature `measured` (degrees C).
     PidOutput Step(const RegulatorParams& params, double measured, double dt);
 
+    /// Sets the integral, as one that has been running: a regulator switched on at rest holds
+    /// the output that keeps its oven there in it.
+    void HoldIntegral(double integral) { m_integral = integral; }
+
     /// The last step's result (all zero before the first).
     const PidOutput& Last() const { return m_last; }
 

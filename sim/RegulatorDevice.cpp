@@ -51,6 +51,8 @@ RegulatorDevice::RegulatorDevice(const RegulatorParams& params, const FaultConfi
       m_pid(WithOutputStage(law, plant)),
       m_period(PeriodOf(law)) {
     m_line.reserve(kMaxLineLength);
+    // An oven switched on at rest has been regulated before: its integral holds the output.
+    if (plant.startDuty != 0.0) m_pid.HoldIntegral(plant.startDuty * params.pwmResolution);
     ControlStep();
     m_nextStep = m_period;
 }

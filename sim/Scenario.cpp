@@ -189,6 +189,7 @@ const std::map<std::string, Setter, std::less<>>& Setters() {
             {"noise", Plant(0, 100, &ThermalPlantConfig::noiseSigma)},
             {"spike_rate", Plant(0, 100, &ThermalPlantConfig::spikeRate)},
             {"spike_size", Plant(0, 1000, &ThermalPlantConfig::spikeSize)},
+            {"start_duty", Plant(-1, 1, &ThermalPlantConfig::startDuty)},
             {"seed", Seed},
             {"ambient_step", AmbientStep},
             {"door", Door},

@@ -7,9 +7,11 @@ namespace pidterm {
 
 ThermalPlant::ThermalPlant(const ThermalPlantConfig& config)
     : m_config(config),
-      m_oven(config.ambient),
-      m_sensor(config.ambient),
+      m_oven(config.ambient + config.gain * config.startDuty),
+      m_sensor(m_oven),
       m_ambient(config.ambient),
+      m_input(config.startDuty),
+      m_lastQueued(config.startDuty),
       m_random(config.seed) {
     ApplyDueChanges();
 }

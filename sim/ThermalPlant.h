@@ -40,6 +40,10 @@ struct ThermalPlantConfig {
     double spikeRate = 0.0;                   ///< spikes per second of readings
     double spikeSize = 0.0;                   ///< a spike's size, degrees, added with a random sign
     std::vector<Disturbance> disturbances{};  ///< in ascending time
+    /// The duty (of full power) the oven has been held at since long before switch-on: it
+    /// starts settled under it, at ambient + K · duty (K at the ambient), the sensor with it
+    /// and the dead time full of it. 0: cold, at the ambient.
+    double startDuty = 0.0;
 
     bool operator==(const ThermalPlantConfig&) const = default;
 };

@@ -72,23 +72,50 @@ TEST(StepPrediction, deadTimeShiftsTheAnswer) {
         EXPECT_NEAR(b.temperature[k + shift], a.temperature[k], 1e-9) << k;
 }
 
-// With noise the figures are read from noisy readings, as the measured step's are: the report
-// sees the noise it was given (three standard deviations, the resolution's share included),
-// while the curve to draw stays the noise-free one.
-TEST(StepPrediction, noisyFiguresComeFromNoisyReadingsAndTheCurveStaysClean) {
+// With noise the law acts on noisy readings while the figures are the oven's own: the report
+// reads the oven's temperature (no noise in it), so a noise as wide as the band does not hold
+// the settling back; and the curve to draw stays the noise-free one.
+TEST(StepPrediction, noiseActsThroughTheLawAndTheFiguresAreTheOvens) {
     const OvenModel oven{0.1, 60, 0, 0, 22};
-    const RegulatorSettings s = Wide(300);  // settles 0.65 below the set point, 20 / 31
+    RegulatorSettings s = Wide(10);  // a loop gain of 1, the integral time the lag
+    s.intlGain = 17;
     PredictedStep step{60, 80, 60, 0.2, 600};
     const Prediction clean = PredictStep(oven, s, {1, 0.01, 1}, step);
-    step.noise = 0.1;
+    step.noise = 0.3;
     step.resolution = 1.0 / 16;
     const Prediction noisy = PredictStep(oven, s, {1, 0.01, 1}, step);
     EXPECT_EQ(noisy.temperature, clean.temperature);
-    EXPECT_NEAR(clean.report.noise, 0, 1e-9);
-    EXPECT_NEAR(noisy.report.noise, 3 * 0.1, 0.3 * 0.3);
+    EXPECT_LT(noisy.report.noise, 0.1);  // the oven's own wander, not the readings' 3 sigma
     EXPECT_EQ(noisy.noiseFree.settlingTime, clean.report.settlingTime);
+    ASSERT_TRUE(noisy.report.settlingTime && clean.report.settlingTime);
+    EXPECT_NEAR(*noisy.report.settlingTime, *clean.report.settlingTime,
+                0.05 * *clean.report.settlingTime);
     ASSERT_TRUE(noisy.report.riseTime && clean.report.riseTime);
     EXPECT_NEAR(*noisy.report.riseTime, *clean.report.riseTime, 2);
+}
+
+// A peak that grazes the settling band settles at once or after another pass by a hair, more
+// finely than a fitted model tells: the spread of the settling times shows it (the tc search
+// steps away from such gains); a peak well clear of the band and an answer without one agree.
+TEST(StepPrediction, aPeakGrazingTheBandShowsInTheSettlingSpread) {
+    struct Row {
+        double propGain, intlGain;
+        bool grazes;
+    };
+    const OvenModel oven{0.12, 60.3, 0, 3, 22};
+    for (const Row row : {Row{74, 3, true}, Row{60, 1, false}, Row{84, 6, false}}) {
+        RegulatorSettings s = test::RunPlan::Settings(row.propGain, row.intlGain, 0);
+        s.range = 30;
+        PredictedStep step{60, 80, 60, 0.2, 900};
+        step.noise = 0.05;
+        step.resolution = 1.0 / 16;
+        const Prediction p = PredictStep(oven, s, {0.5, 0.25, 2}, step);
+        const std::vector<double>& t = p.noisySettling;
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t.back() > 1.5 * t.front(), row.grazes)
+            << row.propGain << " / " << row.intlGain << ": " << t.front() << " to " << t.back()
+            << ", overshoot " << p.report.overshootPercent.value_or(0);
+    }
 }
 
 TEST(StepPrediction, readingResolutionIsTheLeastStepBetweenReadings) {

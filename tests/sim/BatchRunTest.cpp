@@ -154,6 +154,28 @@ TEST(BatchRun, FullOutputFollowsTheFopdtClosedFormAtEverySample) {
     }
 }
 
+// An oven switched on at rest under the duty that holds the set point stays there from the
+// first sample, its integral holding that output; switched on cold, the same oven is far from it.
+TEST(BatchRun, OvenSwitchedOnAtRestStaysAtItsSetPoint) {
+    for (const double duty : {(60.0 - 22.0) / 120.0, 0.0}) {
+        Scenario s;
+        s.plant.noiseSigma = 0.0;
+        s.plant.deadTime = 5.0;
+        s.plant.startDuty = duty;
+        s.duration = 120.0;
+        const BatchResult result = RunScenario(s, {.keepRecording = false});
+        double farthest = 0;
+        for (const BatchSample& sample : result.samples)
+            farthest = std::max(farthest, std::abs(sample.trueTemperature - 60.0));
+        if (duty > 0) {
+            EXPECT_LT(farthest, 0.01);
+            EXPECT_NEAR(result.samples.front().i, 1000 * duty, 1);
+        } else {
+            EXPECT_GT(farthest, 30);
+        }
+    }
+}
+
 // A heat-only oven is never below ambient, and between two readings it never falls faster than
 // it cools on its own with the heater off; a cooled one does, which shows the check can fail.
 TEST(BatchRun, HeatOnlyOvenIsNeverCooledActively) {
