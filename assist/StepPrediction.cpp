@@ -75,7 +75,8 @@ private:
 struct Run {
     std::vector<double> temperature;
     std::vector<double> output;
-    StepReport report;  // of the oven's own temperature
+    StepReport report;      // of the oven's own temperature
+    StepReport readReport;  // of the readings, one a sample, as a sampled run's report reads them
 };
 
 // One run from rest at the start value; the law acts on `readings` (null: on the oven's own
@@ -94,23 +95,31 @@ Run Simulate(const OvenModel& model, const RegulatorSettings& settings, const La
     const double restIntegral = Limit(rest, settings.intlLimit);
     LawStepper law(settings, scales, restIntegral, step.from - step.startValue);
     StepResponse reports(band);
+    StepResponse readReports(band);
     const auto read = [&] {
         return readings ? readings->Read(oven.Temperature()) : oven.Temperature();
     };
-    reports.Add(0, 0, oven.Temperature());
-    reports.Change(1, 0, step.from, step.to);
+    for (StepResponse* r : {&reports, &readReports}) {
+        r->Add(0, 0, oven.Temperature());
+        r->Change(1, 0, step.from, step.to);
+    }
     Run run;
     const auto samples = static_cast<std::size_t>(step.duration / step.period);
     for (std::size_t k = 0; k <= samples; ++k) {
-        if (k > 0) reports.Add(k, static_cast<double>(k) * step.period, oven.Temperature());
+        const double seconds = static_cast<double>(k) * step.period;
+        if (k > 0) reports.Add(k, seconds, oven.Temperature());
         run.temperature.push_back(oven.Temperature());
         for (long j = 0; j < perSample; ++j) {
-            const double output = law.Output(step.to, read(), h);
+            const double reading = read();
+            // The first of the loop's readings in a period is the one the sample carries.
+            if (j == 0 && k > 0) readReports.Add(k, seconds, reading);
+            const double output = law.Output(step.to, reading, h);
             if (j == 0) run.output.push_back(output);
             oven.Step(output);
         }
     }
     run.report = *reports.Current();
+    run.readReport = *readReports.Current();
     return run;
 }
 
@@ -186,20 +195,27 @@ Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings
                        const LawScales& scales, const PredictedStep& step,
                        const StepResponseSettings& band) {
     Run clean = Simulate(model, settings, scales, step, band, nullptr);
-    Prediction prediction{
-        std::move(clean.temperature), std::move(clean.output), clean.report, clean.report, {}};
+    Prediction prediction{std::move(clean.temperature),
+                          std::move(clean.output),
+                          clean.report,
+                          clean.report,
+                          clean.report,
+                          {}};
     if (!(step.noise > 0) || step.realisations < 1) return prediction;
     std::vector<StepReport> reports;
+    std::vector<StepReport> readReports;
     for (int i = 0; i < step.realisations; ++i) {
         Readings readings(step.noise, step.resolution, static_cast<unsigned>(i + 1));
         const Run run = Simulate(model, settings, scales, step, band, &readings);
         reports.push_back(run.report);
+        readReports.push_back(run.readReport);
         // A peak within the fit's uncertainty of the band's edge settles at once or after
         // another pass: the band a fifth narrower and a fifth wider shows it.
         for (const double share : {1 - kBandDoubt, 1.0, 1 + kBandDoubt})
             prediction.noisySettling.push_back(SettlingTime(run.temperature, step, band, share));
     }
     prediction.report = MedianReport(reports);
+    prediction.asRead = MedianReport(readReports);
     std::sort(prediction.noisySettling.begin(), prediction.noisySettling.end());
     return prediction;
 }

@@ -53,6 +53,10 @@ struct Prediction {
     StepReport report;
     /// The noise-free run's report.
     StepReport noiseFree;
+    /// As `report`, read from the noisy readings one a sample, as the report of a sampled run
+    /// reads them: what a step tried on the oven and measured by its readings is held against.
+    /// The noise-free run's report without noise.
+    StepReport asRead;
     /// Each noisy run's settling time, and its settling against the band a fifth narrower and a
     /// fifth wider, ascending (seconds; infinity where it did not settle): where they disagree,
     /// a peak grazes the band, and whether the oven settles at once or after another pass is

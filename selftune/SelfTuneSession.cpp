@@ -218,7 +218,10 @@ void JudgeTry(SelfTuneTry& t) {
         miss += "overshoot " + Number(achieved) + " % against " + Number(predicted) + " %; ";
     const std::optional<double>& ps = t.predicted.settlingTime;
     const std::optional<double>& as = t.achieved.settlingTime;
-    if (ps && (!as || std::fabs(*as - *ps) > std::max(0.3 * *ps, 10.0)))
+    const bool withinSpread = as && t.predictedSettlingMost > 0 &&
+                              *as >= t.predictedSettlingLeast - 1e-9 &&
+                              *as <= t.predictedSettlingMost + 1e-9;
+    if (ps && (!as || (std::fabs(*as - *ps) > std::max(0.3 * *ps, 10.0) && !withinSpread)))
         miss += "settling " + (as ? Number(*as, 0) + " s" : std::string("not reached")) +
                 " against " + Number(*ps, 0) + " s; ";
     if (t.achievedIae > 1.25 * t.predictedIae + 1e-9)
@@ -546,7 +549,14 @@ SelfTuneTry SelfTuneSession::PredictTry(const TuningAnalysis& a, const Suggestio
     t.deriGain = s.deriGain;
     t.from = from;
     t.to = to;
-    t.predicted = prediction.report;
+    // The try is measured by its readings, so it is held against the prediction as read.
+    t.predicted = prediction.asRead;
+    for (double settling : prediction.noisySettling) {
+        if (!std::isfinite(settling)) continue;
+        if (t.predictedSettlingMost == 0) t.predictedSettlingLeast = settling;
+        t.predictedSettlingLeast = std::min(t.predictedSettlingLeast, settling);
+        t.predictedSettlingMost = std::max(t.predictedSettlingMost, settling);
+    }
     t.predictedTemperature = prediction.temperature;
     t.period = step.period;
     t.firstSample = m_run.Size();

@@ -163,12 +163,17 @@ struct SelfTuneTry {
     std::size_t firstSample = 0;
     StepReport predicted;
     double predictedIae = 0;
+    /// The settling times the prediction cannot tell apart (seconds; its noisy runs against the
+    /// band a fifth narrower and wider, the finite ones): where a slow tail or a peak grazes the
+    /// band they lie far apart, and an achieved settling between them agrees with the model.
+    double predictedSettlingLeast = 0, predictedSettlingMost = 0;
     /// Filled as the answer comes in; `done` once it settled or its time was up.
     StepReport achieved;
     double achievedIae = 0;
     bool done = false;
     /// Whether the achieved figures are within the stated bounds of the predicted (overshoot
-    /// within 2 points, settling within 30 % and 10 s, IAE within 25 %); `miss` says which not.
+    /// within 2 points, settling within 30 % and 10 s or within the predicted settling's spread,
+    /// IAE within 25 %); `miss` says which not.
     bool met = false;
     std::string miss;
 };

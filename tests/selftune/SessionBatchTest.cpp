@@ -79,7 +79,7 @@ TEST(SessionBatchTest, AFirstTryThatMeetsItsPredictionEndsWithTwoSaves) {
         RunSession(scenario, ScenarioSessionSettings(scenario, SelfTuneGoal::NoOvershoot));
     ASSERT_EQ(r.summary.phase, SelfTunePhase::End) << r.summary.text;
     ASSERT_EQ(r.summary.tries.size(), 1u);
-    EXPECT_TRUE(r.summary.tries[0].met);
+    EXPECT_TRUE(r.summary.tries[0].met) << r.summary.tries[0].miss << "\n" << r.summary.text;
     EXPECT_EQ(r.summary.savesMade, 2);
     EXPECT_EQ(r.phases.back(), SelfTunePhase::End);
     EXPECT_EQ(r.phases[r.phases.size() - 2], SelfTunePhase::Try);
