@@ -92,7 +92,8 @@ TEST(RunsCommand, PrintsEveryStepAsCsvOldestFirst) {
     run.Step({80, "40", "3", "10", 150, 12, 4});
     run.Step({70, "55", "1", "0", 120, 20, 0});
     folder.Write("run.csv", run.Text());
-    folder.Write("bad, \"old\".csv", "no recording\n");
+    // A comma in a name is quoted ('"' is quoted and doubled too, below: Windows names hold none).
+    folder.Write("bad, old.csv", "no recording\n");
     std::ostringstream out, err;
     EXPECT_EQ(RunsCommand(folder.Folder(), *folder.files, {}, out, err), 0);
     EXPECT_EQ(err.str(), "");
@@ -112,7 +113,16 @@ TEST(RunsCommand, PrintsEveryStepAsCsvOldestFirst) {
     EXPECT_EQ(second.substr(19, 33), ",run.csv,2,COM3,80.0,70.0,55,1,0,");
     // Each of the seventeen columns, the reason quoted for its comma.
     EXPECT_EQ(std::count(first.begin(), first.end(), ','), 16);
-    EXPECT_EQ(bad.rfind(",\"bad, \"\"old\"\".csv\",", 0), 0u) << bad;
+    EXPECT_EQ(bad.rfind(",\"bad, old.csv\",", 0), 0u) << bad;
+}
+
+TEST(RunsCsv, QuotesATextWithAQuoteAndDoublesIt) {
+    RunsTable::Row row;
+    row.step = Step("an \"old\" run.csv", 1, 80, 1.5);
+    row.note = "said \"no\"";
+    const std::string text = RunsCsv::Text({row});
+    EXPECT_NE(text.find(",\"an \"\"old\"\" run.csv\","), std::string::npos) << text;
+    EXPECT_NE(text.find(",\"said \"\"no\"\"\""), std::string::npos) << text;
 }
 
 TEST(RunsCommand, AFolderThatCannotBeListedEndsWithTheReason) {
