@@ -37,5 +37,4 @@ void SuggestGains(TuningAnalysis& a, const TuningOptions& options) {
     }
 }
 
-
 }  // namespace pidterm

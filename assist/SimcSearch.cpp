@@ -70,7 +70,8 @@ void Steadier(const OvenModel& model, const TuningOptions& options, SuggestionPr
 
 // The shortest tc from `first` on, lengthened by a fifth at a time, whose gains fit the fields:
 // they fall as tc grows. Nothing when none does.
-std::optional<double> FittingClosedLoopTime(const OvenModel& model, double first, SuggestionPredictor& p) {
+std::optional<double> FittingClosedLoopTime(const OvenModel& model, double first,
+                                            SuggestionPredictor& p) {
     double tc = first;
     for (int trial = 0; trial < kFittingTrials; ++trial, tc *= kClosedLoopStretch)
         if (p.Fits(SimcGains(model, tc, p.Derivative()))) return tc;

@@ -41,8 +41,8 @@ std::size_t FirstSampleOfStep(const RunSamples& run, std::size_t change, double 
     return first;
 }
 
-StepGrid ResampleStep(const RunSamples& run, const StepSpan& step, std::size_t first,
-                      double period, bool rangeLaw) {
+StepGrid ResampleStep(const RunSamples& run, const StepSpan& step, std::size_t first, double period,
+                      bool rangeLaw) {
     const std::size_t change = step.change;
     const std::size_t end = step.end;
     StepGrid grid;

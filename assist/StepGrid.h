@@ -29,7 +29,7 @@ std::size_t FirstSampleOfStep(const RunSamples& run, std::size_t change, double 
 /// OutputAt), and in the pause before the change, from when the new set point was taken, the
 /// output that set point asks for at the bridged temperature. `first` <= `step.change` <
 /// `step.end`, `period` > 0.
-StepGrid ResampleStep(const RunSamples& run, const StepSpan& step, std::size_t first,
-                      double period, bool rangeLaw);
+StepGrid ResampleStep(const RunSamples& run, const StepSpan& step, std::size_t first, double period,
+                      bool rangeLaw);
 
 }  // namespace pidterm

@@ -55,7 +55,8 @@ TEST(SimcSearch, gainsThatFitNoFieldWhateverTcAreNotOfferedAndSaidSo) {
     SuggestionPredictor predictor(a, options);
     EXPECT_FALSE(SimcSuggestion(a, options, predictor));
     ASSERT_EQ(a.notes.size(), 1u);
-    EXPECT_EQ(a.notes.front(), "SIMC: its gains do not fit the fields (5 to 6) whatever tc: not offered.");
+    EXPECT_EQ(a.notes.front(),
+              "SIMC: its gains do not fit the fields (5 to 6) whatever tc: not offered.");
 }
 
 }  // namespace
