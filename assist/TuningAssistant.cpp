@@ -1,5 +1,6 @@
 #include "TuningAssistant.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -28,6 +29,50 @@ StepReport MeasuredReport(const RunSamples& run, const StepSpan& step,
     return *reports.Current();
 }
 
+// The fit takes the change and what follows it up to a bound of its own: so many times the
+// oven's identified times after the change (the answer has settled long before), at least the
+// first window. A day-long step would cost seconds and hundreds of megabytes to fit whole, and
+// what the loop does at rest for hours (a derivative acting on the readings' noise between
+// samples, the output not quite held) would outweigh the change it answered.
+constexpr double kFirstWindow = 1200;
+constexpr double kTimesFitted = 20;
+constexpr int kWindowTrials = 4;
+
+// One past the last sample within `window` seconds of the change.
+std::size_t WindowEnd(const RunSamples& run, const StepSpan& step, double window) {
+    const auto begin = run.seconds.begin() + static_cast<std::ptrdiff_t>(step.change);
+    const auto end = run.seconds.begin() + static_cast<std::ptrdiff_t>(step.end);
+    const auto last = std::upper_bound(begin, end, step.changeSeconds + window);
+    return std::max(step.change + 20, static_cast<std::size_t>(last - run.seconds.begin()));
+}
+
+struct WindowFit {
+    StepGrid grid;
+    OvenFit fit;
+    std::size_t end = 0;
+};
+
+// The oven fitted on windows that grow until one holds kTimesFitted of the times it identifies
+// (T, T2 and L), or the step's samples end.
+WindowFit FitBounded(const RunSamples& run, const StepSpan& step, std::size_t first, double period,
+                     const LawReading& law, const TuningOptions& options) {
+    WindowFit w;
+    double window = kFirstWindow;
+    for (int trial = 0; trial < kWindowTrials; ++trial) {
+        StepSpan bounded = step;
+        bounded.end = std::min(step.end, WindowEnd(run, step, window));
+        w.end = bounded.end;
+        w.grid = ResampleStep(run, bounded, first, period, law.rangeLaw);
+        w.fit = FitOven(w.grid.output, w.grid.temperature, period, {options.maxDeadTime},
+                        w.grid.bridged);
+        const OvenModel& m = w.fit.Chosen().model;
+        const double needed = kTimesFitted * (m.lag + m.secondLag + m.deadTime);
+        if (bounded.end == step.end || !(needed > window)) break;
+        window = 1.5 * needed;
+    }
+    return w;
+}
+
 }  // namespace
 
 // The stages in turn: the law from the whole run, the step on a uniform grid, the oven fitted
@@ -53,14 +98,17 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
         return a;
     }
     const std::size_t first = FirstSampleOfStep(run, step.change, a.period);
-    const StepGrid grid = ResampleStep(run, step, first, a.period, a.law.rangeLaw);
-    a.measured.assign(grid.temperature.begin() + static_cast<std::ptrdiff_t>(grid.changeIndex),
-                      grid.temperature.end());
-    a.measuredReport = MeasuredReport(run, step, options.band);
+    WindowFit w = FitBounded(run, step, first, a.period, a.law, options);
+    a.fit = std::move(w.fit);
+    a.measured.assign(w.grid.temperature.begin() + static_cast<std::ptrdiff_t>(w.grid.changeIndex),
+                      w.grid.temperature.end());
+    // The measured step as far as it was fitted: its rise and settling lie well within.
+    StepSpan fitted = step;
+    fitted.end = w.end;
+    a.measuredReport = MeasuredReport(run, fitted, options.band);
     a.restingValue = run.temperature[first < step.change ? step.change - 1 : step.change];
     a.resolution =
-        ReadingResolution(std::span(run.temperature).subspan(step.change, step.end - step.change));
-    a.fit = FitOven(grid.output, grid.temperature, a.period, {options.maxDeadTime}, grid.bridged);
+        ReadingResolution(std::span(run.temperature).subspan(step.change, w.end - step.change));
     if (!a.fit.Explains()) {
         a.refusal = "the model does not explain the data: " + a.fit.problem;
         return a;
