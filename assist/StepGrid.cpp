@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "LawReading.h"
+#include "OvenFit.h"
 
 namespace pidterm {
 
@@ -27,7 +28,29 @@ double BridgedOutput(const RunSamples& run, std::size_t change, double bridged, 
     return OutputAt(run, change, rangeLaw);
 }
 
+// Within this many times the readings' noise of the range's edge, the regulator's own readings
+// fall on either side of it from one loop to the next.
+constexpr double kEdgeNoise = 3;
+
+bool Outside(const RunSamples& run, std::size_t k) {
+    return std::abs(run.Error(k)) > run.SettingsAt(k).range;
+}
+
+bool NearEdge(double error, double range, double noise) {
+    return std::abs(std::abs(error) - range) <= kEdgeNoise * noise;
+}
+
 }  // namespace
+
+bool EdgeOfRange(const RunSamples& run, std::size_t k, double noise) {
+    if (k + 1 >= run.Size()) return false;
+    if (NearEdge(run.Error(k), run.SettingsAt(k).range, noise) ||
+        NearEdge(run.Error(k + 1), run.SettingsAt(k + 1).range, noise))
+        return true;
+    // Both inside, and the integral cleared between them: the regulator was outside in between.
+    return !Outside(run, k) && !Outside(run, k + 1) && run.integral[k] != 0 &&
+           run.integral[k + 1] == 0;
+}
 
 std::size_t FirstSampleOfStep(const RunSamples& run, std::size_t change, double period) {
     std::size_t first = change;
@@ -49,6 +72,9 @@ StepGrid ResampleStep(const RunSamples& run, const StepSpan& step, std::size_t f
     const double t0 = run.seconds[first];
     const double span = run.seconds[end - 1] - t0;
     const auto points = static_cast<std::size_t>(span / period) + 1;
+    const double noise = ReadingNoise(std::span(run.temperature).subspan(first, end - first));
+    bool anyUnknown = false;
+    std::vector<std::uint8_t> unknown;
     std::size_t j = first;
     for (std::size_t i = 0; i < points; ++i) {
         const double t = t0 + static_cast<double>(i) * period;
@@ -69,7 +95,16 @@ StepGrid ResampleStep(const RunSamples& run, const StepSpan& step, std::size_t f
         const bool sent = j + 1 == change && t >= step.changeSeconds;
         grid.output.push_back(sent ? BridgedOutput(run, change, y, rangeLaw)
                                    : OutputAt(run, j, rangeLaw));
+        // The pause's output is the new set point's: at its edge, or switching by the sample
+        // after, it is not known either.
+        const bool edge =
+            rangeLaw && j + 1 < end &&
+            (sent ? NearEdge(run.setPoint[change] - y, run.SettingsAt(change).range, noise)
+                  : j + 1 != change && EdgeOfRange(run, j, noise));
+        unknown.push_back(edge ? 1 : 0);
+        anyUnknown = anyUnknown || edge;
     }
+    if (anyUnknown) grid.unknownOutput = std::move(unknown);
     return grid;
 }
 

@@ -15,6 +15,10 @@ struct StepGrid {
     std::vector<double> temperature;
     /// 1 where no sample lies within half a period: the temperature only bridges a pause.
     std::vector<std::uint8_t> bridged;
+    /// 1 where the output over the period is not known: the regulator may have switched between
+    /// full output and its law between the samples around it (EdgeOfRange); empty when it is
+    /// known throughout.
+    std::vector<std::uint8_t> unknownOutput;
     /// The first grid point at or after the change's sample.
     std::size_t changeIndex = 0;
 };
@@ -24,10 +28,20 @@ struct StepGrid {
 /// is known, so the dead time's first samples need not be given up); else the change itself.
 std::size_t FirstSampleOfStep(const RunSamples& run, std::size_t change, double period);
 
+/// Whether the output between samples `k` and `k + 1` is not known under the range law: the
+/// regulator's loop runs faster than the samples, and where the error lies within 3 `noise` of
+/// the regulation range's edge it switches between full output (the integral cleared) and its
+/// law from one loop to the next, so that neither sample's output held says what the oven saw.
+/// So too where the samples themselves show a switch between them: both inside the range, and
+/// the integral cleared from one to the other (it is cleared only outside).
+bool EdgeOfRange(const RunSamples& run, std::size_t k, double noise);
+
 /// The samples from `first` to `step.end` on a grid of `period` seconds: the temperature
 /// interpolated, the output held from the sample before (by the law's reading, `rangeLaw` as in
 /// OutputAt), and in the pause before the change, from when the new set point was taken, the
-/// output that set point asks for at the bridged temperature. `first` <= `step.change` <
+/// output that set point asks for at the bridged temperature. Under the range law, the periods
+/// whose output is not known (EdgeOfRange, the readings' noise taken from the step's samples) are
+/// marked. `first` <= `step.change` <
 /// `step.end`, `period` > 0.
 StepGrid ResampleStep(const RunSamples& run, const StepSpan& step, std::size_t first, double period,
                       bool rangeLaw);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "FigureText.h"
 #include "RuleSuggestions.h"
 #include "SimcSearch.h"
 #include "StepGrid.h"
@@ -64,7 +65,7 @@ WindowFit FitBounded(const RunSamples& run, const StepSpan& step, std::size_t fi
         w.end = bounded.end;
         w.grid = ResampleStep(run, bounded, first, period, law.rangeLaw);
         w.fit = FitOven(w.grid.output, w.grid.temperature, period, {options.maxDeadTime},
-                        w.grid.bridged);
+                        w.grid.bridged, w.grid.unknownOutput);
         const OvenModel& m = w.fit.Chosen().model;
         const double needed = kTimesFitted * (m.lag + m.secondLag + m.deadTime);
         if (bounded.end == step.end || !(needed > window)) break;
@@ -109,6 +110,12 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     a.restingValue = run.temperature[first < step.change ? step.change - 1 : step.change];
     a.resolution =
         ReadingResolution(std::span(run.temperature).subspan(step.change, w.end - step.change));
+    if (a.fit.unknownOutputs > 0)
+        a.notes.push_back("The output is not known over " +
+                          FixedText(a.period * static_cast<double>(a.fit.unknownOutputs), 1) +
+                          " s at the regulation range's edge, where the regulator switches between "
+                          "full output and its law between two samples: its mean there was fitted "
+                          "with the model, not taken as held.");
     if (!a.fit.Explains()) {
         a.refusal = "the model does not explain the data: " + a.fit.problem;
         return a;
