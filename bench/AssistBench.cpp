@@ -7,6 +7,8 @@
 //  - BM_AnalyseLongRun: the same on a step sampled for 10^6 samples (55 hours at 0.2 s): the
 //    time, the heap's peak above what it held before (`peak MB`, every malloc counted, Eigen's
 //    included) and the errors of K and T against the simulated oven's.
+//  - BM_CopyShownRun/N: what "Tune from this step…" still does on the GUI thread: the run the
+//    graphs hold (N samples, their timeline and four stores) copied for the analysis.
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +20,11 @@
 #include <random>
 #include <vector>
 
+#include "FakeRunClock.h"
 #include "OvenFit.h"
+#include "SeriesStore.h"
 #include "SimulatedRun.h"
+#include "TimelineSamples.h"
 #include "TuningAssistant.h"
 
 // The heap's bytes in use and their peak, counted by replacing glibc's allocation functions:
@@ -150,6 +155,29 @@ void BM_AnalyseLongRun(benchmark::State& state) {
                    (a.refusal.empty() ? "" : ", refused: " + a.refusal));
 }
 BENCHMARK(BM_AnalyseLongRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CopyShownRun(benchmark::State& state) {
+    test::RunPlan plan;
+    plan.after = static_cast<double>(state.range(0)) * 0.2 - plan.before;
+    const RunSamples run = test::SimulateRun(plan);
+    test::FakeRunClock clock;
+    RunTimeline timeline(clock);
+    SeriesStore t, p, i, d;
+    for (std::size_t k = 0; k < run.Size(); ++k) {
+        clock.now = run.seconds[k];
+        timeline.AddSample(run.temperature[k]);
+        const auto x = static_cast<double>(k);
+        t.Add(x, run.temperature[k]);
+        p.Add(x, run.proportional[k]);
+        i.Add(x, run.integral[k]);
+        d.Add(x, run.differential[k]);
+    }
+    for (auto _ : state) {
+        const RunSamples copy = SamplesOf(timeline, {t, p, i, d});
+        benchmark::DoNotOptimize(copy.Size());
+    }
+}
+BENCHMARK(BM_CopyShownRun)->Arg(3'300)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
