@@ -1,5 +1,6 @@
 #include "StepTuning.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace pidterm {
@@ -51,8 +52,11 @@ StepTuning::~StepTuning() {
 void StepTuning::Open(std::optional<double> nearSample, QWidget* parent) {
     m_poll.stop();
     const bool live = static_cast<bool>(m_putGains);
-    // The samples are copied here, on the thread that adds to the stores.
-    RunSamples samples = SamplesOf(m_timeline, m_columns);
+    // The samples are copied here, on the thread that adds to the stores: those around the
+    // change alone, so that the copy does not grow with a run of days.
+    const SampleWindow window = StepWindow(m_timeline, m_columns, nearSample);
+    RunSamples samples = SamplesOf(m_timeline, m_columns, window);
+    if (nearSample) nearSample = std::max(0.0, *nearSample - static_cast<double>(window.first));
     TuningOptions options;
     options.gainRange = m_gainRange;
     m_analysis.Start([analyser = m_analyser, samples = std::move(samples), nearSample, live,
