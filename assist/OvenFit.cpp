@@ -28,6 +28,27 @@ struct Series {
 constexpr double kJoinedGap = 0.5;
 constexpr std::size_t kMostStretches = 4;
 
+// A stretch of periods whose output is not known, [begin, end).
+struct Stretch {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The stretches of `s`'s unknown outputs, those within kJoinedGap joined, the first
+// kMostStretches of them.
+std::vector<Stretch> StretchesOf(const Series& s) {
+    std::vector<Stretch> stretches;
+    const auto joined = static_cast<std::size_t>(kJoinedGap / s.period);
+    for (std::size_t j = 0; j < s.unknown.size(); ++j) {
+        if (s.unknown[j] == 0) continue;
+        if (!stretches.empty() && j <= stretches.back().end + joined)
+            stretches.back().end = j + 1;
+        else if (stretches.size() < kMostStretches)
+            stretches.push_back({j, j + 1});
+    }
+    return stretches;
+}
+
 // The least-squares solution for one dead time and lag(s).
 struct Trial {
     double meanSquare = std::numeric_limits<double>::infinity();
@@ -78,7 +99,7 @@ public:
                   .cwiseProduct(Eigen::Map<const Eigen::VectorXd>(
                       series.read.data(), static_cast<Eigen::Index>(series.read.size())))),
           m_readCount(std::max(1.0, std::accumulate(series.read.begin(), series.read.end(), 0.0))),
-          m_stretches(Stretches(series)) {}
+          m_stretches(StretchesOf(series)) {}
 
     Trial Solve(std::size_t delay, double lag, double secondLag) {
         Trial trial;
@@ -93,24 +114,6 @@ public:
     }
 
 private:
-    struct Stretch {
-        std::size_t begin = 0;
-        std::size_t end = 0;
-    };
-
-    static std::vector<Stretch> Stretches(const Series& s) {
-        std::vector<Stretch> stretches;
-        const auto joined = static_cast<std::size_t>(kJoinedGap / s.period);
-        for (std::size_t j = 0; j < s.unknown.size(); ++j) {
-            if (s.unknown[j] == 0) continue;
-            if (!stretches.empty() && j <= stretches.back().end + joined)
-                stretches.back().end = j + 1;
-            else if (stretches.size() < kMostStretches)
-                stretches.push_back({j, j + 1});
-        }
-        return stretches;
-    }
-
     // Columns: 1, the lagged output, the free response of each lag, each stretch's answer.
     template <int Columns>
     Trial Fit(Eigen::Matrix<double, Eigen::Dynamic, Columns>& a, Trial& trial, bool two) {
@@ -368,10 +371,16 @@ OvenFit FitOven(std::span<const double> output, std::span<const double> temperat
     if (std::any_of(unknownOutput.begin(), unknownOutput.end(), [](auto u) { return u != 0; })) {
         fine.unknown.assign(fine.y.size(), 0.0);
         for (std::size_t k = 0; k < std::min(unknownOutput.size(), fine.unknown.size()); ++k)
-            if (unknownOutput[k] != 0) {
-                fine.unknown[k] = 1;
-                ++fit.unknownOutputs;
-            }
+            if (unknownOutput[k] != 0) fine.unknown[k] = 1;
+        // Beyond the stretches fitted, the output is taken as held after all.
+        std::vector<double> fitted(fine.unknown.size(), 0.0);
+        if (period > 0)
+            for (const Stretch& stretch : StretchesOf(fine))
+                for (std::size_t k = stretch.begin; k < stretch.end; ++k)
+                    fitted[k] = fine.unknown[k];
+        fine.unknown = std::move(fitted);
+        fit.unknownOutputs =
+            static_cast<std::size_t>(std::count(fine.unknown.begin(), fine.unknown.end(), 1.0));
         EvenUnknownOutputs(fine);
     }
     fit.noise = ReadingNoise(temperature);

@@ -27,7 +27,8 @@ struct OvenFit {
     std::optional<ModelFit> twoLags;
     /// The readings' own scatter (noise and resolution), degrees, from their second differences.
     double noise = 0;
-    /// The periods whose output was not known, and whose mean output was fitted.
+    /// The periods whose output was not known, and whose mean output was fitted (those of later
+    /// stretches, taken as held, not counted).
     std::size_t unknownOutputs = 0;
     /// Why the model does not explain the data (then no gains are to be given); empty when it does.
     std::string problem;

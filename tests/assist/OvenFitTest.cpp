@@ -233,5 +233,21 @@ TEST(OvenFit, anOutputNotKnownAtTheRangesEdgeHasItsMeanFittedWhereTakenAsHeldItM
     }
 }
 
+// A regulator that keeps crossing the range's edge: the first four stretches have their mean
+// output fitted (and are counted for the note), the later ones are taken as held.
+TEST(OvenFit, onlyTheFirstFourStretchesOfUnknownOutputAreFittedAndCounted) {
+    const Oven o{0.12, 60, 0, 6};
+    const Record r = Closed(o, 0.05, 1);
+    std::vector<std::uint8_t> unknown(r.output.size(), 0);
+    for (std::size_t stretch = 0; stretch < 6; ++stretch)
+        for (std::size_t k = 200 + 50 * stretch; k < 203 + 50 * stretch; ++k)
+            unknown[k] = 1;
+    unknown[204] = 1;  // within 0.5 s of the first stretch: joins it
+    const OvenFit fit = FitOven(r.output, r.temperature, kPeriod, {}, {}, unknown);
+    EXPECT_EQ(fit.unknownOutputs, 4 * 3 + 1u);
+    EXPECT_TRUE(fit.Explains()) << fit.problem;
+    EXPECT_NEAR(fit.firstOrder.model.gain, o.gain, 0.03 * o.gain);
+}
+
 }  // namespace
 }  // namespace pidterm
