@@ -28,29 +28,7 @@ double BridgedOutput(const RunSamples& run, std::size_t change, double bridged, 
     return OutputAt(run, change, rangeLaw);
 }
 
-// Within this many times the readings' noise of the range's edge, the regulator's own readings
-// fall on either side of it from one loop to the next.
-constexpr double kEdgeNoise = 3;
-
-bool Outside(const RunSamples& run, std::size_t k) {
-    return std::abs(run.Error(k)) > run.SettingsAt(k).range;
-}
-
-bool NearEdge(double error, double range, double noise) {
-    return std::abs(std::abs(error) - range) <= kEdgeNoise * noise;
-}
-
 }  // namespace
-
-bool EdgeOfRange(const RunSamples& run, std::size_t k, double noise) {
-    if (k + 1 >= run.Size()) return false;
-    if (NearEdge(run.Error(k), run.SettingsAt(k).range, noise) ||
-        NearEdge(run.Error(k + 1), run.SettingsAt(k + 1).range, noise))
-        return true;
-    // Both inside, and the integral cleared between them: the regulator was outside in between.
-    return !Outside(run, k) && !Outside(run, k + 1) && run.integral[k] != 0 &&
-           run.integral[k + 1] == 0;
-}
 
 std::size_t FirstSampleOfStep(const RunSamples& run, std::size_t change, double period) {
     std::size_t first = change;
@@ -99,7 +77,7 @@ StepGrid ResampleStep(const RunSamples& run, const StepSpan& step, std::size_t f
         // after, it is not known either.
         const bool edge =
             rangeLaw && j + 1 < end &&
-            (sent ? NearEdge(run.setPoint[change] - y, run.SettingsAt(change).range, noise)
+            (sent ? NearRangeEdge(run.setPoint[change] - y, run.SettingsAt(change).range, noise)
                   : j + 1 != change && EdgeOfRange(run, j, noise));
         unknown.push_back(edge ? 1 : 0);
         anyUnknown = anyUnknown || edge;

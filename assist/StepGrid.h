@@ -28,14 +28,6 @@ struct StepGrid {
 /// is known, so the dead time's first samples need not be given up); else the change itself.
 std::size_t FirstSampleOfStep(const RunSamples& run, std::size_t change, double period);
 
-/// Whether the output between samples `k` and `k + 1` is not known under the range law: the
-/// regulator's loop runs faster than the samples, and where the error lies within 3 `noise` of
-/// the regulation range's edge it switches between full output (the integral cleared) and its
-/// law from one loop to the next, so that neither sample's output held says what the oven saw.
-/// So too where the samples themselves show a switch between them: both inside the range, and
-/// the integral cleared from one to the other (it is cleared only outside).
-bool EdgeOfRange(const RunSamples& run, std::size_t k, double noise);
-
 /// The samples from `first` to `step.end` on a grid of `period` seconds: the temperature
 /// interpolated, the output held from the sample before (by the law's reading, `rangeLaw` as in
 /// OutputAt), and in the pause before the change, from when the new set point was taken, the
