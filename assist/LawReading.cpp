@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "OvenFit.h"
+
 namespace pidterm {
 
 namespace {
@@ -139,8 +141,35 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Within this many times the readings' noise of the range's edge, the regulator's own readings
+// fall on either side of it from one loop to the next.
+constexpr double kEdgeNoise = 3;
+
+bool Outside(const RunSamples& run, std::size_t k) {
+    return std::abs(run.Error(k)) > run.SettingsAt(k).range;
+}
+
+}  // namespace
+
+bool NearRangeEdge(double error, double range, double noise) {
+    return std::abs(std::abs(error) - range) <= kEdgeNoise * noise;
+}
+
+bool EdgeOfRange(const RunSamples& run, std::size_t k, double noise) {
+    if (k + 1 >= run.Size()) return false;
+    if (NearRangeEdge(run.Error(k), run.SettingsAt(k).range, noise) ||
+        NearRangeEdge(run.Error(k + 1), run.SettingsAt(k + 1).range, noise))
+        return true;
+    // Both inside, and the integral cleared between them: the regulator was outside in between.
+    return !Outside(run, k) && !Outside(run, k + 1) && run.integral[k] != 0 &&
+           run.integral[k + 1] == 0;
+}
+
 LawReading ReadLaw(const RunSamples& run) {
     const double period = MedianPeriod(run);
+    const double noise = ReadingNoise(run.temperature);
     std::vector<double> px, py, dx, dy;
     IntegralSpans spans;
     for (std::size_t k = 0; k < run.Size(); ++k) {
@@ -164,9 +193,10 @@ LawReading ReadLaw(const RunSamples& run) {
         }
         const bool inRange = std::abs(e) <= s.range && std::abs(before) <= s.range;
         // Outside the range the integral is cleared by the range law and runs by the other: only
-        // pairs inside it, where both agree, are read.
+        // pairs inside it, where both agree, are read; not those at its edge, where it may have
+        // been cleared between the samples.
         if (inRange && Inside(run.integral[k], s.intlLimit) &&
-            Inside(run.integral[k - 1], s.intlLimit))
+            Inside(run.integral[k - 1], s.intlLimit) && !EdgeOfRange(run, k - 1, noise))
             spans.Add(s.intlGain * e * dt, run.integral[k - 1], run.integral[k]);
         else
             spans.End();

@@ -44,4 +44,15 @@ LawReading ReadLaw(const RunSamples& run);
 /// full or none outside the regulation range).
 double OutputAt(const RunSamples& run, std::size_t k, bool rangeLaw = true);
 
+/// Whether `error` lies within 3 `noise` of the regulation range's edge (`range`).
+bool NearRangeEdge(double error, double range, double noise);
+
+/// Whether the output between samples `k` and `k + 1` is not known under the range law: the
+/// regulator's loop runs faster than the samples, and where the error lies within 3 `noise` of
+/// the regulation range's edge it switches between full output (the integral cleared) and its
+/// law from one loop to the next, so that neither sample's output held says what the oven saw.
+/// So too where the samples themselves show a switch between them: both inside the range, and
+/// the integral cleared from one to the other (it is cleared only outside).
+bool EdgeOfRange(const RunSamples& run, std::size_t k, double noise);
+
 }  // namespace pidterm

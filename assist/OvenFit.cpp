@@ -17,8 +17,37 @@ struct Series {
     std::vector<double> u;
     std::vector<double> y;
     std::vector<double> read;
+    /// 1 where the output over the period is not known (its mean is fitted); empty for none.
+    std::vector<double> unknown;
     double period = 0;
 };
+
+// Unknown outputs closer than this (seconds) join one stretch, whose mean output is one unknown;
+// the first so many stretches are fitted, later ones taken as held (a regulator that keeps
+// crossing the range's edge is not answering a step any more).
+constexpr double kJoinedGap = 0.5;
+constexpr std::size_t kMostStretches = 4;
+
+// A stretch of periods whose output is not known, [begin, end).
+struct Stretch {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The stretches of `s`'s unknown outputs, those within kJoinedGap joined, the first
+// kMostStretches of them.
+std::vector<Stretch> StretchesOf(const Series& s) {
+    std::vector<Stretch> stretches;
+    const auto joined = static_cast<std::size_t>(kJoinedGap / s.period);
+    for (std::size_t j = 0; j < s.unknown.size(); ++j) {
+        if (s.unknown[j] == 0) continue;
+        if (!stretches.empty() && j <= stretches.back().end + joined)
+            stretches.back().end = j + 1;
+        else if (stretches.size() < kMostStretches)
+            stretches.push_back({j, j + 1});
+    }
+    return stretches;
+}
 
 // The least-squares solution for one dead time and lag(s).
 struct Trial {
@@ -38,14 +67,17 @@ Series Decimate(const Series& fine, std::size_t factor) {
         double u = 0;
         double y = 0;
         double read = 1;
+        double unknown = 0;
         for (std::size_t j = k; j < k + factor; ++j) {
             u += fine.u[j];
             y += fine.y[j];
             read = std::min(read, fine.read[j]);
+            if (!fine.unknown.empty()) unknown = std::max(unknown, fine.unknown[j]);
         }
         coarse.u.push_back(u / static_cast<double>(factor));
         coarse.y.push_back(y / static_cast<double>(factor));
         coarse.read.push_back(read);
+        if (!fine.unknown.empty()) coarse.unknown.push_back(unknown);
     }
     return coarse;
 }
@@ -55,6 +87,8 @@ Series Decimate(const Series& fine, std::size_t factor) {
 // per lag) is whatever state the oven had at the first sample. Before the first sample the
 // output is taken as the first sample's (the oven's state then is free anyway): every dead time
 // is judged on the same samples, so a long one cannot win by leaving the informative start out.
+// Where the output over some periods is not known, each stretch of them gets a column of its
+// own, the lags' answer to a unit output over it: its mean output is solved with the rest.
 class Solver {
 public:
     // The bridged samples' rows are zero, in the columns and in y alike.
@@ -64,8 +98,8 @@ public:
                                                 static_cast<Eigen::Index>(series.y.size()))
                   .cwiseProduct(Eigen::Map<const Eigen::VectorXd>(
                       series.read.data(), static_cast<Eigen::Index>(series.read.size())))),
-          m_readCount(std::max(1.0, std::accumulate(series.read.begin(), series.read.end(), 0.0))) {
-    }
+          m_readCount(std::max(1.0, std::accumulate(series.read.begin(), series.read.end(), 0.0))),
+          m_stretches(StretchesOf(series)) {}
 
     Trial Solve(std::size_t delay, double lag, double secondLag) {
         Trial trial;
@@ -73,27 +107,42 @@ public:
         trial.lag = lag;
         trial.secondLag = secondLag;
         if (delay + 8 > m_s.y.size()) return trial;
-        if (secondLag > 0) return Fit(m_two, trial);
-        return Fit(m_one, trial);
+        const bool two = secondLag > 0;
+        if (!m_stretches.empty()) return Fit(m_any, trial, two);
+        if (two) return Fit(m_two, trial, true);
+        return Fit(m_one, trial, false);
     }
 
 private:
-    // Columns: 1, the lagged output, the free response of each lag.
+    // Columns: 1, the lagged output, the free response of each lag, each stretch's answer.
     template <int Columns>
-    Trial Fit(Eigen::Matrix<double, Eigen::Dynamic, Columns>& a, Trial& trial) {
+    Trial Fit(Eigen::Matrix<double, Eigen::Dynamic, Columns>& a, Trial& trial, bool two) {
         const std::size_t m = m_s.y.size();
         const double a1 = std::exp(-m_s.period / trial.lag);
-        const double a2 = Columns == 4 ? std::exp(-m_s.period / trial.secondLag) : 0;
-        a.resize(static_cast<Eigen::Index>(m), Columns);
+        const double a2 = two ? std::exp(-m_s.period / trial.secondLag) : 0;
+        const Eigen::Index base = two ? 4 : 3;
+        const std::size_t pulses = Columns == Eigen::Dynamic ? m_stretches.size() : 0;
+        const Eigen::Index columns = base + static_cast<Eigen::Index>(pulses);
+        a.resize(static_cast<Eigen::Index>(m), columns);
+        m_p1.assign(pulses, 0);
+        m_p2.assign(pulses, 0);
         double x1 = 0, x2 = 0, f1 = 1, f2 = 1;
         for (std::size_t j = 0; j < m; ++j) {
             const auto row = static_cast<Eigen::Index>(j);
             const double w = m_s.read[j];
             a(row, 0) = w;
-            a(row, 1) = w * (Columns == 4 ? x2 : x1);
+            a(row, 1) = w * (two ? x2 : x1);
             a(row, 2) = w * f1;
-            if constexpr (Columns == 4) a(row, 3) = w * f2;
-            x1 = a1 * x1 + (1 - a1) * m_s.u[j >= trial.delay ? j - trial.delay : 0];
+            if (two) a(row, 3) = w * f2;
+            const std::size_t source = j >= trial.delay ? j - trial.delay : 0;
+            for (std::size_t g = 0; g < pulses; ++g) {
+                a(row, base + static_cast<Eigen::Index>(g)) = w * (two ? m_p2[g] : m_p1[g]);
+                const Stretch& stretch = m_stretches[g];
+                const double in = source >= stretch.begin && source < stretch.end ? 1 : 0;
+                m_p1[g] = a1 * m_p1[g] + (1 - a1) * in;
+                m_p2[g] = a2 * m_p2[g] + (1 - a2) * m_p1[g];
+            }
+            x1 = a1 * x1 + (1 - a1) * m_s.u[source];
             x2 = a2 * x2 + (1 - a2) * x1;
             f1 *= a1;
             f2 *= a2;
@@ -102,17 +151,17 @@ private:
         // A few columns over thousands of rows: their Gram matrix by Eigen's product and its
         // LDLT solve are several times quicker than a QR of the rows, and the columns are far
         // from collinear once the lag is below the span (the search's upper end is checked).
-        const Eigen::Matrix<double, Columns, Columns> gram = a.transpose() * a;
-        const Eigen::Matrix<double, Columns, 1> ay = a.transpose() * y;
+        using Square = Eigen::Matrix<double, Columns, Columns>;
+        using Column = Eigen::Matrix<double, Columns, 1>;
+        const Square gram = a.transpose() * a;
+        const Column ay = a.transpose() * y;
         // Solved on columns of unit length: the output's column is PWM_RES times the constant's
         // and more, which would square into a condition of 1e8 (PWM_RES 1000) to 1e14 (16 bits).
-        Eigen::Matrix<double, Columns, 1> unit;
-        for (int j = 0; j < Columns; ++j)
-            unit(j) = gram(j, j) > 0 ? 1 / std::sqrt(gram(j, j)) : 1;
-        const Eigen::Matrix<double, Columns, Columns> scaled =
-            unit.asDiagonal() * gram * unit.asDiagonal();
-        const Eigen::Matrix<double, Columns, 1> c =
-            unit.asDiagonal() * scaled.ldlt().solve(unit.asDiagonal() * ay);
+        Column unit = Column::Ones(columns);
+        for (Eigen::Index j = 0; j < columns; ++j)
+            if (gram(j, j) > 0) unit(j) = 1 / std::sqrt(gram(j, j));
+        const Square scaled = unit.asDiagonal() * gram * unit.asDiagonal();
+        const Column c = unit.asDiagonal() * scaled.ldlt().solve(unit.asDiagonal() * ay);
         trial.ambient = c(0);
         trial.gain = c(1);
         // An oven does not cool as it is heated: such a fit matched the wrong output change.
@@ -125,8 +174,12 @@ private:
     const Series& m_s;
     Eigen::VectorXd m_y;
     double m_readCount;
+    std::vector<Stretch> m_stretches;
     Eigen::Matrix<double, Eigen::Dynamic, 3> m_one;
     Eigen::Matrix<double, Eigen::Dynamic, 4> m_two;
+    Eigen::MatrixXd m_any;
+    std::vector<double> m_p1;
+    std::vector<double> m_p2;
 };
 
 constexpr double kGolden = 0.6180339887498949;
@@ -274,6 +327,26 @@ std::string Verdict(const OvenFit& fit, const Series& s, double high) {
     return {};
 }
 
+// The output over each run of unknown periods made even, its mean: what each of them held is a
+// draw of the regulator's switching at one of its loops, and as it was held it would shape the
+// lags' answer at random; the run's mean output is what the fit solves.
+void EvenUnknownOutputs(Series& s) {
+    for (std::size_t j = 0; j < s.unknown.size();) {
+        if (s.unknown[j] == 0) {
+            ++j;
+            continue;
+        }
+        std::size_t end = j;
+        double sum = 0;
+        for (; end < s.unknown.size() && s.unknown[end] != 0; ++end)
+            sum += s.u[end];
+        std::fill(s.u.begin() + static_cast<std::ptrdiff_t>(j),
+                  s.u.begin() + static_cast<std::ptrdiff_t>(end),
+                  sum / static_cast<double>(end - j));
+        j = end;
+    }
+}
+
 }  // namespace
 
 double ReadingNoise(std::span<const double> values) {
@@ -287,13 +360,29 @@ double ReadingNoise(std::span<const double> values) {
 }
 
 OvenFit FitOven(std::span<const double> output, std::span<const double> temperature, double period,
-                const OvenFitOptions& options, std::span<const std::uint8_t> bridged) {
+                const OvenFitOptions& options, std::span<const std::uint8_t> bridged,
+                std::span<const std::uint8_t> unknownOutput) {
     Series fine{
-        {output.begin(), output.end()}, {temperature.begin(), temperature.end()}, {}, period};
+        {output.begin(), output.end()}, {temperature.begin(), temperature.end()}, {}, {}, period};
     fine.read.assign(fine.y.size(), 1.0);
     for (std::size_t k = 0; k < std::min(bridged.size(), fine.read.size()); ++k)
         if (bridged[k] != 0) fine.read[k] = 0;
     OvenFit fit;
+    if (std::any_of(unknownOutput.begin(), unknownOutput.end(), [](auto u) { return u != 0; })) {
+        fine.unknown.assign(fine.y.size(), 0.0);
+        for (std::size_t k = 0; k < std::min(unknownOutput.size(), fine.unknown.size()); ++k)
+            if (unknownOutput[k] != 0) fine.unknown[k] = 1;
+        // Beyond the stretches fitted, the output is taken as held after all.
+        std::vector<double> fitted(fine.unknown.size(), 0.0);
+        if (period > 0)
+            for (const Stretch& stretch : StretchesOf(fine))
+                for (std::size_t k = stretch.begin; k < stretch.end; ++k)
+                    fitted[k] = fine.unknown[k];
+        fine.unknown = std::move(fitted);
+        fit.unknownOutputs =
+            static_cast<std::size_t>(std::count(fine.unknown.begin(), fine.unknown.end(), 1.0));
+        EvenUnknownOutputs(fine);
+    }
     fit.noise = ReadingNoise(temperature);
     const double duration = period * static_cast<double>(fine.y.size());
     if (fine.y.size() < 20 || !(period > 0)) {

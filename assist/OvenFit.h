@@ -27,6 +27,9 @@ struct OvenFit {
     std::optional<ModelFit> twoLags;
     /// The readings' own scatter (noise and resolution), degrees, from their second differences.
     double noise = 0;
+    /// The periods whose output was not known, and whose mean output was fitted (those of later
+    /// stretches, taken as held, not counted).
+    std::size_t unknownOutputs = 0;
     /// Why the model does not explain the data (then no gains are to be given); empty when it does.
     std::string problem;
 
@@ -41,9 +44,14 @@ struct OvenFit {
 /// square residual win. The output before the first sample is taken as the first sample's.
 /// Samples marked in `bridged` (non-zero; none when empty) carry no reading, only a temperature
 /// bridged across a pause in sampling: the model runs through them, but they are left out of
-/// the least squares and the residual.
+/// the least squares and the residual. Periods marked in `unknownOutput` had an output that is
+/// not known (the held value is a guess): each run of them is taken as one even output, and
+/// each of the first four stretches of them (runs within 0.5 s of each other joined) has that
+/// output solved with the gain, as the lags' answer to an output of its own over it; later ones
+/// are taken as held.
 OvenFit FitOven(std::span<const double> output, std::span<const double> temperature, double period,
-                const OvenFitOptions& options = {}, std::span<const std::uint8_t> bridged = {});
+                const OvenFitOptions& options = {}, std::span<const std::uint8_t> bridged = {},
+                std::span<const std::uint8_t> unknownOutput = {});
 
 /// The readings' scatter: the root mean square of their second differences over sqrt(6), which a
 /// smooth curve hardly touches.

@@ -1,77 +1,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "FieldGains.h"
-#include "LawReading.h"
-#include "OvenFit.h"
+#include "AnalysisText.h"
 #include "RunSamples.h"
-#include "StepPrediction.h"
-#include "StepReport.h"
-#include "StepResponseSettings.h"
-#include "TuningRules.h"
+#include "TuningAnalysis.h"
 
 namespace pidterm {
-
-struct TuningOptions {
-    /// SIMC's closed-loop time constant as a multiple of the dead time: below 1 tighter, above
-    /// smoother.
-    double closedLoopFactor = 1;
-    /// SIMC's tc is lengthened from there, first as far as its gains need to fit the fields, then
-    /// (by a fifth at a time, at most to 10.7 times, never so far that a field rounds a gain the
-    /// rule asks for to 0) until the predicted overshoot is at most this, percent of the step;
-    /// infinity: never. 4 %: the predictions come within a
-    /// point or so of the simulated ovens' steps, so the step tried stays within 5 %.
-    double overshootLimit = 4;
-    double maxDeadTime = 60;
-    StepResponseSettings band;
-    /// What each gain field takes: no suggestion leaves it.
-    GainRange gainRange;
-};
-
-/// One rule's gains, as the fields would take them, and what they are predicted to give.
-struct Suggestion {
-    std::string rule;
-    ControllerGains gains;
-    /// SIMC's closed-loop time constant tc, seconds; 0 for the other rules.
-    double closedLoopTime = 0;
-    /// SIMC: no tc tried brought the predicted overshoot within the limit; this one overshoots
-    /// least.
-    bool overshootFlagged = false;
-    /// SIMC: the dead time of the model it was applied to (two lags by the half rule, at least
-    /// half a sample); tc is read against it.
-    double closedLoopDeadTime = 0;
-    /// What was changed for the gains to fit the fields (FittedFieldGains); empty when nothing.
-    std::string fieldAdjustment;
-    std::string propGain;
-    std::string intlGain;
-    std::string deriGain;
-    Prediction prediction;
-};
-
-/// Everything the assistant found for one set point change.
-struct TuningAnalysis {
-    StepSpan step;
-    RegulatorSettings settings;  ///< in force at the change
-    LawReading law;
-    OvenFit fit;
-    /// Why no gains are given (no usable step, the law or the model not explaining the data);
-    /// empty when they are.
-    std::string refusal;
-    /// What the operator should know beside (a contradiction, a constituent left out).
-    std::vector<std::string> notes;
-    std::vector<Suggestion> suggestions;
-    /// The measured answer, on the fit's uniform grid from the change, and its report.
-    double period = 0;
-    /// The readings' resolution over the step (degrees; 0 when none shows).
-    double resolution = 0;
-    std::vector<double> measured;
-    StepReport measuredReport;
-    /// The temperature the oven rested at when the set point changed, where the predictions
-    /// start: the last reading before the pause the change fell in, else the first after it.
-    double restingValue = 0;
-};
 
 /// Reads the law from the whole run, identifies the oven from the step's samples and suggests
 /// gains by SIMC, AMIGO and Ziegler-Nichols, each with its predicted answer.
@@ -83,14 +18,5 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
 /// rows as they are: the SIMC row (first) is replaced, or a note says that a gain does not fit
 /// its field. Nothing changes where the analysis gave no gains.
 void ResuggestSimc(TuningAnalysis& analysis, const TuningOptions& options);
-
-/// The law read, as lines of text: the assumed output and each constituent's scale and fit.
-std::string LawText(const TuningAnalysis& analysis);
-
-/// The model and its fit, the notes and, where no gains are given, why; as lines of text.
-std::string ModelText(const TuningAnalysis& analysis);
-
-/// The analysis as lines of text, numbers with '.' in any locale.
-std::string AnalysisText(const TuningAnalysis& analysis);
 
 }  // namespace pidterm

@@ -7,12 +7,20 @@
 //    dead times 0-60 s, three rules and their predicted steps) made beside the window, then
 //    the window filled and drawn again.
 //  - BM_TuningSession: the analysis alone, without the window.
-//  - BM_MoveSimcSlider: one step of SIMC's slider: its suggestion, predicted step, row and curve.
+//  - BM_MoveSimcSlider/oven: one step of SIMC's slider as the GUI thread has it: the position
+//    handed to the thread that suggests SIMC again (the session copied) and the window drawn;
+//    then (not timed) the suggestion waited for. Oven 0: the 10-minute step; 1: a slow oven
+//    (T 600 s, L 30 s, an hour recorded), whose suggestion takes most of a second.
+//  - BM_ShowSimcSuggestedAgain/oven: the suggestion made shown: its rows and curves, drawn (the
+//    GUI thread's other part of a slider step; the window's SetSession, which does more).
+//  - BM_SimcSuggestedAgain/oven: the suggestion alone, on its thread: how long the window says
+//    "Suggesting SIMC again…".
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QSlider>
+#include <chrono>
 #include <future>
 
 #include "SaveFolder.h"
@@ -41,11 +49,25 @@ public:
     void ShowError(const std::string&, const std::string&) override {}
 };
 
+// The 10-minute step, or a slow oven's hour.
+test::RunPlan Plan(bool slow) {
+    test::RunPlan plan;
+    if (!slow) return plan;
+    plan.oven.lag = 600;
+    plan.oven.deadTime = 30;
+    plan.oven.noise = 0.05;
+    plan.settings = test::RunPlan::Settings(100, 1, 0);
+    plan.after = 3600;
+    return plan;
+}
+
 struct Rig {
+    explicit Rig(bool slow = false) : run(test::SimulateRun(Plan(slow))) {}
+
     NoFiles files;
     NoMessages messages;
     SaveFolder folder{QString()};
-    const RunSamples run = test::SimulateRun(test::RunPlan{});
+    const RunSamples run;
 
     std::unique_ptr<TuningWindow> Open(TuningSession session) {
         auto window = std::make_unique<TuningWindow>(
@@ -101,16 +123,46 @@ void BM_TuningSession(benchmark::State& state) {
 BENCHMARK(BM_TuningSession)->Unit(benchmark::kMillisecond);
 
 void BM_MoveSimcSlider(benchmark::State& state) {
-    Rig rig;
+    Rig rig(state.range(0) != 0);
     const std::unique_ptr<TuningWindow> window = rig.Open();
     int position = 0;
     for (auto _ : state) {
         position = (position + 7) % (TuningSession::kSliderEnd + 1);
         window->ClosedLoopSlider->setValue(position);
         window->repaint();
+        state.PauseTiming();
+        if (!window->FinishSuggesting(std::chrono::seconds(60))) state.SkipWithError("no end");
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_MoveSimcSlider)->Unit(benchmark::kMillisecond);
+// A fixed count: the untimed wait for each suggestion would make the run last minutes.
+BENCHMARK(BM_MoveSimcSlider)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ShowSimcSuggestedAgain(benchmark::State& state) {
+    Rig rig(state.range(0) != 0);
+    const std::unique_ptr<TuningWindow> window = rig.Open();
+    TuningSession made = window->Session();
+    made.SetSliderPosition(0);
+    for (auto _ : state) {
+        window->SetSession(made);
+        window->repaint();
+    }
+}
+BENCHMARK(BM_ShowSimcSuggestedAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SimcSuggestedAgain(benchmark::State& state) {
+    Rig rig(state.range(0) != 0);
+    const TuningSession shown(rig.run, std::nullopt, true);
+    int position = 0;
+    for (auto _ : state) {
+        position = (position + 7) % (TuningSession::kSliderEnd + 1);
+        TuningSession session = shown;
+        session.SetSliderPosition(position);
+        benchmark::DoNotOptimize(session.Rows());
+    }
+    state.SetLabel(shown.CanTune() ? "" : "no gains: " + shown.Analysis().refusal);
+}
+BENCHMARK(BM_SimcSuggestedAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

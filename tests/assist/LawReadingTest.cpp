@@ -94,5 +94,40 @@ TEST(LawReading, outputIsTheClampedSumInsideTheRangeAndFullOrNoneOutside) {
         EXPECT_EQ(OutputAt(run, k), expected[k]) << k;
 }
 
+// Two samples, the error `e0` then `e1` against a range of 10, the integral `i0` then `i1`.
+RunSamples Pair(double e0, double e1, double i0, double i1) {
+    RunSamples run;
+    RegulatorSettings s;
+    s.range = 10;
+    s.fullOutput = 1000;
+    run.settings = {s};
+    run.seconds = {0, 0.2};
+    run.setPoint = {80, 80};
+    run.temperature = {80 - e0, 80 - e1};
+    run.proportional = {0, 0};
+    run.integral = {i0, i1};
+    run.differential = {0, 0};
+    run.settingsIndex = {0, 0};
+    return run;
+}
+
+TEST(LawReading, theOutputIsNotKnownWithinThreeNoisesOfTheRangesEdgeOrAcrossAClearedIntegral) {
+    const struct {
+        double e0, e1, i0, i1;
+        bool unknown;
+    } rows[] = {
+        {10.29, 10.5, 0, 0, true},   // 0.29 outside the edge: within 3 x 0.1
+        {10.31, 10.5, 0, 0, false},  // just beyond
+        {12, 9.71, 0, 5, true},      // the second within
+        {12, 9.69, 0, 5, false},     // crossed in from well outside: switched at the sample
+        {-9.71, -12, 5, 0, true},    // the edge below the set point too
+        {5, 4, 40, 0, true},         // inside at both, the integral cleared between
+        {5, 4, 40, 38, false},      {5, 4, 0, 3, false},  // an integral starting from 0 inside
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(EdgeOfRange(Pair(r.e0, r.e1, r.i0, r.i1), 0, 0.1), r.unknown)
+            << r.e0 << " -> " << r.e1 << ", I " << r.i0 << " -> " << r.i1;
+}
+
 }  // namespace
 }  // namespace pidterm

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "OvenFit.h"
@@ -174,6 +175,78 @@ TEST(OvenFit, anOutputThatNeverChangedIdentifiesNothing) {
 TEST(OvenFit, tooFewSamplesAreSaidSo) {
     const std::vector<double> output{1, 2, 3};
     EXPECT_FALSE(FitOven(output, output, kPeriod).Explains());
+}
+
+// A step whose start lies at the regulation range's edge: from 30 s until the oven answers (L and
+// 0.4 s more) the regulator switches between full output and its law (400) at each of its loops
+// (25 a second), half the time each, then holds 450. The samples' outputs show full at 27 % of
+// them, as readings in sixteenths showed the regulator's finer ones outside the range; those
+// periods are marked where `marked`.
+struct EdgeRecord {
+    Record record;
+    std::vector<std::uint8_t> unknown;
+};
+
+EdgeRecord AtTheEdge(const Oven& o, unsigned seed) {
+    constexpr double kLoop = 0.04;
+    std::mt19937 random(seed);
+    std::bernoulli_distribution half(0.5), shown(0.27);
+    std::normal_distribution<double> scatter(0, 0.05);
+    const double edgeEnd = 30 + o.deadTime + 0.4;
+    // The output's changes, each adding its closed-form step.
+    std::vector<std::pair<double, double>> changes;
+    double output = 300;
+    for (double t = 30; t < edgeEnd - 1e-9; t += kLoop) {
+        const double next = half(random) ? 1000 : 400;
+        changes.emplace_back(t, next - output);
+        output = next;
+    }
+    changes.emplace_back(edgeEnd, 450 - output);
+    EdgeRecord r;
+    for (double t = 0; t < 30 + 4 * o.lag; t += kPeriod) {
+        double y = o.ambient + o.gain * 300;
+        for (const auto& [at, by] : changes)
+            y += o.gain * by * UnitStep(o, t - at - o.deadTime);
+        const bool edge = t >= 30 - 1e-9 && t < edgeEnd - 1e-9;
+        r.record.output.push_back(t < 30 - 1e-9 ? 300 : edge ? (shown(random) ? 1000 : 400) : 450);
+        r.record.temperature.push_back(std::round((y + scatter(random)) * 16) / 16);
+        r.unknown.push_back(edge ? 1 : 0);
+    }
+    return r;
+}
+
+TEST(OvenFit, anOutputNotKnownAtTheRangesEdgeHasItsMeanFittedWhereTakenAsHeldItMisreadsTheOven) {
+    const Oven o{0.12, 60, 0, 6};
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const EdgeRecord r = AtTheEdge(o, seed);
+        const OvenFit fitted =
+            FitOven(r.record.output, r.record.temperature, kPeriod, {}, {}, r.unknown);
+        const OvenModel& m = fitted.firstOrder.model;
+        EXPECT_EQ(fitted.unknownOutputs, 32u);
+        EXPECT_NEAR(m.gain, o.gain, 0.03 * o.gain) << seed;
+        EXPECT_NEAR(m.lag, o.lag, 0.05 * o.lag) << seed;
+        EXPECT_NEAR(m.deadTime, o.deadTime, 0.6) << seed;
+        // The same samples taken as held: the fixture shows the fault.
+        const OvenModel held =
+            FitOven(r.record.output, r.record.temperature, kPeriod).firstOrder.model;
+        EXPECT_GT(std::abs(held.deadTime - o.deadTime), 0.6) << seed << " L " << held.deadTime;
+    }
+}
+
+// A regulator that keeps crossing the range's edge: the first four stretches have their mean
+// output fitted (and are counted for the note), the later ones are taken as held.
+TEST(OvenFit, onlyTheFirstFourStretchesOfUnknownOutputAreFittedAndCounted) {
+    const Oven o{0.12, 60, 0, 6};
+    const Record r = Closed(o, 0.05, 1);
+    std::vector<std::uint8_t> unknown(r.output.size(), 0);
+    for (std::size_t stretch = 0; stretch < 6; ++stretch)
+        for (std::size_t k = 200 + 50 * stretch; k < 203 + 50 * stretch; ++k)
+            unknown[k] = 1;
+    unknown[204] = 1;  // within 0.5 s of the first stretch: joins it
+    const OvenFit fit = FitOven(r.output, r.temperature, kPeriod, {}, {}, unknown);
+    EXPECT_EQ(fit.unknownOutputs, 4 * 3 + 1u);
+    EXPECT_TRUE(fit.Explains()) << fit.problem;
+    EXPECT_NEAR(fit.firstOrder.model.gain, o.gain, 0.03 * o.gain);
 }
 
 }  // namespace

@@ -99,6 +99,47 @@ TEST(TimelineSamples, givesBackTheRunItsGraphsWereFedWith) {
     EXPECT_NEAR(m.deadTime, plan.oven.deadTime, std::max(0.4, 0.1 * plan.oven.deadTime));
 }
 
+// What the click copies is the change's part of the run: from 600 s before the change, whatever
+// sample it was pointed at; the analysis of that part reads the same oven from the same step.
+TEST(TimelineSamples, theWindowCopiedIsTheChangesPartOfTheRunAndGivesItsAnalysis) {
+    test::RunPlan plan;
+    plan.before = 900;
+    const RunSamples run = test::SimulateRun(plan);
+    const std::vector<StepSpan> steps = StepsOf(run);
+    ASSERT_EQ(steps.size(), 1u);
+    ShownRun shown;
+    Feed(shown, run, run.seconds[steps[0].change] - 0.05);
+    const std::size_t change = steps[0].change;
+    const double at = run.seconds[change];
+    std::size_t first = 0;
+    while (run.seconds[first] < at - 600)
+        ++first;
+    for (const std::optional<double> near :
+         {std::optional<double>{}, std::optional<double>{0.0},
+          std::optional<double>{static_cast<double>(run.Size())}}) {
+        const SampleWindow window = StepWindow(shown.timeline, shown.Columns(), near);
+        EXPECT_EQ(window.first, first);
+        EXPECT_EQ(window.end, run.Size());
+    }
+    const SampleWindow window = StepWindow(shown.timeline, shown.Columns(), std::nullopt);
+    const RunSamples part = SamplesOf(shown.timeline, shown.Columns(), window);
+    ASSERT_EQ(part.Size(), run.Size() - first);
+    EXPECT_EQ(part.seconds.front(), shown.timeline.Times().TimeAt(first));
+    EXPECT_EQ(part.SettingsAt(0).propGain, plan.settings.propGain);  // read before the part
+    const std::vector<StepSpan> partSteps = StepsOf(part);
+    ASSERT_EQ(partSteps.size(), 1u);
+    EXPECT_EQ(partSteps[0].change, change - first);
+    const TuningAnalysis whole =
+        AnalyseStep(SamplesOf(shown.timeline, shown.Columns()),
+                    StepsOf(SamplesOf(shown.timeline, shown.Columns()))[0]);
+    const TuningAnalysis a = AnalyseStep(part, partSteps[0]);
+    ASSERT_EQ(a.refusal, "") << AnalysisText(a);
+    EXPECT_NEAR(a.fit.Chosen().model.gain, whole.fit.Chosen().model.gain,
+                0.005 * whole.fit.Chosen().model.gain);
+    EXPECT_NEAR(a.fit.Chosen().model.lag, whole.fit.Chosen().model.lag,
+                0.01 * whole.fit.Chosen().model.lag);
+}
+
 // The save's report comes when all its commands are answered, seconds after SET_T's OK!; the
 // step the analysis reads starts at the OK!, as the step report's does and the recording's.
 TEST(TimelineSamples, timesASaveWhenTheRegulatorTookItsSetPointNotWhenTheSaveEnded) {

@@ -89,5 +89,33 @@ TEST(TuneBatchRun, aHundredSecondRunAroundAStepGetsGains) {
     }
 }
 
+// A step as wide as the regulation range: the error starts at the range's edge within the noise,
+// and the regulator, five loops a sample, switches between full output and its law between the
+// samples. Taken as held, the output the samples show read the dead time more than 0.6 s off on
+// every seed here (and the lag up to 7.5 % short over 30 seeds); its mean fitted, the oven comes
+// out as the simulator's.
+TEST(TuneBatchRun, aStepAsWideAsTheRangeIsReadWithTheOutputAtItsEdgeFitted) {
+    const ScenarioParse parse = LoadScenario(PIDTERM_SCENARIOS "/wide-step.scenario");
+    ASSERT_TRUE(parse.scenario) << parse.error;
+    Scenario scenario = *parse.scenario;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        scenario.plant.seed = seed;
+        RecordingReader reader("wide");
+        reader.Feed(RunScenario(scenario, {false, true}).recording);
+        const RecordingLoad load = reader.Finish();
+        ASSERT_TRUE(load.recording) << load.error;
+        const RunSamples run = SamplesOf(*load.recording);
+        const std::vector<StepSpan> steps = StepsOf(run);
+        ASSERT_EQ(steps.size(), 1u);
+        const TuningAnalysis a = AnalyseStep(run, steps[0]);
+        const OvenModel& m = a.fit.Chosen().model;
+        EXPECT_NEAR(m.gain, 0.12, 0.03 * 0.12) << "seed " << seed << "\n" << AnalysisText(a);
+        EXPECT_NEAR(m.lag, 60, 0.05 * 60) << "seed " << seed << "\n" << AnalysisText(a);
+        EXPECT_NEAR(m.deadTime, 6, 0.6) << "seed " << seed << "\n" << AnalysisText(a);
+        EXPECT_NE(ModelText(a).find("Note: The output is not known over "), std::string::npos)
+            << ModelText(a);
+    }
+}
+
 }  // namespace
 }  // namespace pidterm

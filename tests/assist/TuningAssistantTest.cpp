@@ -115,6 +115,25 @@ TEST(TuningAssistant, simcIsFlaggedWhereTheFieldsAreTooCoarseForTheOvershootLimi
     EXPECT_NE(AnalysisText(a).find("whatever tc"), std::string::npos) << AnalysisText(a);
 }
 
+// A step recorded for hours: the fit takes the change and its answer, up to twenty times the
+// oven's identified times, not the hours at rest after, where a derivative acting on the
+// readings' noise between samples leaves the output not quite held and reads the gain short.
+TEST(TuningAssistant, aStepRecordedForHoursIsFittedOverItsAnswerAlone) {
+    test::RunPlan plan;
+    plan.oven.deadTime = 8;
+    plan.oven.noise = 0.05;
+    plan.settings = test::RunPlan::Settings(50, 2, 20);
+    plan.after = 20'000;
+    const TuningAnalysis a = Analyse(test::SimulateRun(plan));
+    ASSERT_TRUE(a.fit.Explains()) << AnalysisText(a);
+    const OvenModel& m = a.fit.Chosen().model;
+    EXPECT_NEAR(m.gain, plan.oven.gain, 0.03 * plan.oven.gain) << AnalysisText(a);
+    EXPECT_NEAR(m.lag, plan.oven.lag, 0.05 * plan.oven.lag) << AnalysisText(a);
+    const double fitted = a.period * static_cast<double>(a.measured.size());
+    EXPECT_GE(fitted, 20 * (plan.oven.lag + plan.oven.deadTime));
+    EXPECT_LE(fitted, 0.2 * plan.after);
+}
+
 // The set point reaches the regulator when it acknowledges SET_T, which the SAVE row is stamped
 // with: the output switches then, not when sampling starts again.
 TEST(TuningAssistant, theStepStartsAtTheSaveRowsTime) {

@@ -1,5 +1,6 @@
 #include "StepTuning.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace pidterm {
@@ -25,35 +26,41 @@ GainRange StepTuning::GainRangeFrom(const SettingsStore& settings) {
 
 StepTuning::StepTuning(const RunTimeline& timeline, const RunColumns& columns,
                        const TuningWindow::Services& services, TuningWindow::PutGains putGains,
-                       GainRange gainRange)
+                       GainRange gainRange, Analyser analyser)
     : m_timeline(timeline),
       m_columns(columns),
       m_services(services),
       m_putGains(std::move(putGains)),
-      m_gainRange(gainRange) {
+      m_gainRange(gainRange),
+      m_analyser(std::move(analyser)) {
+    if (!m_analyser)
+        m_analyser = [](const RunSamples& run, std::optional<double> nearSample, bool live,
+                        const TuningOptions& options) {
+            return TuningSession(run, nearSample, live, options);
+        };
     m_poll.setInterval(kPollMilliseconds);
-    QObject::connect(&m_poll, &QTimer::timeout, [this] { ShowWhenAnalysed(); });
+    QObject::connect(&m_poll, &QTimer::timeout,
+                     [this] { ShowWhenAnalysed(std::chrono::milliseconds(0)); });
 }
 
-// The analysis under way is waited for: it holds nothing of this object's, but the window it
-// fills goes with it.
+// The analysis under way holds nothing of this object's (a copy of the run): it is left to
+// finish on its own, not waited for.
 StepTuning::~StepTuning() {
-    if (m_analysis.valid()) m_analysis.wait();
     delete m_window.data();
 }
 
 void StepTuning::Open(std::optional<double> nearSample, QWidget* parent) {
-    if (m_analysis.valid()) m_analysis.wait();
     m_poll.stop();
     const bool live = static_cast<bool>(m_putGains);
-    // The samples are copied here, on the thread that adds to the stores.
-    RunSamples samples = SamplesOf(m_timeline, m_columns);
+    // The samples are copied here, on the thread that adds to the stores: those around the
+    // change alone, so that the copy does not grow with a run of days.
+    const SampleWindow window = StepWindow(m_timeline, m_columns, nearSample);
+    RunSamples samples = SamplesOf(m_timeline, m_columns, window);
+    if (nearSample) nearSample = std::max(0.0, *nearSample - static_cast<double>(window.first));
     TuningOptions options;
     options.gainRange = m_gainRange;
-    m_analysis =
-        std::async(std::launch::async, [samples = std::move(samples), nearSample, live, options] {
-            return TuningSession(samples, nearSample, live, options);
-        });
+    m_analysis.Start([analyser = m_analyser, samples = std::move(samples), nearSample, live,
+                      options] { return analyser(samples, nearSample, live, options); });
     delete m_window.data();
     m_window = new TuningWindow(TuningSession::BeingAnalysed(live), m_services, m_putGains, parent);
     m_window->show();
@@ -62,19 +69,16 @@ void StepTuning::Open(std::optional<double> nearSample, QWidget* parent) {
     m_poll.start();
 }
 
-void StepTuning::Finish() {
-    if (!m_analysis.valid()) return;
-    m_analysis.wait();
-    ShowWhenAnalysed();
+bool StepTuning::Finish(std::chrono::milliseconds limit) {
+    ShowWhenAnalysed(limit);
+    return !m_analysis.Busy();
 }
 
-void StepTuning::ShowWhenAnalysed() {
-    if (!m_analysis.valid() ||
-        m_analysis.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return;
+void StepTuning::ShowWhenAnalysed(std::chrono::milliseconds limit) {
+    std::optional<TuningSession> session = m_analysis.Take(limit);
+    if (!session) return;
     m_poll.stop();
-    TuningSession session = m_analysis.get();
-    if (m_window) m_window->SetSession(std::move(session));
+    if (m_window) m_window->SetSession(std::move(*session));
 }
 
 }  // namespace pidterm

@@ -88,6 +88,10 @@ TuningWindow::TuningWindow(TuningSession session, const Services& services, PutG
     UpdateActions();
     connect(Suggestions, &QTableWidget::currentCellChanged, this,
             [this](int row) { RowChosen(row); });
+    // Well under a frame's time: a suggestion made is shown at once.
+    m_poll.setInterval(10);
+    connect(&m_poll, &QTimer::timeout, this,
+            [this] { ShowSuggestedAgain(std::chrono::milliseconds(0)); });
     resize(900, 820);
 }
 
@@ -122,6 +126,8 @@ void TuningWindow::ShowSummary() {
 }
 
 void TuningWindow::SetSession(TuningSession session) {
+    m_resuggestion.Drop();
+    m_poll.stop();
     m_session = std::move(session);
     setWindowTitle(QStringLiteral("Tuning assistant - ") + Text(m_session.Heading()));
     Heading->setText(Text(m_session.Heading()));
@@ -271,10 +277,33 @@ void TuningWindow::UpdateActions() {
 }
 
 void TuningWindow::ClosedLoopMoved(int position) {
-    m_session.SetSliderPosition(position);
+    if (!m_session.CanTune()) return;
+    m_resuggestion.Request(m_session, position);
+    ClosedLoopLabel->setText(QStringLiteral("Suggesting SIMC again\u2026"));
+    m_poll.start();
+}
+
+void TuningWindow::ShowSuggestedAgain(std::chrono::milliseconds limit) {
+    std::optional<TuningSession> made = m_resuggestion.Take(m_session, limit);
+    if (!m_resuggestion.Busy()) m_poll.stop();
+    if (!made) return;
+    m_session = std::move(*made);
     FillTable();
     DrawCurves();
     UpdateActions();
+    if (m_resuggestion.Busy())
+        ClosedLoopLabel->setText(QStringLiteral("Suggesting SIMC again\u2026"));
+}
+
+bool TuningWindow::FinishSuggesting(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (m_resuggestion.Busy()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        ShowSuggestedAgain(left);
+    }
+    return true;
 }
 
 void TuningWindow::RowChosen(int row) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <vector>
 
 #include "FileDialogService.h"
 #include "MessageService.h"
 #include "SaveFolder.h"
+#include "SimcResuggestion.h"
 #include "TuningSession.h"
 
 class QCPGraph;
@@ -50,8 +53,12 @@ public:
     void Copy();
     void Export();
     void PutInFields();
-    /// SIMC's closed-loop time moved: its row and curve again.
+    /// SIMC's closed-loop time moved: its row and curve again, once suggested on a thread of
+    /// their own (positions moved to meanwhile coalesced into the latest).
     void ClosedLoopMoved(int position);
+    /// Waits at most `limit` for SIMC suggested again and shows it; whether nothing is left
+    /// under way.
+    bool FinishSuggesting(std::chrono::milliseconds limit);
     void RowChosen(int row);
 
     QLabel* Heading = nullptr;
@@ -75,12 +82,15 @@ private:
     void DrawCurves();
     void UpdateActions();
     void ShowSummary();
+    void ShowSuggestedAgain(std::chrono::milliseconds limit);
 
     TuningSession m_session;
     Services m_services;
     PutGains m_putGains;
     QCPGraph* m_measured = nullptr;
     std::vector<QCPGraph*> m_predicted;
+    SimcResuggestion m_resuggestion;
+    QTimer m_poll;
 };
 
 }  // namespace pidterm

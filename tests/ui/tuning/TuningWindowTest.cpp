@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <future>
 
 #include "ChartMenu.h"
 #include "FakeSettings.h"
@@ -160,6 +162,7 @@ TEST_F(TuningWindowTest, theSliderSuggestsSimcAgainAndLeavesTheOtherRows) {
     const double simcPeak = Peak(simcCurve);
 
     window->ClosedLoopSlider->setValue(0);  // tight: tc = L / 4
+    ASSERT_TRUE(window->FinishSuggesting(std::chrono::seconds(30)));
     EXPECT_TRUE(window->ClosedLoopLabel->text().startsWith("tc = 0.25 L = "));
     const std::vector<std::string> tight = TableRow(table, 0);
     EXPECT_EQ(tight[0], "SIMC");
@@ -183,6 +186,9 @@ TEST_F(TuningWindowTest, draggingTheSliderSuggestsSimcAgainOnceWhereItIsLetGo) {
     EXPECT_EQ(window->Session().SliderPosition(), start);
     EXPECT_EQ(TableRow(*window->Suggestions, 0), simc);
     slider.setSliderDown(false);
+    // Suggested again on a thread of its own: the window says so meanwhile.
+    EXPECT_EQ(window->ClosedLoopLabel->text(), QStringLiteral("Suggesting SIMC again\u2026"));
+    ASSERT_TRUE(window->FinishSuggesting(std::chrono::seconds(30)));
     EXPECT_EQ(window->Session().SliderPosition(), 0);
     EXPECT_NE(TableRow(*window->Suggestions, 0), simc);
 }
@@ -249,6 +255,50 @@ TEST_F(TuningWindowTest, theMenuTunesFromAStepOnceThereIsOne) {
     EXPECT_TRUE(tuning.Window()->Session().HasStep());
     EXPECT_TRUE(tuning.Window()->Session().Live());
     EXPECT_TRUE(tuning.Window()->Heading->text().contains("300.00"));
+}
+
+// The analysis runs on a thread of its own: the window is there at once and says so while the
+// analysis is held, a second click does not wait for the first analysis, and the window shows
+// the result when it is made. The bounded wait gives up on a held analysis.
+TEST_F(TuningWindowTest, theWindowSaysAnalysingWhileTheAnalysisIsHeldThenShowsTheResult) {
+    const auto form = MakeForm();
+    form->Connect_Button->click();
+    form->Start_Button->click();
+    for (int i = 0; i < 30; ++i)
+        form->Timer1Timer();
+    form->Stop_Button->click();
+    form->T_Edit->setText("300");
+    form->Save_Button->click();
+    form->Start_Button->click();
+    for (int i = 0; i < 30; ++i)
+        form->Timer1Timer();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    StepTuning tuning(form->Timeline(),
+                      {tForm->Series1->Store(), pidForm->Series1->Store(),
+                       pidForm->Series2->Store(), pidForm->Series3->Store()},
+                      services, {}, {},
+                      [released](const RunSamples& samples, std::optional<double> near, bool live,
+                                 const TuningOptions& options) {
+                          released.wait();
+                          return TuningSession(samples, near, live, options);
+                      });
+    tuning.Open(std::nullopt, nullptr);
+    tuning.Open(std::nullopt, nullptr);  // returns though the first analysis is held
+    TuningWindow* window = tuning.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->ModelLabel->text().startsWith("Analysing"));
+    EXPECT_FALSE(tuning.Finish(std::chrono::milliseconds(50)));
+    QTest::qWait(30);  // the window's look for the result finds none
+    EXPECT_TRUE(window->Session().Analysing());
+    EXPECT_FALSE(window->Copy_Button->isEnabled());
+    release.set_value();
+    ASSERT_TRUE(tuning.Finish(std::chrono::seconds(30)));
+    EXPECT_FALSE(window->Session().Analysing());
+    EXPECT_TRUE(window->Heading->text().contains("300.00"));
+    EXPECT_TRUE(window->ModelLabel->text().contains("degrees per output unit"))
+        << window->ModelLabel->text().toStdString();
 }
 
 // A regulator whose gain fields take another range than the documented 0 to 10000 is set in the
