@@ -67,6 +67,9 @@ void RunTimeline::AddEvent(const RunEvent& event) {
         case RunEventKind::Alarm:
             if (event.change == "RAISED") Mark(TimelineMarker::Kind::Alarm, AlarmLabel(event));
             break;
+        case RunEventKind::Session:
+            Mark(TimelineMarker::Kind::Session, "Session: " + event.phase);
+            break;
         case RunEventKind::Refused:
         case RunEventKind::End:
         case RunEventKind::SaveCut:  // what it changed comes with the read at the return

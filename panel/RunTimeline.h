@@ -18,7 +18,7 @@ namespace pidterm {
 /// Something that happened between two samples, drawn on the graphs as a thin line; or where a
 /// run compared with starts.
 struct TimelineMarker {
-    enum class Kind { Pause, Save, Reference, Alarm };
+    enum class Kind { Pause, Save, Reference, Alarm, Session };
 
     Kind kind = Kind::Pause;
     /// The first sample taken after it: it lies between samples `position - 1` and `position`.

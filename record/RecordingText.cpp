@@ -18,7 +18,7 @@ struct KindName {
     RunEventKind kind;
     std::string_view name;
 };
-constexpr std::array<KindName, 11> kNames = {{
+constexpr std::array<KindName, 12> kNames = {{
     {RunEventKind::Connected, "CONNECTED"},
     {RunEventKind::Start, "START"},
     {RunEventKind::Stop, "STOP"},
@@ -30,6 +30,7 @@ constexpr std::array<KindName, 11> kNames = {{
     {RunEventKind::Reconnected, "RECONNECTED"},
     {RunEventKind::SaveCut, "SAVE_CUT"},
     {RunEventKind::Alarm, "ALARM"},
+    {RunEventKind::Session, "SESSION"},
 }};
 
 bool AlwaysEncoded(unsigned char c) {
@@ -201,6 +202,10 @@ std::string RecordingText::FormatEvent(const RunEvent& event) {
             AppendWord(out, "change", event.change);
             AppendWord(out, "value", event.value);
             break;
+        case RunEventKind::Session:
+            AppendWord(out, "phase", event.phase);
+            AppendWord(out, "detail", event.detail);
+            break;
         default:
             break;
     }
@@ -243,6 +248,9 @@ std::optional<RunEvent> RecordingText::ParseEvent(std::string_view field) {
         case RunEventKind::Alarm:
             ok = words.Value("alarm", event.alarm) && words.Value("change", event.change) &&
                  words.Value("value", event.value);
+            break;
+        case RunEventKind::Session:
+            ok = words.Value("phase", event.phase) && words.Value("detail", event.detail);
             break;
         default:
             break;

@@ -27,6 +27,7 @@ namespace pidterm {
 ///     PWM_RES=1000 read SET_T=60 ... REFUSED IG=5 answer=ERR!
 ///     RECONNECTED port=/dev/ttyUSB0 read SET_T=60 ... T_FracBits=4
 ///     ALARM alarm=ABOVE change=RAISED value=251.3
+///     SESSION phase=STEP detail=SET_T%2070
 ///
 /// The words `sent` and `read` head the lists of texts sent (in the order a save sends them) and
 /// read (in the order the regulator answers, then T_FracBits).
@@ -49,7 +50,7 @@ public:
     static std::optional<RunEvent> ParseEvent(std::string_view field);
 
     /// The name an event's column starts with: CONNECTED, START, STOP, CLEAR, SAVE, REFUSED,
-    /// LINK_LOST, END, RECONNECTED, ALARM.
+    /// LINK_LOST, END, RECONNECTED, SAVE_CUT, ALARM, SESSION.
     static std::string_view EventName(RunEventKind kind);
 };
 

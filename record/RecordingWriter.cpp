@@ -39,7 +39,7 @@ std::string PathIn(const std::string& folder, const std::string& name) {
 bool SyncsAfter(RunEventKind kind) {
     return kind == RunEventKind::Stop || kind == RunEventKind::Save ||
            kind == RunEventKind::LinkLost || kind == RunEventKind::End ||
-           kind == RunEventKind::Alarm;
+           kind == RunEventKind::Alarm || kind == RunEventKind::Session;
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ enum class RunEventKind : std::uint8_t {
     SaveCut,
     /// an alarm was raised, cleared or acknowledged: its name, what happened and its value
     Alarm,
+    /// the tuning session entered a phase: its name (AT_REST, STEP, ...) and a short detail
+    Session,
 };
 
 /// The ten texts a parameter read delivers: the nine values in the order the regulator answers
@@ -57,6 +59,8 @@ struct RunEvent {
     std::size_t acknowledged = 0;
     std::string alarm;   ///< Alarm: the condition's name, e.g. "ABOVE"
     std::string change;  ///< Alarm: RAISED, CLEARED or ACKNOWLEDGED
+    std::string phase;   ///< Session: the phase entered, e.g. STEP
+    std::string detail;  ///< Session: what it did or found there, as a short text
 
     /// Start, Stop, Clear, LinkLost or End, which carry nothing.
     static RunEvent Plain(RunEventKind kind) {
@@ -100,6 +104,13 @@ struct RunEvent {
         event.alarm = std::move(alarm);
         event.change = std::move(change);
         event.value = std::move(value);
+        return event;
+    }
+
+    static RunEvent Session(std::string phase, std::string detail) {
+        RunEvent event = Plain(RunEventKind::Session);
+        event.phase = std::move(phase);
+        event.detail = std::move(detail);
         return event;
     }
 

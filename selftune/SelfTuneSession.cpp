@@ -1,55 +1,620 @@
 #include "SelfTuneSession.h"
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "GainText.h"
+#include "RecordingSamples.h"
+#include "StepPrediction.h"
 
 namespace pidterm {
 
+namespace {
+
+// The overshoot SIMC's tc is lengthened to, predicted, for each goal: the predictions come
+// within a point or so of the oven, so each leaves room below what the operator asked.
+double OvershootLimitOf(SelfTuneGoal goal) {
+    switch (goal) {
+        case SelfTuneGoal::NoOvershoot:
+            return 0.5;
+        case SelfTuneGoal::Overshoot5:
+            return 4;
+        case SelfTuneGoal::FastestIn10:
+            return 8;
+    }
+    return 4;
+}
+
+const char* GoalText(SelfTuneGoal goal) {
+    switch (goal) {
+        case SelfTuneGoal::NoOvershoot:
+            return "no overshoot";
+        case SelfTuneGoal::Overshoot5:
+            return "at most 5 % overshoot";
+        case SelfTuneGoal::FastestIn10:
+            return "the fastest within 10 % overshoot";
+    }
+    return "";
+}
+
+std::string Number(double value, int decimals = 1) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string Whole(double value) {
+    return std::to_string(static_cast<long long>(std::llround(value)));
+}
+
+bool IsWhole(double value) {
+    return std::isfinite(value) && std::fabs(value - std::round(value)) < 1e-9;
+}
+
+// Seconds the try's answer is recorded for: long enough for the predicted settling twice over
+// (ten times T + L where it is not predicted to settle), and for the assistant to read the oven
+// from it again should the try miss (it asks for 2 T + L).
+double TryDuration(const Prediction& prediction, const OvenModel& model) {
+    const double lags = model.lag + model.secondLag;
+    const double settle = prediction.noiseFree.settlingTime.value_or(10 * (lags + model.deadTime));
+    return std::clamp(std::max(2 * settle + 30, 3 * lags + 2 * model.deadTime), 60.0, 1800.0);
+}
+
+}  // namespace
+
 SelfTuneSettings DefaultSelfTuneSettings(double setPoint, double noiseBand) {
     SelfTuneSettings settings;
-    settings.working = setPoint;
-    settings.step = std::max(0.1 * setPoint, 2 * noiseBand);
+    settings.working = std::round(setPoint);
+    settings.step = std::max(1.0, std::ceil(std::max(0.1 * setPoint, 2 * noiseBand)));
     settings.highest = settings.working + 2 * settings.step;
     return settings;
 }
 
-std::string SettingsProblem(const SelfTuneSettings&, const ParamsRead&) { return {}; }
-int AnnouncedSaves(const SelfTuneSettings& settings) { return settings.tryGains ? 4 : 2; }
-std::string PlanText(const SelfTuneSettings&) { return {}; }
+std::string SettingsProblem(const SelfTuneSettings& s, const ParamsRead& inForce) {
+    const std::optional<double> setPoint = GainTextValue(inForce[kReadSetPoint]);
+    if (!setPoint || std::fabs(*setPoint - s.working) > 1e-9)
+        return "The working temperature must be the set point in force (" + inForce[kReadSetPoint] +
+               "): save it first and let the oven rest there.";
+    if (!IsWhole(s.working) || !IsWhole(s.step) || s.step <= 0)
+        return "The working temperature and the step must be whole degrees, the step above 0.";
+    if (s.working + s.step < s.setPointLeast || s.working + s.step > s.setPointMost)
+        return "The step's set point " + Whole(s.working + s.step) +
+               " is outside what the regulator takes.";
+    if (!(s.working + s.step < s.highest))
+        return "The step's set point must stay below the highest temperature allowed.";
+    if (!(s.longestSeconds >= 60)) return "The session must be allowed at least a minute.";
+    return {};
+}
+
+int AnnouncedSaves(const SelfTuneSettings& settings) {
+    // The step, the gains and, with a try, the second try and its return: a restore replaces
+    // whichever of them is not made.
+    return settings.tryGains ? 4 : 2;
+}
+
+std::string PlanText(const SelfTuneSettings& s) {
+    std::string text = "The session waits until the oven rests at " + Whole(s.working) +
+                       " °C, then saves the set point " + Whole(s.working + s.step) +
+                       " °C and records the answer until the oven's model is known. It "
+                       "suggests gains for " +
+                       GoalText(s.goal) + ".";
+    if (s.tryGains)
+        text += " It saves them with the set point " + Whole(s.working) +
+                " °C and checks the answer against its prediction; where it misses, it "
+                "identifies the oven again and tries once more on a step up, then returns to " +
+                Whole(s.working) + " °C.";
+    else
+        text += " It saves them with the set point " + Whole(s.working) + " °C.";
+    text += " At most " + std::to_string(AnnouncedSaves(s)) + " saves (flash writes). Above " +
+            Number(s.highest) + " °C or after " + Whole(s.longestSeconds / 60) +
+            " minutes it stops; \"Stop the session\" restores the values in force before it.";
+    return text;
+}
 
 const char* SelfTunePhaseName(SelfTunePhase phase) {
     switch (phase) {
-        case SelfTunePhase::AtRest: return "AT_REST";
-        case SelfTunePhase::Step: return "STEP";
-        case SelfTunePhase::Suggest: return "SUGGEST";
-        case SelfTunePhase::Try: return "TRY";
-        case SelfTunePhase::Refine: return "REFINE";
-        case SelfTunePhase::End: return "END";
-        case SelfTunePhase::Aborted: return "ABORTED";
+        case SelfTunePhase::AtRest:
+            return "AT_REST";
+        case SelfTunePhase::Step:
+            return "STEP";
+        case SelfTunePhase::Suggest:
+            return "SUGGEST";
+        case SelfTunePhase::Try:
+            return "TRY";
+        case SelfTunePhase::Refine:
+            return "REFINE";
+        case SelfTunePhase::End:
+            return "END";
+        case SelfTunePhase::Aborted:
+            return "ABORTED";
     }
     return "";
 }
 
 FieldTexts FieldTextsOf(const ParamsRead& read) {
     FieldTexts texts;
-    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = read[i];
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = read[i];
     return texts;
+}
+
+Steadiness SteadinessOf(const RunSamples& run, std::size_t first, const SelfTuneSettings& s) {
+    Steadiness r;
+    r.window = kRestWindow;
+    r.offsetLimit = 0.1 * s.step;
+    r.driftLimit = 0.05 * s.step;
+    r.spreadLimit = 0.1 * s.step;
+    const std::size_t n = run.Size();
+    if (n <= first) return r;
+    const double now = run.seconds[n - 1];
+    std::size_t k = n;
+    while (k > first && now - run.seconds[k - 1] <= kRestWindow)
+        --k;
+    const double from = run.seconds[k];
+    r.covered = k > first ? kRestWindow : now - from;
+    // The least-squares line through the window, times from its first sample.
+    double st = 0, sy = 0, stt = 0, sty = 0;
+    const double m = static_cast<double>(n - k);
+    for (std::size_t j = k; j < n; ++j) {
+        const double t = run.seconds[j] - from;
+        st += t;
+        sy += run.temperature[j];
+        stt += t * t;
+        sty += t * run.temperature[j];
+    }
+    r.mean = sy / m;
+    const double var = stt - st * st / m;
+    const double slope = var > 0 ? (sty - st * sy / m) / var : 0;
+    r.drift = slope * kRestWindow;
+    double ss = 0;
+    for (std::size_t j = k; j < n; ++j) {
+        const double e = run.temperature[j] - (r.mean + slope * (run.seconds[j] - from - st / m));
+        ss += e * e;
+    }
+    r.spread = std::sqrt(ss / m);
+    r.steady = r.covered >= kRestWindow && std::fabs(r.mean - s.working) <= r.offsetLimit &&
+               std::fabs(r.drift) <= r.driftLimit && r.spread <= r.spreadLimit;
+    return r;
+}
+
+bool ModelKnown(const std::vector<ModelEstimate>& e) {
+    if (e.empty() || !e.back().explains) return false;
+    const ModelEstimate& last = e.back();
+    if (last.seconds >= 6 * (last.lag + last.deadTime)) return true;
+    if (e.size() < 3) return false;
+    const auto within = [](double a, double b, double share, double floor) {
+        return std::fabs(a - b) <= std::max(share * std::fabs(b), floor);
+    };
+    for (std::size_t i = e.size() - 3; i + 1 < e.size(); ++i) {
+        const ModelEstimate& x = e[i];
+        if (!x.explains || !within(x.gain, last.gain, 0.03, 0) ||
+            !within(x.lag, last.lag, 0.05, 0) || !within(x.deadTime, last.deadTime, 0.10, 1))
+            return false;
+    }
+    return true;
+}
+
+void JudgeTry(SelfTuneTry& t) {
+    std::string miss;
+    const double achieved = t.achieved.overshootPercent.value_or(0);
+    const double predicted = t.predicted.overshootPercent.value_or(0);
+    if (achieved > predicted + 2)
+        miss += "overshoot " + Number(achieved) + " % against " + Number(predicted) + " %; ";
+    const std::optional<double>& ps = t.predicted.settlingTime;
+    const std::optional<double>& as = t.achieved.settlingTime;
+    if (ps && (!as || std::fabs(*as - *ps) > std::max(0.3 * *ps, 10.0)))
+        miss += "settling " + (as ? Number(*as, 0) + " s" : std::string("not reached")) +
+                " against " + Number(*ps, 0) + " s; ";
+    if (t.achievedIae > 1.25 * t.predictedIae + 1e-9)
+        miss += "IAE " + Number(t.achievedIae) + " against " + Number(t.predictedIae) + "; ";
+    if (!miss.empty()) miss.resize(miss.size() - 2);
+    t.miss = miss;
+    t.met = miss.empty();
 }
 
 SelfTuneSession::SelfTuneSession(const SelfTuneSettings& settings, SelfTunePanel& panel,
                                  const TuningOptions& assistant)
-    : m_settings(settings), m_panel(panel), m_options(assistant) {}
+    : m_settings(settings), m_panel(panel), m_options(assistant) {
+    m_options.overshootLimit = OvershootLimitOf(settings.goal);
+    m_options.gainRange = settings.gainRange;
+    m_summary.savesAnnounced = AnnouncedSaves(settings);
+}
 
-void SelfTuneSession::Begin(const ParamsRead&, double) {}
-void SelfTuneSession::Sample(const SessionSample&) {}
-void SelfTuneSession::Tick(double) {}
-void SelfTuneSession::LinkLost(double) {}
-bool SelfTuneSession::Accept(std::size_t, std::string*) { return false; }
-void SelfTuneSession::Decline() {}
-void SelfTuneSession::Stop(SelfTuneStop) {}
 bool SelfTuneSession::Over() const {
     return Phase() == SelfTunePhase::End || Phase() == SelfTunePhase::Aborted;
 }
+
 const TuningAnalysis* SelfTuneSession::Analysis() const {
     return m_summary.analysis ? &*m_summary.analysis : nullptr;
+}
+
+void SelfTuneSession::Enter(SelfTunePhase phase, const std::string& detail) {
+    m_summary.phase = phase;
+    m_phaseSample = m_run.Size();
+    m_panel.Mark(phase, detail);
+}
+
+void SelfTuneSession::Begin(const ParamsRead& inForce, double now) {
+    if (m_begun) return;
+    m_begun = true;
+    m_summary.before = m_summary.lastAcknowledged = inForce;
+    m_summary.startSeconds = m_lastSeconds = now;
+    m_setPoint = GainTextValue(inForce[kReadSetPoint]).value_or(0);
+    m_run.settings.push_back(SettingsOf(inForce));
+    const std::string problem = SettingsProblem(m_settings, inForce);
+    if (!problem.empty()) {
+        Finish(SelfTunePhase::Aborted, SelfTuneStop::Operator, problem);
+        return;
+    }
+    Enter(SelfTunePhase::AtRest,
+          "working " + Whole(m_settings.working) + " step " + Whole(m_settings.step) + " highest " +
+              Number(m_settings.highest) + " saves " + std::to_string(m_summary.savesAnnounced));
+}
+
+// The limits every call judges first: the highest temperature and the time.
+bool SelfTuneSession::Guarded(double now) {
+    m_lastSeconds = std::max(m_lastSeconds, now);
+    if (now - m_summary.startSeconds > m_settings.longestSeconds) {
+        Abort(SelfTuneStop::TimeUp,
+              "The longest time (" + Whole(m_settings.longestSeconds / 60) + " min) passed.");
+        return false;
+    }
+    return true;
+}
+
+void SelfTuneSession::Sample(const SessionSample& sample) {
+    if (!m_begun || Over()) return;
+    m_run.seconds.push_back(sample.seconds);
+    m_run.temperature.push_back(sample.temperature);
+    m_run.proportional.push_back(sample.p);
+    m_run.integral.push_back(sample.i);
+    m_run.differential.push_back(sample.d);
+    m_run.setPoint.push_back(m_setPoint);
+    m_run.settingsIndex.push_back(m_run.settings.size() - 1);
+    // The median of the newest three: one spiking reading does not stop the session, two do.
+    m_recent[m_readings++ % m_recent.size()] = sample.temperature;
+    if (m_readings >= m_recent.size()) {
+        std::array<double, 3> sorted = m_recent;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted[1] > m_settings.highest) {
+            Abort(SelfTuneStop::TooHot, "The temperature " + Number(sorted[1]) +
+                                            " °C went above the highest allowed, " +
+                                            Number(m_settings.highest) + " °C.");
+            return;
+        }
+    }
+    if (!Guarded(sample.seconds)) return;
+    switch (Phase()) {
+        case SelfTunePhase::AtRest:
+            m_rest = SteadinessOf(m_run, m_phaseSample, m_settings);
+            if (m_rest.steady) {
+                FieldTexts texts = FieldTextsOf(m_summary.lastAcknowledged);
+                texts[static_cast<std::size_t>(ParamField::T)] =
+                    Whole(m_settings.working + m_settings.step);
+                if (!SaveTexts(texts)) return;
+                m_summary.firstSaveSeconds = m_phaseSeconds;
+                m_nextEstimate = m_phaseSeconds + 15;
+                Enter(SelfTunePhase::Step, "SET_T " + texts[0]);
+            }
+            break;
+        case SelfTunePhase::Step:
+            StepSample(sample.seconds);
+            break;
+        case SelfTunePhase::Try:
+        case SelfTunePhase::Refine:
+            TrySample(sample);
+            break;
+        default:
+            break;
+    }
+}
+
+void SelfTuneSession::Tick(double now) {
+    if (!m_begun || Over()) return;
+    Guarded(now);
+}
+
+void SelfTuneSession::LinkLost(double now) {
+    if (!m_begun || Over()) return;
+    m_linkLost = true;
+    m_lastSeconds = std::max(m_lastSeconds, now);
+    Finish(SelfTunePhase::Aborted, SelfTuneStop::LinkLost,
+           "The link was lost; nothing more was sent.");
+}
+
+// Every text a save sends is one the regulator takes: the set point whole and in its range,
+// the gains as their fields take them, the rest as the regulator itself reported them.
+bool SelfTuneSession::TextsAccepted(const FieldTexts& texts, std::string* why) const {
+    const auto refuse = [why](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    const std::optional<double> t = GainTextValue(texts[0]);
+    if (!t || !IsWhole(*t) || *t < m_settings.setPointLeast || *t > m_settings.setPointMost)
+        return refuse("The set point " + texts[0] + " is not one the regulator takes.");
+    for (ParamField f : {ParamField::PG, ParamField::IG, ParamField::DG}) {
+        const std::string& text = texts[static_cast<std::size_t>(f)];
+        if (text != m_summary.lastAcknowledged[static_cast<std::size_t>(f)] &&
+            !FieldTakes(text, m_settings.gainRange))
+            return refuse("The gain " + text + " is outside what its field takes.");
+    }
+    for (ParamField f :
+         {ParamField::PL, ParamField::IL, ParamField::DL, ParamField::RR, ParamField::PWM}) {
+        const std::size_t i = static_cast<std::size_t>(f);
+        if (texts[i] != m_summary.lastAcknowledged[i] && texts[i] != m_summary.before[i])
+            return refuse("Only the set point and the gains are changed.");
+    }
+    return true;
+}
+
+bool SelfTuneSession::SaveTexts(const FieldTexts& texts) {
+    std::string why;
+    if (m_summary.savesMade >= m_summary.savesAnnounced) {
+        Finish(SelfTunePhase::Aborted, SelfTuneStop::Refused,
+               "No save left of the " + std::to_string(m_summary.savesAnnounced) +
+                   " announced; nothing more was sent.");
+        return false;
+    }
+    if (!TextsAccepted(texts, &why)) {
+        Abort(SelfTuneStop::Refused, why);
+        return false;
+    }
+    ++m_summary.savesMade;
+    const SelfTunePanel::SaveOutcome outcome = m_panel.Save(texts);
+    switch (outcome.kind) {
+        case SelfTunePanel::SaveOutcome::Kind::Acknowledged:
+            break;
+        case SelfTunePanel::SaveOutcome::Kind::LinkLost:
+            m_linkLost = true;
+            Finish(SelfTunePhase::Aborted, SelfTuneStop::LinkLost,
+                   "The link was lost during a save; nothing more was sent.");
+            return false;
+        case SelfTunePanel::SaveOutcome::Kind::Refused:
+            Finish(SelfTunePhase::Aborted, SelfTuneStop::Refused,
+                   "The regulator refused a value; nothing more was sent.");
+            return false;
+    }
+    m_summary.lastAcknowledged = outcome.read;
+    m_setPoint = GainTextValue(outcome.read[kReadSetPoint]).value_or(m_setPoint);
+    m_run.settings.push_back(SettingsOf(outcome.read));
+    m_run.saves.push_back(outcome.setPointTaken);
+    m_phaseSeconds = outcome.setPointTaken;
+    m_lastSeconds = std::max(m_lastSeconds, outcome.setPointTaken);
+    return true;
+}
+
+void SelfTuneSession::StepSample(double now) {
+    if (now < m_nextEstimate) return;
+    const std::vector<StepSpan> steps = StepsOf(m_run);
+    if (steps.empty() || steps.back().change < m_phaseSample) return;
+    TuningAnalysis analysis = AnalyseStep(m_run, steps.back(), m_options);
+    const OvenModel& model = analysis.fit.Chosen().model;
+    ModelEstimate estimate;
+    estimate.seconds = now - m_phaseSeconds;
+    estimate.gain = model.gain;
+    estimate.lag = model.lag + model.secondLag;
+    estimate.deadTime = model.deadTime;
+    estimate.explains = analysis.refusal.empty() && !analysis.suggestions.empty();
+    m_estimates.push_back(estimate);
+    m_latest = std::move(analysis);
+    // Estimated again after a tenth of T + L, every 5 to 30 s: the fit costs tens of ms.
+    m_nextEstimate = now + std::clamp(0.1 * (estimate.lag + estimate.deadTime), 5.0, 30.0);
+    if (ModelKnown(m_estimates)) Suggest();
+}
+
+void SelfTuneSession::Suggest() {
+    m_summary.analysis = m_latest;
+    m_goalRow = 0;  // SIMC, its tc held to the goal's overshoot
+    const TuningAnalysis& a = *m_summary.analysis;
+    const OvenModel& model = a.fit.Chosen().model;
+    std::string detail = "K " + Number(model.gain, 4) + " T " +
+                         Number(model.lag + model.secondLag) + " L " + Number(model.deadTime);
+    if (!a.suggestions.empty())
+        detail += " " + a.suggestions[0].rule + " PG " + a.suggestions[0].propGain + " IG " +
+                  a.suggestions[0].intlGain + " DG " + a.suggestions[0].deriGain;
+    Enter(SelfTunePhase::Suggest, detail);
+    if (m_settings.goOnWithGoalRow) {
+        std::string why;
+        if (!Accept(m_goalRow, &why) && !Over()) Abort(SelfTuneStop::NoModel, why);
+    }
+}
+
+FieldTexts SelfTuneSession::WithGains(double setPoint, const Suggestion& row) const {
+    FieldTexts texts = FieldTextsOf(m_summary.lastAcknowledged);
+    texts[static_cast<std::size_t>(ParamField::T)] = Whole(setPoint);
+    texts[static_cast<std::size_t>(ParamField::PG)] = row.propGain;
+    texts[static_cast<std::size_t>(ParamField::IG)] = row.intlGain;
+    texts[static_cast<std::size_t>(ParamField::DG)] = row.deriGain;
+    return texts;
+}
+
+bool SelfTuneSession::Accept(std::size_t row, std::string* why) {
+    if (Phase() != SelfTunePhase::Suggest || !m_summary.analysis) return false;
+    const TuningAnalysis& a = *m_summary.analysis;
+    if (row >= a.suggestions.size()) {
+        if (why) *why = "There is no such row.";
+        return false;
+    }
+    const Suggestion& s = a.suggestions[row];
+    if (!TextsAccepted(WithGains(m_settings.working, s), why)) return false;
+    if (!m_settings.tryGains) {
+        if (!SaveTexts(WithGains(m_settings.working, s))) return true;
+        m_summary.gainsInForceSeconds = m_phaseSeconds;
+        Finish(SelfTunePhase::End, std::nullopt, "The gains of " + s.rule + " are in force.");
+        return true;
+    }
+    return StartTry(a, row, m_settings.working + m_settings.step, m_settings.working,
+                    SelfTunePhase::Try, why);
+}
+
+// Predicts the row's answer to the try's step on the model, saves the row with the try's set
+// point and starts recording the answer.
+bool SelfTuneSession::StartTry(const TuningAnalysis& a, std::size_t row, double from, double to,
+                               SelfTunePhase phase, std::string* why) {
+    const Suggestion& s = a.suggestions[row];
+    const FieldTexts texts = WithGains(to, s);
+    if (!TextsAccepted(texts, why)) return false;
+    const OvenModel& model = a.fit.Chosen().model;
+    const bool derivative = a.law.differential.Usable();
+    const LawScales scales{a.law.proportional.scale, a.law.integral.scale,
+                           derivative ? a.law.differential.scale : 1};
+    RegulatorSettings tried = SettingsOf(m_summary.lastAcknowledged);
+    if (!a.law.rangeLaw) tried.range = std::numeric_limits<double>::infinity();
+    tried.propGain = GainTextValue(s.propGain).value_or(0);
+    tried.intlGain = GainTextValue(s.intlGain).value_or(0);
+    tried.deriGain = GainTextValue(s.deriGain).value_or(0);
+    PredictedStep step{from, to, m_run.temperature.empty() ? from : m_run.temperature.back(),
+                       a.period > 0 ? a.period : 0.2, 600};
+    step.noise = a.measuredReport.noise > 0 ? a.measuredReport.noise / 3 : a.fit.noise;
+    step.resolution = a.resolution;
+    // The settling the first prediction gives sets how long the try is recorded for.
+    step.duration = TryDuration(PredictStep(model, tried, scales, step, m_options.band), model);
+    const Prediction prediction = PredictStep(model, tried, scales, step, m_options.band);
+
+    SelfTuneTry t;
+    t.rule = s.rule;
+    t.propGain = s.propGain;
+    t.intlGain = s.intlGain;
+    t.deriGain = s.deriGain;
+    t.from = from;
+    t.to = to;
+    t.predicted = prediction.report;
+    for (double v : prediction.temperature)
+        t.predictedIae += std::fabs(to - v) * step.period;
+    if (!SaveTexts(texts)) return true;
+    m_summary.gainsInForceSeconds = m_phaseSeconds;
+    m_summary.tries.push_back(t);
+    m_response.emplace(m_options.band);
+    m_response->Change(m_run.Size(), m_phaseSeconds, from, to);
+    m_tryEnd = m_phaseSeconds + step.duration;
+    Enter(phase, s.rule + " PG " + s.propGain + " IG " + s.intlGain + " DG " + s.deriGain +
+                     " SET_T " + texts[0]);
+    return true;
+}
+
+void SelfTuneSession::TrySample(const SessionSample& sample) {
+    SelfTuneTry& t = m_summary.tries.back();
+    const std::size_t k = m_run.Size() - 1;
+    m_response->Add(k, sample.seconds, sample.temperature);
+    // The error's integral from the change, each sample's error held until the next.
+    const double since = k > m_phaseSample ? m_run.seconds[k - 1] : m_phaseSeconds;
+    t.achievedIae += std::fabs(t.to - sample.temperature) * std::max(0.0, sample.seconds - since);
+    if (const StepReport* report = m_response->Current()) t.achieved = *report;
+    if (sample.seconds >= m_tryEnd) TryDone();
+}
+
+void SelfTuneSession::TryDone() {
+    SelfTuneTry& t = m_summary.tries.back();
+    t.done = true;
+    JudgeTry(t);
+    if (Phase() == SelfTunePhase::Try && !t.met) {
+        Refine();
+        return;
+    }
+    if (Phase() == SelfTunePhase::Refine) {
+        // The second try was a step up: back to the working temperature with its gains.
+        FieldTexts texts = FieldTextsOf(m_summary.lastAcknowledged);
+        texts[static_cast<std::size_t>(ParamField::T)] = Whole(m_settings.working);
+        if (!SaveTexts(texts)) return;
+    }
+    Finish(SelfTunePhase::End, std::nullopt,
+           t.met ? "The gains met their prediction."
+                 : "The gains missed their prediction: " + t.miss + ".");
+}
+
+// The try missed: the oven identified again from the try's step, closed loop under known gains
+// (the law read over both steps), and the goal's row tried on a step up.
+void SelfTuneSession::Refine() {
+    const std::vector<StepSpan> steps = StepsOf(m_run);
+    std::string why = "no step";
+    if (!steps.empty()) {
+        TuningAnalysis again = AnalyseStep(m_run, steps.back(), m_options);
+        if (again.refusal.empty() && !again.suggestions.empty()) {
+            m_summary.analysis = std::move(again);
+            m_goalRow = 0;
+            why.clear();
+            if (StartTry(*m_summary.analysis, 0, m_settings.working,
+                         m_settings.working + m_settings.step, SelfTunePhase::Refine, &why))
+                return;
+        } else {
+            why = again.refusal.empty() ? "no gains" : again.refusal;
+        }
+    }
+    Finish(SelfTunePhase::End, std::nullopt,
+           "The gains missed their prediction (" + m_summary.tries.back().miss +
+               "); identifying again gave nothing to try (" + why + "), so they stay.");
+}
+
+void SelfTuneSession::Decline() {
+    if (Phase() != SelfTunePhase::Suggest) return;
+    Abort(SelfTuneStop::Declined, "The operator declined the suggestions.");
+}
+
+void SelfTuneSession::Stop(SelfTuneStop reason) {
+    if (!m_begun || Over()) return;
+    const char* what = reason == SelfTuneStop::WindowClosed ? "The session window was closed."
+                       : reason == SelfTuneStop::Exit       ? "The program was ended."
+                                                            : "The operator stopped the session.";
+    Abort(reason, what);
+}
+
+// Restores the values in force before the session with one save, where a save was made and the
+// link allows, then ends.
+void SelfTuneSession::Abort(SelfTuneStop reason, const std::string& why) {
+    if (Over()) return;
+    const bool changed = m_summary.savesMade > 0 && !m_linkLost && reason != SelfTuneStop::Refused;
+    std::string text = why;
+    if (changed) {
+        const FieldTexts before = FieldTextsOf(m_summary.before);
+        m_summary.stop = reason;  // a save that fails below says its own reason
+        if (m_summary.savesMade >= m_summary.savesAnnounced) {
+            text += " No save was left to restore the values before.";
+        } else if (SaveTexts(before)) {
+            m_summary.restored = true;
+            m_summary.gainsInForceSeconds = 0;
+            text += " The values in force before were restored.";
+        } else {
+            return;  // the failed save ended the session and said why
+        }
+    } else if (m_summary.savesMade == 0) {
+        text += " Nothing had been saved.";
+    }
+    Finish(SelfTunePhase::Aborted, reason, text);
+}
+
+void SelfTuneSession::Finish(SelfTunePhase phase, std::optional<SelfTuneStop> stop,
+                             const std::string& why) {
+    if (Over()) return;
+    m_summary.stop = stop;
+    m_summary.endSeconds = m_lastSeconds;
+    m_summary.text = why;
+    m_summary.text += "\n" + SummaryText();
+    Enter(phase, why);
+}
+
+std::string SelfTuneSession::SummaryText() const {
+    const SelfTuneSummary& s = m_summary;
+    const ParamsRead& r = s.lastAcknowledged;
+    std::string text = "Saves: " + std::to_string(s.savesMade) + " of " +
+                       std::to_string(s.savesAnnounced) + " announced.\n";
+    text += "Last acknowledged: SET_T " + r[0] + ", PG " + r[1] + ", IG " + r[2] + ", DG " + r[3] +
+            ".\n";
+    text += "Before: SET_T " + s.before[0] + ", PG " + s.before[1] + ", IG " + s.before[2] +
+            ", DG " + s.before[3] + ".\n";
+    for (std::size_t i = 0; i < s.tries.size(); ++i) {
+        const SelfTuneTry& t = s.tries[i];
+        text += "Try " + std::to_string(i + 1) + " (" + t.rule + " PG " + t.propGain + " IG " +
+                t.intlGain + " DG " + t.deriGain + "): overshoot " +
+                Number(t.achieved.overshootPercent.value_or(0)) + " % (predicted " +
+                Number(t.predicted.overshootPercent.value_or(0)) + " %), IAE " +
+                Number(t.achievedIae) + " (predicted " + Number(t.predictedIae) + ")" +
+                (t.done ? (t.met ? ", met." : ", missed: " + t.miss + ".") : ", not finished.") +
+                "\n";
+    }
+    text += "Time: " + Number((m_lastSeconds - s.startSeconds) / 60) + " min.";
+    return text;
 }
 
 }  // namespace pidterm

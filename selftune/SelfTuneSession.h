@@ -11,22 +11,23 @@
 #include "RunEvent.h"
 #include "RunSamples.h"
 #include "StepReport.h"
+#include "StepResponse.h"
 #include "TuningAssistant.h"
 
 namespace pidterm {
 
 /// What the operator wants of the gains the session chooses.
 enum class SelfTuneGoal {
-    NoOvershoot,   ///< "No overshoot": SIMC held to a predicted overshoot of 0.5 %
-    Overshoot5,    ///< "At most 5 % overshoot": SIMC held to 4 % predicted
-    FastestIn10,   ///< "Fastest within 10 %": SIMC held to 8 % predicted
+    NoOvershoot,  ///< "No overshoot": SIMC held to a predicted overshoot of 0.5 %
+    Overshoot5,   ///< "At most 5 % overshoot": SIMC held to 4 % predicted
+    FastestIn10,  ///< "Fastest within 10 %": SIMC held to 8 % predicted
 };
 
 /// The operator's choices, given before the session starts.
 struct SelfTuneSettings {
-    double working = 0;         ///< degrees; the set point in force at the start
-    double step = 0;            ///< degrees, up from `working`; at least twice the noise band
-    double highest = 0;         ///< degrees; above it the session stops and restores
+    double working = 0;  ///< degrees; the set point in force at the start
+    double step = 0;     ///< degrees, up from `working`; at least twice the noise band
+    double highest = 0;  ///< degrees; above it the session stops and restores
     double longestSeconds = 3600;
     SelfTuneGoal goal = SelfTuneGoal::Overshoot5;
     /// Try the gains chosen on a step back to the working temperature and check them against
@@ -37,6 +38,9 @@ struct SelfTuneSettings {
     bool goOnWithGoalRow = false;
     /// What the gain fields take: a row outside it is never saved.
     GainRange gainRange;
+    /// The set points the regulator takes, whole degrees (the documented regulator's 0 to 250).
+    double setPointLeast = 0;
+    double setPointMost = 250;
 };
 
 /// The operator's defaults for a set point in force and the readings' noise band (degrees):
@@ -125,11 +129,11 @@ public:
 
 /// What the steadiness test found over its window of the newest samples.
 struct Steadiness {
-    double window = 0;   ///< seconds the test needs; the samples cover `covered` of them
+    double window = 0;  ///< seconds the test needs; the samples cover `covered` of them
     double covered = 0;
-    double mean = 0;     ///< degrees
-    double drift = 0;    ///< degrees over the window, from the least-squares slope
-    double spread = 0;   ///< degrees, the standard deviation about that line
+    double mean = 0;    ///< degrees
+    double drift = 0;   ///< degrees over the window, from the least-squares slope
+    double spread = 0;  ///< degrees, the standard deviation about that line
     /// The limits stated: |mean - working|, |drift| and spread under these, over a whole window.
     double offsetLimit = 0;
     double driftLimit = 0;
@@ -139,10 +143,10 @@ struct Steadiness {
 
 /// One estimate of the oven while the step runs (the model converging).
 struct ModelEstimate {
-    double seconds = 0;  ///< after the step's save
-    double gain = 0;     ///< K, degrees per output count
-    double lag = 0;      ///< T, seconds
-    double deadTime = 0; ///< L, seconds
+    double seconds = 0;     ///< after the step's save
+    double gain = 0;        ///< K, degrees per output count
+    double lag = 0;         ///< T, seconds
+    double deadTime = 0;    ///< L, seconds
     bool explains = false;  ///< the fit explains the data and the step is long enough
 };
 
@@ -170,11 +174,11 @@ struct SelfTuneSummary {
     std::string text;                             ///< lines for the window and the report
     int savesMade = 0;
     int savesAnnounced = 0;
-    ParamsRead before;            ///< the values in force at the start
-    ParamsRead lastAcknowledged;  ///< what the regulator last read back
-    bool restored = false;        ///< the values before were saved again
-    double startSeconds = 0;      ///< Begin's time
-    double firstSaveSeconds = 0;  ///< the step's save
+    ParamsRead before;               ///< the values in force at the start
+    ParamsRead lastAcknowledged;     ///< what the regulator last read back
+    bool restored = false;           ///< the values before were saved again
+    double startSeconds = 0;         ///< Begin's time
+    double firstSaveSeconds = 0;     ///< the step's save
     double gainsInForceSeconds = 0;  ///< when the final gains were acknowledged; 0 for none
     double endSeconds = 0;
     std::optional<TuningAnalysis> analysis;  ///< the last analysis made
@@ -188,6 +192,25 @@ struct SessionSample {
     double temperature = 0;
     double p = 0, i = 0, d = 0;
 };
+
+/// The steadiness test at `now` over the samples of `run` from `first` on: the newest
+/// `window` seconds (kRestWindow) must be covered, their mean within a tenth of the step of the
+/// working temperature, the least-squares drift across the window under a twentieth of the step
+/// and the spread about that line under a tenth of it.
+Steadiness SteadinessOf(const RunSamples& run, std::size_t first, const SelfTuneSettings& settings);
+
+/// The window of the steadiness test: twice the longest dead time the assistant fits, so that an
+/// oven still answering an earlier change shows as drift.
+inline constexpr double kRestWindow = 120;
+
+/// Whether the model is known: the newest three estimates all explain the data and agree, K
+/// within 3 %, T within 5 %, L within 10 % or a second; or, settled, the newest explains it and
+/// the step has run for six times its T + L.
+bool ModelKnown(const std::vector<ModelEstimate>& estimates);
+
+/// Judges a finished try: `met` and `miss` from the achieved figures against the predicted
+/// (overshoot within 2 points of the step, settling within 30 % or 10 s, IAE within 25 %).
+void JudgeTry(SelfTuneTry& tried);
 
 /// "Tune the oven for me": makes its own step, identifies the oven with the tuning assistant,
 /// suggests gains for the goal, tries them and checks them against their prediction, through the
@@ -249,6 +272,22 @@ public:
     const SelfTuneSummary& Summary() const { return m_summary; }
 
 private:
+    void Enter(SelfTunePhase phase, const std::string& detail);
+    bool Guarded(double now);
+    void Finish(SelfTunePhase phase, std::optional<SelfTuneStop> stop, const std::string& why);
+    void Abort(SelfTuneStop reason, const std::string& why);
+    bool SaveTexts(const FieldTexts& texts);
+    bool TextsAccepted(const FieldTexts& texts, std::string* why) const;
+    FieldTexts WithGains(double setPoint, const Suggestion& row) const;
+    void StepSample(double now);
+    void Suggest();
+    bool StartTry(const TuningAnalysis& analysis, std::size_t row, double from, double to,
+                  SelfTunePhase phase, std::string* why);
+    void TrySample(const SessionSample& sample);
+    void TryDone();
+    void Refine();
+    std::string SummaryText() const;
+
     SelfTuneSettings m_settings;
     SelfTunePanel& m_panel;
     TuningOptions m_options;
@@ -257,6 +296,19 @@ private:
     std::vector<ModelEstimate> m_estimates;
     std::size_t m_goalRow = 0;
     SelfTuneSummary m_summary;
+    bool m_begun = false;
+    bool m_linkLost = false;
+    double m_setPoint = 0;          // SET_T in force, as a number
+    std::size_t m_phaseSample = 0;  // the first sample of the phase under way
+    double m_phaseSeconds = 0;      // when its save was acknowledged
+    double m_nextEstimate = 0;
+    std::optional<TuningAnalysis> m_latest;  // the newest analysis of the step
+    // The try under way: its answer's report as the samples come, and until when it runs.
+    std::optional<StepResponse> m_response;
+    double m_tryEnd = 0;
+    double m_lastSeconds = 0;
+    std::array<double, 3> m_recent{};  // the newest readings, for the highest allowed
+    std::size_t m_readings = 0;
 };
 
 }  // namespace pidterm

@@ -53,6 +53,11 @@ const std::map<std::string, ValueSetter>& ValueFlags() {
         {"--batch", [](SimOptions& o, const std::string& v) { return !(o.batchPath = v).empty(); }},
         {"--record",
          [](SimOptions& o, const std::string& v) { return !(o.recordPath = v).empty(); }},
+        {"--goal",
+         [](SimOptions& o, const std::string& v) {
+             o.goal = v;
+             return v == "none" || v == "5" || v == "fast";
+         }},
         {"--latency", count(0, 60000, [](SimOptions& o) -> int& { return o.latencyMs; })},
         {"--speed",
          [](SimOptions& o, const std::string& v) {
@@ -78,6 +83,7 @@ const std::map<std::string, std::function<void(SimOptions&)>>& SwitchFlags() {
     static const std::map<std::string, std::function<void(SimOptions&)>> flags = {
         {"--help", [](SimOptions& o) { o.help = true; }},
         {"-h", [](SimOptions& o) { o.help = true; }},
+        {"--session", [](SimOptions& o) { o.session = true; }},
         {"--never-connect", [](SimOptions& o) { o.faults.neverConnect = true; }},
         {"--lf-after-params", [](SimOptions& o) { o.faults.lfAfterParams = true; }},
         {"--connect-extra-byte", [](SimOptions& o) { o.faults.connectExtraByte = true; }},
@@ -125,6 +131,9 @@ SimOptionsResult ParseSimOptions(const std::vector<std::string>& args) {
     if (!options.batchPath.empty() && !options.plantPath.empty()) {
         return {std::nullopt, "--batch already names the scenario; leave out --plant"};
     }
+    if (options.batchPath.empty() && options.session) {
+        return {std::nullopt, "--session needs --batch"};
+    }
     if (options.batchPath.empty() && !options.recordPath.empty()) {
         return {std::nullopt, "--record needs --batch"};
     }
@@ -158,6 +167,11 @@ Batch mode, without a port:
   --batch SCENARIO          run the scenario file SCENARIO as fast as possible, as if the
                             terminal sampled and recorded it, then exit
   --record FILE             write that recording to FILE (default: standard output)
+  --session                 with --batch: run the tuning session (wait at rest, step, suggest,
+                            try, check) on the scenario's oven instead of its saves; the
+                            session's summary goes to standard error
+  --goal none|5|fast        the session's goal: no overshoot, at most 5 % (the default), or the
+                            fastest within 10 %
 
 Faults, for trying a terminal against a misbehaving regulator:
   --connect-on-attempt K    answer CONNECT only from the K-th CONNECT on

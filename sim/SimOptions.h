@@ -23,6 +23,8 @@ struct SimOptions {
     std::vector<std::pair<std::string, std::string>> plantSettings;
     std::string batchPath;   ///< run this scenario without a port and exit; empty to serve
     std::string recordPath;  ///< batch: the recording's file; empty for standard output
+    bool session = false;    ///< batch: run the tuning session instead of the scenario's saves
+    std::string goal = "5";  ///< the session's goal: none, 5 or fast
 };
 
 /// The result of reading a command line: the options, or the reason they are wrong.

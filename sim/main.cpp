@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "PseudoTerminal.h"
 #include "RegulatorDevice.h"
 #include "Scenario.h"
+#include "SessionBatchRun.h"
 #include "SignalPipe.h"
 #include "SimOptions.h"
 #include "SimServer.h"
@@ -54,6 +56,23 @@ int Batch(const Scenario& scenario, const std::string& recordPath) {
     }
     const std::string error = RunScenarioToFile(scenario, recordPath);
     return error.empty() ? 0 : Fail(error);
+}
+
+int BatchSession(const Scenario& scenario, const SimOptions& options) {
+    const SelfTuneGoal goal = options.goal == "none"   ? SelfTuneGoal::NoOvershoot
+                              : options.goal == "fast" ? SelfTuneGoal::FastestIn10
+                                                       : SelfTuneGoal::Overshoot5;
+    const SessionBatchResult result =
+        RunSession(scenario, ScenarioSessionSettings(scenario, goal), {.keepSamples = false});
+    std::cerr << result.summary.text << '\n';
+    if (options.recordPath.empty()) {
+        std::cout << result.run.recording << std::flush;
+        return std::cout ? 0 : Fail("cannot write the recording to standard output");
+    }
+    std::ofstream out(options.recordPath, std::ios::binary | std::ios::trunc);
+    out << result.run.recording;
+    out.close();
+    return out ? 0 : Fail("cannot write " + options.recordPath);
 }
 
 int Serve(const SimOptions& options, const Scenario& scenario) {
@@ -115,6 +134,9 @@ int main(int argc, char** argv) {
     if (!scenario) {
         std::cerr << "regulator-sim: " << error << '\n';
         return 2;
+    }
+    if (parsed.options->session) {
+        return pidterm::BatchSession(*scenario, *parsed.options);
     }
     if (!parsed.options->batchPath.empty()) {
         return pidterm::Batch(*scenario, parsed.options->recordPath);

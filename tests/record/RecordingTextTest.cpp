@@ -96,6 +96,8 @@ TEST(RecordingText, FormatsEachEventAsDocumented) {
         // Not a plain negative number: its sign is encoded, as any text's would be.
         {RunEvent::Alarm("FALLING", "CLEARED", "-12.5"),
          "ALARM alarm=FALLING change=CLEARED value=%2D12.5"},
+        {RunEvent::Session("STEP", "SET_T 70"), "SESSION phase=STEP detail=SET_T%2070"},
+        {RunEvent::Session("END", ""), "SESSION phase=END detail="},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
@@ -133,6 +135,7 @@ TEST(RecordingText, RefusesEventColumnsFormatEventNeverWrites) {
         "REFUSED IG=5 answer=ERR! more=1",
         "ALARM alarm=ABOVE change=RAISED",
         "ALARM change=RAISED alarm=ABOVE value=1",
+        "SESSION phase=STEP",
         "CONNECTED port=x read SET_T=60",
         "CONNECTED port=x SET_T=60 PG=50 IG=2 DG=20 PL=1000 IL=600 DL=100 RR=10 PWM_RES=1000 "
         "T_FracBits=4",

@@ -57,6 +57,8 @@ public:
                 return "SAVE_CUT";
             case RunEventKind::Alarm:
                 return "ALARM";
+            case RunEventKind::Session:
+                return "SESSION";
         }
         return "?";
     }

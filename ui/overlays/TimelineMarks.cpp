@@ -21,6 +21,8 @@ QColor ColourOf(TimelineMarker::Kind kind) {
             return TimelineMarks::kReferenceColour;
         case TimelineMarker::Kind::Alarm:
             return TimelineMarks::kAlarmColour;
+        case TimelineMarker::Kind::Session:  // the session's own phases, as its saves are
+            return TimelineMarks::kSaveColour;
         case TimelineMarker::Kind::Pause:
             break;
     }
