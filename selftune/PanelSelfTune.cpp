@@ -46,7 +46,9 @@ SelfTunePanel::SaveOutcome PanelSelfTune::Save(const FieldTexts& texts) {
     return outcome;
 }
 
-void PanelSelfTune::Mark(SelfTunePhase, const std::string&) {}
+void PanelSelfTune::Mark(SelfTunePhase phase, const std::string& detail) {
+    m_services.panel.Report(RunEvent::Session(SelfTunePhaseName(phase), detail));
+}
 
 void PanelSelfTune::SampleRecorded(const RecordedSample& sample) {
     const RunTimeline& timeline = m_services.timeline;
