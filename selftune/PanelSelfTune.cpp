@@ -31,6 +31,11 @@ void PanelSelfTune::Deliver(SelfTuneSession& session) {
     if (m_lostAt) session.LinkLost(*std::exchange(m_lostAt, std::nullopt));
 }
 
+void PanelSelfTune::Discard() {
+    m_samples.clear();
+    m_lostAt.reset();
+}
+
 SelfTunePanel::SaveOutcome PanelSelfTune::Save(const FieldTexts& texts) {
     SaveOutcome outcome;
     const std::size_t readsBefore = m_services.timeline.Reads().size();

@@ -41,6 +41,7 @@ public:
     void StartSampling() override;
     void SetPending(std::function<void()> pending) override { m_pending = std::move(pending); }
     void Deliver(SelfTuneSession& session) override;
+    void Discard() override;
 
     // SelfTunePanel
     SaveOutcome Save(const FieldTexts& texts) override;

@@ -26,6 +26,8 @@ public:
     virtual void SetPending(std::function<void()> pending) = 0;
     /// Hands the samples taken since the last call to `session`, in order, then a lost link.
     virtual void Deliver(SelfTuneSession& session) = 0;
+    /// Drops what Deliver would hand on: no session takes it.
+    virtual void Discard() = 0;
 };
 
 }  // namespace pidterm
