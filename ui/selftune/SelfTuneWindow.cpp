@@ -42,7 +42,10 @@ QTableWidget* MakeTable(const QStringList& headings, QWidget* parent) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Every heading whole, the last column taking what is left; rows a line of text high.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     return table;
 }
 
@@ -102,7 +105,7 @@ SelfTuneWindow::SelfTuneWindow(const Services& services, QWidget* parent)
     });
     ResetSettings();
     Refresh();
-    resize(760, 860);
+    resize(760, 900);
 }
 
 SelfTuneWindow::~SelfTuneWindow() { m_services.feed.SetPending({}); }
@@ -189,7 +192,7 @@ QWidget* SelfTuneWindow::MakeProgress() {
     column->addWidget(PhaseText);
     column->addWidget(RestText);
     column->addWidget(new QLabel(QStringLiteral("The model converging:"), box));
-    column->addWidget(Estimates, 2);
+    column->addWidget(Estimates, 3);
     column->addWidget(new QLabel(QStringLiteral("Suggestions:"), box));
     column->addWidget(Suggestions, 2);
     auto* choice = new QHBoxLayout;
@@ -199,7 +202,7 @@ QWidget* SelfTuneWindow::MakeProgress() {
     column->addLayout(choice);
     column->addWidget(new QLabel(QStringLiteral("Tries, achieved against predicted:"), box));
     column->addWidget(Tries, 1);
-    column->addWidget(SummaryText, 2);
+    column->addWidget(SummaryText, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Stop_Button);
     buttons->addStretch();
