@@ -24,28 +24,42 @@ std::string Optional(const std::optional<double>& value, int decimals, const cha
     return value ? Fixed(*value, decimals) + unit : "-";
 }
 
-std::string Minutes(double seconds) { return Fixed(seconds / 60, 1) + " min"; }
+std::string Minutes(double seconds) {
+    return Fixed(seconds / 60, 1) + " min";
+}
 
 const char* GoalName(SelfTuneGoal goal) {
     switch (goal) {
-        case SelfTuneGoal::NoOvershoot: return "No overshoot";
-        case SelfTuneGoal::Overshoot5: return "At most 5 %";
-        case SelfTuneGoal::FastestIn10: return "Fastest within 10 %";
+        case SelfTuneGoal::NoOvershoot:
+            return "No overshoot";
+        case SelfTuneGoal::Overshoot5:
+            return "At most 5 %";
+        case SelfTuneGoal::FastestIn10:
+            return "Fastest within 10 %";
     }
     return "";
 }
 
 const char* StopName(SelfTuneStop stop) {
     switch (stop) {
-        case SelfTuneStop::Operator: return "stopped by the operator";
-        case SelfTuneStop::WindowClosed: return "the session window was closed";
-        case SelfTuneStop::Exit: return "the program was ended";
-        case SelfTuneStop::TooHot: return "above the highest temperature allowed";
-        case SelfTuneStop::TimeUp: return "the longest time passed";
-        case SelfTuneStop::LinkLost: return "the link was lost";
-        case SelfTuneStop::Refused: return "the regulator refused a value";
-        case SelfTuneStop::Declined: return "the operator declined the suggestions";
-        case SelfTuneStop::NoModel: return "no gains from the analysis";
+        case SelfTuneStop::Operator:
+            return "stopped by the operator";
+        case SelfTuneStop::WindowClosed:
+            return "the session window was closed";
+        case SelfTuneStop::Exit:
+            return "the program was ended";
+        case SelfTuneStop::TooHot:
+            return "above the highest temperature allowed";
+        case SelfTuneStop::TimeUp:
+            return "the longest time passed";
+        case SelfTuneStop::LinkLost:
+            return "the link was lost";
+        case SelfTuneStop::Refused:
+            return "the regulator refused a value";
+        case SelfTuneStop::Declined:
+            return "the operator declined the suggestions";
+        case SelfTuneStop::NoModel:
+            return "no gains from the analysis";
     }
     return "";
 }
@@ -81,13 +95,13 @@ SelfTuneReport ReportOf(const SelfTuneSettings& s, const SelfTuneSummary& summar
             Minutes(s.longestSeconds) + "."};
 
     if (!over)
-        report.outcome.push_back("Still running: " +
-                                 std::string(SelfTunePhaseName(summary.phase)) + ".");
+        report.outcome.push_back("Still running: " + std::string(SelfTunePhaseName(summary.phase)) +
+                                 ".");
     else if (summary.phase == SelfTunePhase::End)
         report.outcome.push_back("Ended.");
     else
-        report.outcome.push_back("Aborted: " +
-                                 std::string(summary.stop ? StopName(*summary.stop) : "") + ".");
+        report.outcome.push_back(
+            "Aborted: " + std::string(summary.stop ? StopName(*summary.stop) : "") + ".");
     if (!summary.text.empty()) report.outcome.push_back(Lines(summary.text).front());
 
     const TuningAnalysis* analysis = summary.analysis ? &*summary.analysis : nullptr;
@@ -109,20 +123,24 @@ SelfTuneReport ReportOf(const SelfTuneSettings& s, const SelfTuneSummary& summar
                  Optional(row.prediction.report.settlingTime, 0, " s")});
     }
 
-    report.gains = {"Before: " + Values(summary.before) + ".",
-                    "After (the regulator's last acknowledged): " +
-                        Values(summary.lastAcknowledged) + "."};
+    report.gains = {
+        "Before: " + Values(summary.before) + ".",
+        "After (the regulator's last acknowledged): " + Values(summary.lastAcknowledged) + "."};
     if (summary.restored) report.gains.push_back("The values in force before were restored.");
 
     // Each figure as achieved, with its prediction beside it.
-    report.tries.headings = {"Try",      "Gains", "Step", "Overshoot (predicted)",
-                             "Settling (predicted)", "IAE (predicted)", "Judged"};
+    report.tries.headings = {"Try",
+                             "Gains",
+                             "Step",
+                             "Overshoot (predicted)",
+                             "Settling (predicted)",
+                             "IAE (predicted)",
+                             "Judged"};
     for (std::size_t i = 0; i < summary.tries.size(); ++i) {
         const SelfTuneTry& t = summary.tries[i];
-        std::vector<std::string> row = {std::to_string(i + 1),
-                                        t.rule + " " + t.propGain + "/" + t.intlGain + "/" +
-                                            t.deriGain,
-                                        Fixed(t.from, 0) + " → " + Fixed(t.to, 0)};
+        std::vector<std::string> row = {
+            std::to_string(i + 1), t.rule + " " + t.propGain + "/" + t.intlGain + "/" + t.deriGain,
+            Fixed(t.from, 0) + " → " + Fixed(t.to, 0)};
         const std::vector<std::string> achieved = Figures(t.achieved, t.achievedIae);
         const std::vector<std::string> predicted = Figures(t.predicted, t.predictedIae);
         for (std::size_t k = 0; k < achieved.size(); ++k)
@@ -135,8 +153,7 @@ SelfTuneReport ReportOf(const SelfTuneSettings& s, const SelfTuneSummary& summar
     report.cost.push_back("Time taken: " + Minutes(std::max(0.0, end - summary.startSeconds)) +
                           (summary.gainsInForceSeconds > 0 && summary.firstSaveSeconds > 0
                                ? ", from the first save to the gains in force " +
-                                     Minutes(summary.gainsInForceSeconds -
-                                             summary.firstSaveSeconds)
+                                     Minutes(summary.gainsInForceSeconds - summary.firstSaveSeconds)
                                : "") +
                           ".");
     report.cost.push_back("Saves made: " + std::to_string(summary.savesMade) + " of " +

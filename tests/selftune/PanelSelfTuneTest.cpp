@@ -79,9 +79,8 @@ TEST_F(PanelSession, ASaveWhileSamplingIsStopSaveStartWithTheNineTextsSent) {
     EXPECT_EQ(Written("PG 11"), 1);
     const std::vector<RunEventKind> rows = Rows();
     const std::vector<RunEventKind> lastThree(rows.end() - 3, rows.end());
-    EXPECT_EQ(lastThree,
-              (std::vector<RunEventKind>{RunEventKind::Stop, RunEventKind::Save,
-                                         RunEventKind::Start}));
+    EXPECT_EQ(lastThree, (std::vector<RunEventKind>{RunEventKind::Stop, RunEventKind::Save,
+                                                    RunEventKind::Start}));
     EXPECT_TRUE(sampling->Sampling());
 }
 

@@ -102,16 +102,16 @@ TEST_P(SelfTuneReportEnding, SaysHowTheSessionEnded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, SelfTuneReportEnding,
-    testing::Values(
-        EndingRow{"Running", SelfTunePhase::Try, std::nullopt, false, "Still running: TRY."},
-        EndingRow{"TooHot", SelfTunePhase::Aborted, SelfTuneStop::TooHot, true,
-                  "Aborted: above the highest temperature allowed."},
-        EndingRow{"WindowClosed", SelfTunePhase::Aborted, SelfTuneStop::WindowClosed, true,
-                  "Aborted: the session window was closed."},
-        EndingRow{"LinkLost", SelfTunePhase::Aborted, SelfTuneStop::LinkLost, false,
-                  "Aborted: the link was lost."},
-        EndingRow{"Declined", SelfTunePhase::Aborted, SelfTuneStop::Declined, true,
-                  "Aborted: the operator declined the suggestions."}),
+    testing::Values(EndingRow{"Running", SelfTunePhase::Try, std::nullopt, false,
+                              "Still running: TRY."},
+                    EndingRow{"TooHot", SelfTunePhase::Aborted, SelfTuneStop::TooHot, true,
+                              "Aborted: above the highest temperature allowed."},
+                    EndingRow{"WindowClosed", SelfTunePhase::Aborted, SelfTuneStop::WindowClosed,
+                              true, "Aborted: the session window was closed."},
+                    EndingRow{"LinkLost", SelfTunePhase::Aborted, SelfTuneStop::LinkLost, false,
+                              "Aborted: the link was lost."},
+                    EndingRow{"Declined", SelfTunePhase::Aborted, SelfTuneStop::Declined, true,
+                              "Aborted: the operator declined the suggestions."}),
     [](const testing::TestParamInfo<EndingRow>& info) { return std::string(info.param.name); });
 
 TEST(SelfTuneReportText, ARunningSessionHasNoTimeTakenYetAndNoGainsInForce) {

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <functional>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 #include "AlarmChoice.h"
 #include "AlarmWatch.h"
@@ -14,8 +14,8 @@
 #include "FileRunRecorder.h"
 #include "GraphChart.h"
 #include "LinkKeepingChoice.h"
-#include "RecordingActions.h"
 #include "PanelSelfTune.h"
+#include "RecordingActions.h"
 #include "RunWatchers.h"
 #include "RunsWindow.h"
 #include "SaveFolder.h"

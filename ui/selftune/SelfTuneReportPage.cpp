@@ -1,8 +1,8 @@
 #include "SelfTuneReportPage.h"
 
+#include <qcustomplot.h>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <qcustomplot.h>
 
 namespace pidterm {
 
@@ -72,9 +72,11 @@ ReportPage SelfTuneReportPage(const SelfTuneSettings& settings, const SelfTuneSu
         constexpr int kWidth = 900;
         constexpr int kHeight = 420;
         const QPixmap graph = StepGraph(*summary.analysis, kWidth, kHeight);
-        page.AddPicture([graph](QPainter& painter,
-                                const QRectF& area) { painter.drawPixmap(area, graph, graph.rect()); },
-                        double(kHeight) / kWidth);
+        page.AddPicture(
+            [graph](QPainter& painter, const QRectF& area) {
+                painter.drawPixmap(area, graph, graph.rect());
+            },
+            double(kHeight) / kWidth);
     }
     AddTable(page, report.predicted);
     page.AddLines(Lines(report.gains));

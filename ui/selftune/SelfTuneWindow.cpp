@@ -28,7 +28,9 @@ namespace {
 
 const char kCaption[] = "Tuning session";
 
-QString Number(double value, int decimals) { return QString::number(value, 'f', decimals); }
+QString Number(double value, int decimals) {
+    return QString::number(value, 'f', decimals);
+}
 
 QString Optional(const std::optional<double>& value, int decimals, const char* unit) {
     return value && std::isfinite(*value) ? Number(*value, decimals) + QString::fromUtf8(unit)
@@ -72,7 +74,8 @@ QString Beside(const std::string& recording, const char* suffix) {
 
 QString PhaseTitle(SelfTunePhase phase) {
     switch (phase) {
-        case SelfTunePhase::AtRest: return QStringLiteral("At rest: waiting for the oven to rest");
+        case SelfTunePhase::AtRest:
+            return QStringLiteral("At rest: waiting for the oven to rest");
         case SelfTunePhase::Step:
             return QStringLiteral("The step: recording the answer until the model is known");
         case SelfTunePhase::Suggest:
@@ -81,8 +84,10 @@ QString PhaseTitle(SelfTunePhase phase) {
             return QStringLiteral("Try: the gains on the step back, against their prediction");
         case SelfTunePhase::Refine:
             return QStringLiteral("Refine: identified again from both steps, trying once more");
-        case SelfTunePhase::End: return QStringLiteral("Ended");
-        case SelfTunePhase::Aborted: return QStringLiteral("Stopped");
+        case SelfTunePhase::End:
+            return QStringLiteral("Ended");
+        case SelfTunePhase::Aborted:
+            return QStringLiteral("Stopped");
     }
     return {};
 }
@@ -108,7 +113,9 @@ SelfTuneWindow::SelfTuneWindow(const Services& services, QWidget* parent)
     resize(760, 900);
 }
 
-SelfTuneWindow::~SelfTuneWindow() { m_services.feed.SetPending({}); }
+SelfTuneWindow::~SelfTuneWindow() {
+    m_services.feed.SetPending({});
+}
 
 QWidget* SelfTuneWindow::MakeSettings() {
     auto* box = new QGroupBox(QStringLiteral("Settings"), this);
@@ -170,21 +177,21 @@ QWidget* SelfTuneWindow::MakeProgress() {
     PhaseText->setStyleSheet(QStringLiteral("font-weight: bold"));
     RestText = new QLabel(box);
     RestText->setWordWrap(true);
-    Estimates = MakeTable({QStringLiteral("After"), QStringLiteral("K (°C/count)"),
-                           QStringLiteral("T (s)"), QStringLiteral("L (s)"),
-                           QStringLiteral("Explains")},
-                          box);
-    Suggestions = MakeTable({QStringLiteral("Rule"), QStringLiteral("PG"), QStringLiteral("IG"),
-                             QStringLiteral("DG"), QStringLiteral("Predicted overshoot"),
-                             QStringLiteral("Predicted settling")},
-                            box);
+    Estimates =
+        MakeTable({QStringLiteral("After"), QStringLiteral("K (°C/count)"), QStringLiteral("T (s)"),
+                   QStringLiteral("L (s)"), QStringLiteral("Explains")},
+                  box);
+    Suggestions = MakeTable(
+        {QStringLiteral("Rule"), QStringLiteral("PG"), QStringLiteral("IG"), QStringLiteral("DG"),
+         QStringLiteral("Predicted overshoot"), QStringLiteral("Predicted settling")},
+        box);
     Accept_Button = new QPushButton(QStringLiteral("Accept"), box);
     Decline_Button = new QPushButton(QStringLiteral("Decline"), box);
-    Tries = MakeTable({QStringLiteral("Try"), QStringLiteral("Gains"),
-                       QStringLiteral("Overshoot (predicted)"),
-                       QStringLiteral("Settling (predicted)"), QStringLiteral("IAE (predicted)"),
-                       QStringLiteral("Judged")},
-                      box);
+    Tries =
+        MakeTable({QStringLiteral("Try"), QStringLiteral("Gains"),
+                   QStringLiteral("Overshoot (predicted)"), QStringLiteral("Settling (predicted)"),
+                   QStringLiteral("IAE (predicted)"), QStringLiteral("Judged")},
+                  box);
     SummaryText = new QPlainTextEdit(box);
     SummaryText->setReadOnly(true);
     Stop_Button = new QPushButton(QStringLiteral("Stop the session"), box);
@@ -266,14 +273,16 @@ void SelfTuneWindow::SettingsChanged() {
     const SelfTuneSettings settings = Chosen();
     Plan->setText(QString::fromStdString(PlanText(settings)));
     const std::optional<ParamsRead> inForce = m_services.feed.InForce();
-    const std::string problem = inForce ? SettingsProblem(settings, *inForce)
-                                        : "Connect to the regulator first.";
+    const std::string problem =
+        inForce ? SettingsProblem(settings, *inForce) : "Connect to the regulator first.";
     Problem->setText(QString::fromStdString(problem));
     Problem->setVisible(!problem.empty());
     Start_Button->setEnabled(problem.empty() && !Running());
 }
 
-bool SelfTuneWindow::Running() const { return m_session != nullptr && !m_session->Over(); }
+bool SelfTuneWindow::Running() const {
+    return m_session != nullptr && !m_session->Over();
+}
 
 template <typename Call>
 void SelfTuneWindow::IntoSession(Call call) {
@@ -409,9 +418,8 @@ void SelfTuneWindow::ShowEstimates() {
     for (std::size_t i = static_cast<std::size_t>(shown); i < estimates.size(); ++i) {
         const ModelEstimate& e = estimates[i];
         SetRow(*Estimates, static_cast<int>(i),
-               {Number(e.seconds, 0) + QStringLiteral(" s"), Number(e.gain, 4),
-                Number(e.lag, 1), Number(e.deadTime, 1),
-                e.explains ? QStringLiteral("yes") : QStringLiteral("no")});
+               {Number(e.seconds, 0) + QStringLiteral(" s"), Number(e.gain, 4), Number(e.lag, 1),
+                Number(e.deadTime, 1), e.explains ? QStringLiteral("yes") : QStringLiteral("no")});
     }
     if (static_cast<int>(estimates.size()) > shown) Estimates->scrollToBottom();
 }
@@ -450,7 +458,7 @@ void SelfTuneWindow::ShowTries() {
                 both(t.achieved.overshootPercent, t.predicted.overshootPercent, 1, " %"),
                 both(t.achieved.settlingTime, t.predicted.settlingTime, 0, " s"),
                 both(t.achievedIae, t.predictedIae, 0, ""),
-                !t.done  ? QStringLiteral("running")
+                !t.done ? QStringLiteral("running")
                 : t.met ? QStringLiteral("met")
                         : QStringLiteral("missed: ") + QString::fromStdString(t.miss)});
     }
@@ -485,9 +493,9 @@ void SelfTuneWindow::ExportReport() {
     if (m_session == nullptr) return;
     QString filter;
     const QString suggested = m_services.folder.PathFor(QStringLiteral("Tuning session.pdf"));
-    QString path = m_services.files.SaveFileName(this, QStringLiteral("Export report"), suggested,
-                                                 QStringLiteral("PDF page (*.pdf);;Text (*.txt)"),
-                                                 &filter);
+    QString path =
+        m_services.files.SaveFileName(this, QStringLiteral("Export report"), suggested,
+                                      QStringLiteral("PDF page (*.pdf);;Text (*.txt)"), &filter);
     if (path.isEmpty()) return;
     m_services.folder.Remember(path);
     if (QFileInfo(path).suffix().isEmpty())

@@ -127,9 +127,16 @@ TEST_F(ChartMenuTest, ARightClickOpensTheMenuWhoseActionsEachDoTheirPart) {
 TEST_F(ChartMenuTest, TuneOpensTheSessionOverTheGraphWhileItIsAvailable) {
     bool available = false;
     QWidget* openedOver = nullptr;
-    ChartMenu menu(*tForm->Chart1, {}, {files, messages, saveFolder, nullptr, nullptr, nullptr, {},
-                                        [&](QWidget* over) { openedOver = over; },
-                                        [&] { return available; }});
+    ChartMenu menu(*tForm->Chart1, {},
+                   {files,
+                    messages,
+                    saveFolder,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    {},
+                    [&](QWidget* over) { openedOver = over; },
+                    [&] { return available; }});
     QAction* tune = menu.Action(QStringLiteral("Tune…"));
     ASSERT_NE(tune, nullptr);
     for (bool now : {false, true}) {

@@ -282,8 +282,8 @@ class SelfTuneWindowExport : public SelfTuneWindowTest,
 TEST_P(SelfTuneWindowExport, WritesThePageOrTheTextByTheNameOrTheFilter) {
     StartedAndStepped();
     const ExportRow& row = GetParam();
-    dialogs.answers.push_back({QString::fromStdString((temp.Path() / row.file).string()),
-                               QString::fromUtf8(row.filter)});
+    dialogs.answers.push_back(
+        {QString::fromStdString((temp.Path() / row.file).string()), QString::fromUtf8(row.filter)});
     window.Export_Button->click();
     EXPECT_TRUE(std::filesystem::exists(temp.Path() / row.written));
     EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "save-dialog:Export report"), 1);
