@@ -112,6 +112,57 @@ TEST_F(PanelSession, SamplesAreKeptAndAnnouncedNeverSavedFromInsideTheTick) {
     EXPECT_EQ(Written("SET_T"), 0);
 }
 
+TEST_F(PanelSession, APhaseIsReportedAsASessionRowThroughThePanel) {
+    Connect();
+    sampling->Start();
+    sampling->Tick();
+    feed->Mark(SelfTunePhase::Step, "SET_T 275");
+    ASSERT_EQ(Rows().back(), RunEventKind::Session);
+    EXPECT_EQ(recorder.events.back().phase, "STEP");
+    EXPECT_EQ(recorder.events.back().detail, "SET_T 275");
+    ASSERT_FALSE(timeline.Markers().empty());
+    EXPECT_EQ(timeline.Markers().back().label, "Session: STEP");
+}
+
+TEST_F(PanelSession, DeliverHandsTheSessionTheSamplesInOrderThenDiscardDropsThem) {
+    regulator.params[ParamField::T] = "200";
+    Connect();
+    SelfTuneSession session(DefaultSelfTuneSettings(200, 0), *feed);
+    session.Begin(*feed->InForce(), feed->Now());
+    ASSERT_FALSE(session.Over());
+    sampling->Start();
+    for (const char* reading : {"199 0 1 2 3 ", "200 0 1 2 3 ", "201 0 1 2 3 "}) {
+        regulator.lastSample = reading;
+        sampling->Tick();
+    }
+    feed->Deliver(session);
+    ASSERT_EQ(session.Run().Size(), 3u);
+    EXPECT_EQ(session.Run().temperature, (std::vector<double>{199, 200, 201}));
+    EXPECT_LT(session.Run().seconds[0], session.Run().seconds[1]);
+    sampling->Tick();
+    feed->Discard();
+    feed->Deliver(session);
+    EXPECT_EQ(session.Run().Size(), 3u);
+}
+
+// With reconnecting chosen the run is kept, but the session is over: it never resumes.
+TEST_F(PanelSession, ALostLinkEndsTheSessionAtTheNextDeliver) {
+    regulator.params[ParamField::T] = "200";
+    Connect(true);
+    SelfTuneSession session(DefaultSelfTuneSettings(200, 0), *feed);
+    session.Begin(*feed->InForce(), feed->Now());
+    ASSERT_FALSE(session.Over());
+    sampling->Start();
+    sampling->Tick();
+    channel.onWrite = nullptr;  // the regulator falls silent
+    sampling->Tick();
+    const int announced = pendingCalls;
+    feed->Deliver(session);
+    EXPECT_GE(announced, 2);
+    EXPECT_EQ(session.Phase(), SelfTunePhase::Aborted);
+    EXPECT_EQ(session.Summary().stop, SelfTuneStop::LinkLost);
+}
+
 TEST_F(PanelSession, TheNoiseBandIsHalfTheSpreadOfTheNewestReadings) {
     Connect();
     EXPECT_EQ(feed->NoiseBand(), 0);
