@@ -179,6 +179,20 @@ Steadiness SteadinessOf(const RunSamples& run, std::size_t first, const SelfTune
     return r;
 }
 
+std::string ModelsDisagree(const OvenModel& step, const OvenModel& tried) {
+    const double lags = step.lag + step.secondLag;
+    const double triedLags = tried.lag + tried.secondLag;
+    std::string differ;
+    if (std::fabs(tried.gain - step.gain) > 0.25 * step.gain)
+        differ += "K " + Number(tried.gain, 4) + " against " + Number(step.gain, 4) + "; ";
+    if (std::fabs(triedLags - lags) > 0.4 * lags)
+        differ += "T " + Number(triedLags) + " s against " + Number(lags) + " s; ";
+    if (std::fabs(tried.deadTime - step.deadTime) > std::max(2.0, 0.5 * step.deadTime))
+        differ += "L " + Number(tried.deadTime) + " s against " + Number(step.deadTime) + " s; ";
+    if (!differ.empty()) differ.resize(differ.size() - 2);
+    return differ;
+}
+
 bool ModelKnown(const std::vector<ModelEstimate>& e) {
     if (e.empty() || !e.back().explains) return false;
     const ModelEstimate& last = e.back();
@@ -215,8 +229,11 @@ void JudgeTry(SelfTuneTry& t) {
 }
 
 SelfTuneSession::SelfTuneSession(const SelfTuneSettings& settings, SelfTunePanel& panel,
-                                 const TuningOptions& assistant)
-    : m_settings(settings), m_panel(panel), m_options(assistant) {
+                                 const TuningOptions& assistant, StepAnalyser* analyser)
+    : m_settings(settings),
+      m_panel(panel),
+      m_options(assistant),
+      m_analyser(analyser != nullptr ? analyser : &m_inline) {
     m_options.overshootLimit = OvershootLimitOf(settings.goal);
     m_options.gainRange = settings.gainRange;
     m_summary.savesAnnounced = AnnouncedSaves(settings);
@@ -386,34 +403,83 @@ bool SelfTuneSession::SaveTexts(const FieldTexts& texts) {
 }
 
 void SelfTuneSession::StepSample(double now) {
+    if (m_analysing) {
+        std::optional<TuningAnalysis> analysis = m_analyser->Take();
+        if (!analysis) return;
+        m_analysing = false;
+        Estimated(std::move(*analysis), m_requestedAt);
+        if (Phase() != SelfTunePhase::Step) return;
+    }
     if (now < m_nextEstimate) return;
     const std::vector<StepSpan> steps = StepsOf(m_run);
     if (steps.empty() || steps.back().change < m_phaseSample) return;
-    TuningAnalysis analysis = AnalyseStep(m_run, steps.back(), m_options);
+    m_analysing = true;
+    m_requestedAt = now;
+    // The next estimate is due from the request on, whatever the analysis takes.
+    m_nextEstimate = now + 5;
+    m_analyser->Request(m_run, steps.back(), m_options);
+    if (std::optional<TuningAnalysis> analysis = m_analyser->Take()) {
+        m_analysing = false;
+        Estimated(std::move(*analysis), now);
+    }
+}
+
+void SelfTuneSession::Estimated(TuningAnalysis analysis, double at) {
     const OvenModel& model = analysis.fit.Chosen().model;
     ModelEstimate estimate;
-    estimate.seconds = now - m_phaseSeconds;
+    estimate.seconds = at - m_phaseSeconds;
     estimate.gain = model.gain;
     estimate.lag = model.lag + model.secondLag;
     estimate.deadTime = model.deadTime;
     estimate.explains = analysis.refusal.empty() && !analysis.suggestions.empty();
     m_estimates.push_back(estimate);
     m_latest = std::move(analysis);
-    // Estimated again after a tenth of T + L, every 5 to 30 s: the fit costs tens of ms.
-    m_nextEstimate = now + std::clamp(0.1 * (estimate.lag + estimate.deadTime), 5.0, 30.0);
+    // Estimated again after a tenth of T + L, every 5 to 30 s: the analysis costs a tenth of a
+    // second.
+    m_nextEstimate = at + std::clamp(0.1 * (estimate.lag + estimate.deadTime), 5.0, 30.0);
     if (ModelKnown(m_estimates)) Suggest();
+}
+
+std::size_t GoalRowOf(const TuningAnalysis& a, SelfTuneGoal goal, std::string* note) {
+    const double limit = OvershootLimitOf(goal);
+    std::optional<std::size_t> fastest, calmest;
+    double fastestIae = 0, calmestOvershoot = 0;
+    for (std::size_t i = 0; i < a.suggestions.size(); ++i) {
+        const Prediction& p = a.suggestions[i].prediction;
+        const double overshoot = p.report.overshootPercent.value_or(0);
+        double iae = 0;
+        for (double v : p.temperature)
+            iae += std::fabs(a.step.to - v);
+        if (!calmest || overshoot < calmestOvershoot) {
+            calmest = i;
+            calmestOvershoot = overshoot;
+        }
+        if (overshoot <= limit && (!fastest || iae < fastestIae)) {
+            fastest = i;
+            fastestIae = iae;
+        }
+    }
+    if (fastest) return *fastest;
+    if (note && calmest)
+        *note =
+            "No row is predicted within the goal's overshoot (the fields' steps allow no "
+            "gentler gains); the row predicted to overshoot least, " +
+            Number(calmestOvershoot) + " %, was taken.";
+    return calmest.value_or(0);
 }
 
 void SelfTuneSession::Suggest() {
     m_summary.analysis = m_latest;
-    m_goalRow = 0;  // SIMC, its tc held to the goal's overshoot
     const TuningAnalysis& a = *m_summary.analysis;
+    m_goalRow = GoalRowOf(a, m_settings.goal, &m_goalNote);
     const OvenModel& model = a.fit.Chosen().model;
     std::string detail = "K " + Number(model.gain, 4) + " T " +
                          Number(model.lag + model.secondLag) + " L " + Number(model.deadTime);
-    if (!a.suggestions.empty())
-        detail += " " + a.suggestions[0].rule + " PG " + a.suggestions[0].propGain + " IG " +
-                  a.suggestions[0].intlGain + " DG " + a.suggestions[0].deriGain;
+    if (!a.suggestions.empty()) {
+        const Suggestion& row = a.suggestions[m_goalRow];
+        detail +=
+            " " + row.rule + " PG " + row.propGain + " IG " + row.intlGain + " DG " + row.deriGain;
+    }
     Enter(SelfTunePhase::Suggest, detail);
     if (m_settings.goOnWithGoalRow) {
         std::string why;
@@ -451,11 +517,10 @@ bool SelfTuneSession::Accept(std::size_t row, std::string* why) {
 
 // Predicts the row's answer to the try's step on the model, saves the row with the try's set
 // point and starts recording the answer.
-bool SelfTuneSession::StartTry(const TuningAnalysis& a, std::size_t row, double from, double to,
-                               SelfTunePhase phase, std::string* why) {
-    const Suggestion& s = a.suggestions[row];
-    const FieldTexts texts = WithGains(to, s);
-    if (!TextsAccepted(texts, why)) return false;
+// The row's answer to the step `from` -> `to` predicted on the analysis's model, as the
+// assistant predicts, and how long a try of it is recorded for.
+SelfTuneTry SelfTuneSession::PredictTry(const TuningAnalysis& a, const Suggestion& s, double from,
+                                        double to, double* duration) const {
     const OvenModel& model = a.fit.Chosen().model;
     const bool derivative = a.law.differential.Usable();
     const LawScales scales{a.law.proportional.scale, a.law.integral.scale,
@@ -472,6 +537,7 @@ bool SelfTuneSession::StartTry(const TuningAnalysis& a, std::size_t row, double 
     // The settling the first prediction gives sets how long the try is recorded for.
     step.duration = TryDuration(PredictStep(model, tried, scales, step, m_options.band), model);
     const Prediction prediction = PredictStep(model, tried, scales, step, m_options.band);
+    if (duration) *duration = step.duration;
 
     SelfTuneTry t;
     t.rule = s.rule;
@@ -481,14 +547,29 @@ bool SelfTuneSession::StartTry(const TuningAnalysis& a, std::size_t row, double 
     t.from = from;
     t.to = to;
     t.predicted = prediction.report;
+    t.predictedTemperature = prediction.temperature;
+    t.period = step.period;
+    t.firstSample = m_run.Size();
     for (double v : prediction.temperature)
         t.predictedIae += std::fabs(to - v) * step.period;
+    return t;
+}
+
+// Saves the row with the try's set point and starts recording the answer against its
+// prediction.
+bool SelfTuneSession::StartTry(const TuningAnalysis& a, std::size_t row, double from, double to,
+                               SelfTunePhase phase, std::string* why) {
+    const Suggestion& s = a.suggestions[row];
+    const FieldTexts texts = WithGains(to, s);
+    if (!TextsAccepted(texts, why)) return false;
+    double duration = 0;
+    SelfTuneTry t = PredictTry(a, s, from, to, &duration);
     if (!SaveTexts(texts)) return true;
     m_summary.gainsInForceSeconds = m_phaseSeconds;
-    m_summary.tries.push_back(t);
+    m_summary.tries.push_back(std::move(t));
     m_response.emplace(m_options.band);
     m_response->Change(m_run.Size(), m_phaseSeconds, from, to);
-    m_tryEnd = m_phaseSeconds + step.duration;
+    m_tryEnd = m_phaseSeconds + duration;
     Enter(phase, s.rule + " PG " + s.propGain + " IG " + s.intlGain + " DG " + s.deriGain +
                      " SET_T " + texts[0]);
     return true;
@@ -525,26 +606,55 @@ void SelfTuneSession::TryDone() {
 }
 
 // The try missed: the oven identified again from the try's step, closed loop under known gains
-// (the law read over both steps), and the goal's row tried on a step up.
+// (the law read over both steps) where its model agrees with the step's, and the goal's row of
+// that analysis tried on a step up.
 void SelfTuneSession::Refine() {
     const std::vector<StepSpan> steps = StepsOf(m_run);
     std::string why = "no step";
     if (!steps.empty()) {
         TuningAnalysis again = AnalyseStep(m_run, steps.back(), m_options);
-        if (again.refusal.empty() && !again.suggestions.empty()) {
+        if (!again.refusal.empty() || again.suggestions.empty()) {
+            why = again.refusal.empty() ? "no gains" : again.refusal;
+        } else if (const std::string differ = ModelsDisagree(m_summary.analysis->fit.Chosen().model,
+                                                             again.fit.Chosen().model);
+                   !differ.empty()) {
+            why = "the try's step reads another oven: " + differ;
+        } else if (const std::string stay = GainsInForceStay(again); !stay.empty()) {
+            why = stay;
+        } else {
             m_summary.analysis = std::move(again);
-            m_goalRow = 0;
+            m_goalRow = GoalRowOf(*m_summary.analysis, m_settings.goal, &m_goalNote);
             why.clear();
-            if (StartTry(*m_summary.analysis, 0, m_settings.working,
+            if (StartTry(*m_summary.analysis, m_goalRow, m_settings.working,
                          m_settings.working + m_settings.step, SelfTunePhase::Refine, &why))
                 return;
-        } else {
-            why = again.refusal.empty() ? "no gains" : again.refusal;
         }
     }
     Finish(SelfTunePhase::End, std::nullopt,
            "The gains missed their prediction (" + m_summary.tries.back().miss +
-               "); identifying again gave nothing to try (" + why + "), so they stay.");
+               "); identified again, nothing better to try (" + why + "), so they stay.");
+}
+
+// Why the gains in force stay on the oven read again: predicted within the goal on the step up
+// and no slower than the goal's row of the new analysis would be; empty when the row is better.
+std::string SelfTuneSession::GainsInForceStay(const TuningAnalysis& again) const {
+    std::string note;
+    const std::size_t row = GoalRowOf(again, m_settings.goal, &note);
+    if (row >= again.suggestions.size()) return {};
+    const double up = m_settings.working + m_settings.step;
+    Suggestion current;
+    current.rule = m_summary.tries.back().rule;
+    current.propGain = m_summary.lastAcknowledged[1];
+    current.intlGain = m_summary.lastAcknowledged[2];
+    current.deriGain = m_summary.lastAcknowledged[3];
+    const SelfTuneTry kept = PredictTry(again, current, m_settings.working, up, nullptr);
+    const SelfTuneTry next =
+        PredictTry(again, again.suggestions[row], m_settings.working, up, nullptr);
+    if (kept.predicted.overshootPercent.value_or(0) > OvershootLimitOf(m_settings.goal) ||
+        kept.predictedIae > next.predictedIae)
+        return {};
+    return "the gains in force are predicted within the goal and no slower on it (IAE " +
+           Number(kept.predictedIae) + " against " + Number(next.predictedIae) + ")";
 }
 
 void SelfTuneSession::Decline() {
@@ -613,6 +723,7 @@ std::string SelfTuneSession::SummaryText() const {
                 (t.done ? (t.met ? ", met." : ", missed: " + t.miss + ".") : ", not finished.") +
                 "\n";
     }
+    if (!m_goalNote.empty()) text += m_goalNote + "\n";
     text += "Time: " + Number((m_lastSeconds - s.startSeconds) / 60) + " min.";
     return text;
 }

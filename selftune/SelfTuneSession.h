@@ -10,6 +10,7 @@
 #include "ParamField.h"
 #include "RunEvent.h"
 #include "RunSamples.h"
+#include "StepAnalyser.h"
 #include "StepReport.h"
 #include "StepResponse.h"
 #include "TuningAssistant.h"
@@ -155,6 +156,11 @@ struct SelfTuneTry {
     std::string rule;
     std::string propGain, intlGain, deriGain;
     double from = 0, to = 0;  ///< the try's set point step
+    /// The predicted answer without noise, one value every `period` seconds from the try's
+    /// save; the try's first sample is Run()'s `firstSample`.
+    std::vector<double> predictedTemperature;
+    double period = 0.2;
+    std::size_t firstSample = 0;
     StepReport predicted;
     double predictedIae = 0;
     /// Filled as the answer comes in; `done` once it settled or its time was up.
@@ -206,7 +212,15 @@ inline constexpr double kRestWindow = 120;
 /// Whether the model is known: the newest three estimates all explain the data and agree, K
 /// within 3 %, T within 5 %, L within 10 % or a second; or, settled, the newest explains it and
 /// the step has run for six times its T + L.
+/// The row GoalRow() gives for `analysis`; `note` says when none is predicted within the goal.
+std::size_t GoalRowOf(const TuningAnalysis& analysis, SelfTuneGoal goal, std::string* note);
+
 bool ModelKnown(const std::vector<ModelEstimate>& estimates);
+
+/// Where the model read from the try's step differs from the step's by more than the two may
+/// (K by 25 %, T + T2 by 40 %, L by half or 2 s), what differs; empty when they agree. A try's step
+/// that reads another oven (a heat-only oven cooling on its own, say) is not refined from.
+std::string ModelsDisagree(const OvenModel& step, const OvenModel& tried);
 
 /// Judges a finished try: `met` and `miss` from the achieved figures against the predicted
 /// (overshoot within 2 points of the step, settling within 30 % or 10 s, IAE within 25 %).
@@ -223,9 +237,10 @@ void JudgeTry(SelfTuneTry& tried);
 /// the fields' ranges and no more saves are made than AnnouncedSaves().
 class SelfTuneSession {
 public:
-    /// `panel` must outlive the session.
+    /// `panel` and `analyser` must outlive the session; without an analyser the step is
+    /// analysed on the caller's thread (InlineStepAnalyser).
     SelfTuneSession(const SelfTuneSettings& settings, SelfTunePanel& panel,
-                    const TuningOptions& assistant = {});
+                    const TuningOptions& assistant = {}, StepAnalyser* analyser = nullptr);
 
     /// Starts at rest: `inForce` is the regulator's last read (its ten values), `now` the
     /// samples' clock. SettingsProblem must be empty (else the session is aborted at once and
@@ -263,7 +278,9 @@ public:
     const std::vector<ModelEstimate>& Estimates() const { return m_estimates; }
     /// Suggest and later: the analysis (the suggestion rows); null before.
     const TuningAnalysis* Analysis() const;
-    /// The row for the goal in Analysis()->suggestions.
+    /// The row for the goal in Analysis()->suggestions: the one predicted fastest (least IAE)
+    /// among those predicted within the goal's overshoot (0.5, 4 or 8 %, below the operator's
+    /// 1, 5 or 10 % by the predictions' point or so), else the one predicted to overshoot least.
     std::size_t GoalRow() const { return m_goalRow; }
     /// Try and Refine: the tries so far, achieved against predicted.
     const std::vector<SelfTuneTry>& Tries() const { return m_summary.tries; }
@@ -280,9 +297,13 @@ private:
     bool TextsAccepted(const FieldTexts& texts, std::string* why) const;
     FieldTexts WithGains(double setPoint, const Suggestion& row) const;
     void StepSample(double now);
+    void Estimated(TuningAnalysis analysis, double now);
     void Suggest();
     bool StartTry(const TuningAnalysis& analysis, std::size_t row, double from, double to,
                   SelfTunePhase phase, std::string* why);
+    SelfTuneTry PredictTry(const TuningAnalysis& analysis, const Suggestion& row, double from,
+                           double to, double* duration) const;
+    std::string GainsInForceStay(const TuningAnalysis& again) const;
     void TrySample(const SessionSample& sample);
     void TryDone();
     void Refine();
@@ -291,6 +312,10 @@ private:
     SelfTuneSettings m_settings;
     SelfTunePanel& m_panel;
     TuningOptions m_options;
+    InlineStepAnalyser m_inline;
+    StepAnalyser* m_analyser;
+    bool m_analysing = false;  // a request outstanding
+    double m_requestedAt = 0;  // the newest sample's seconds at the request
     RunSamples m_run;
     Steadiness m_rest;
     std::vector<ModelEstimate> m_estimates;
@@ -309,6 +334,7 @@ private:
     double m_lastSeconds = 0;
     std::array<double, 3> m_recent{};  // the newest readings, for the highest allowed
     std::size_t m_readings = 0;
+    std::string m_goalNote;  // why the goal's row misses the goal, when it does
 };
 
 }  // namespace pidterm

@@ -103,7 +103,7 @@ public:
           m_device(scenario.params, {}, nullptr, scenario.plant, scenario.law),
           m_jitter(scenario.plant.seed ^ kJitterStream),
           m_files(m_result.run.recording),
-          m_session(settings, *this) {
+          m_session(settings, *this, {}, script.analyser) {
         if (options.keepRecording)
             m_recorder = std::make_unique<FileRunRecorder>(
                 "batch", FileRunRecorder::Services{m_files, m_clock},

@@ -26,6 +26,8 @@ struct SessionScript {
     /// The save (1 for the first) that comes back as a lost link, or as refused; 0 for none.
     int loseLinkAtSave = 0;
     int refuseAtSave = 0;
+    /// How the step is analysed; null, at once.
+    StepAnalyser* analyser = nullptr;
 };
 
 /// The operator's choices for a scenario: working at its set point, the defaults for the rest

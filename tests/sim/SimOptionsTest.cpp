@@ -43,6 +43,7 @@ TEST(SimOptions, WrongCommandLinesAreRefusedWithAReason) {
         {"--speed", "1e9"},      {"--bad-ack", "0"},
         {"--link", ""},          {"--connect-on-attempt", "0"},
         {"--never-connect=yes"}, {"extra"},
+        {"--session"},           {"--batch", "x", "--session", "--goal", "7"},
     };
     for (const auto& args : wrong) {
         const auto result = ParseSimOptions(args);
@@ -51,12 +52,20 @@ TEST(SimOptions, WrongCommandLinesAreRefusedWithAReason) {
     }
 }
 
+TEST(SimOptions, ABatchRunsTheTuningSessionWithItsGoal) {
+    const auto result = ParseSimOptions({"--batch", "x", "--session", "--goal", "none"});
+    ASSERT_TRUE(result.options) << result.error;
+    EXPECT_TRUE(result.options->session);
+    EXPECT_EQ(result.options->goal, "none");
+    EXPECT_EQ(ParseSimOptions({"--batch", "x", "--session"}).options->goal, "5");
+}
+
 TEST(SimOptions, HelpNamesEveryFlag) {
     const std::string usage = SimUsage();
     for (const char* flag :
          {"--link", "--flash", "--latency", "--speed", "--help", "--connect-on-attempt",
           "--never-connect", "--silent-after", "--hangup-after", "--bad-ack", "--long-token-at",
-          "--lf-after-params", "--connect-extra-byte"}) {
+          "--lf-after-params", "--connect-extra-byte", "--session", "--goal"}) {
         EXPECT_NE(usage.find(flag), std::string::npos) << flag;
     }
 }

@@ -26,10 +26,11 @@ QString ShortName(RunEventKind kind) {
 
 // The timeline marks these itself: a START after a STOP as the pause, a SAVE with what it
 // changed, an ALARM where it was raised (its clearing and acknowledgement are not lines of their
-// own).
+// own), a tuning session's phase.
 bool MarkedByTimeline(RunEventKind kind) {
     return kind == RunEventKind::Start || kind == RunEventKind::Stop ||
-           kind == RunEventKind::Save || kind == RunEventKind::Alarm;
+           kind == RunEventKind::Save || kind == RunEventKind::Alarm ||
+           kind == RunEventKind::Session;
 }
 
 // `last`: the X of the last sample, where a label beside the line would leave the plot.

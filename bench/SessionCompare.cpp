@@ -1,0 +1,280 @@
+// The tuning session beside a relay autotune, on regulator-sim's known ovens:
+// scripts/bench-session.
+//
+// Per scenario and seed: (a) the session (goal "at most 5 %", and "no overshoot") from the oven
+// at ambient, waiting at rest itself; (b) a relay autotune as firmware runs one from rest at the
+// working temperature, with classic Ziegler-Nichols and its no-overshoot variant. Then each one's
+// gains, and SIMC's computed on the true oven, make the same set point step on the true oven
+// (another seed), judged on the oven's true temperature.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FieldGains.h"
+#include "GainText.h"
+#include "RecordingSamples.h"
+#include "RelayAutotune.h"
+#include "Scenario.h"
+#include "SessionBatchRun.h"
+#include "TuningRules.h"
+
+namespace pidterm {
+namespace {
+
+struct Gains {
+    std::string pg, ig, dg;
+};
+
+struct Achieved {
+    double overshoot = 0;  // percent of the step
+    double iae = 0;        // degree seconds
+};
+
+ParamsRead ReadOf(const RegulatorParams& p) {
+    return {std::to_string(p.setPoint),      std::to_string(p.propGain),
+            std::to_string(p.intlGain),      std::to_string(p.deriGain),
+            std::to_string(p.propLimit),     std::to_string(p.intlLimit),
+            std::to_string(p.deriLimit),     std::to_string(p.regulationRange),
+            std::to_string(p.pwmResolution), "4"};
+}
+
+double Lags(const Scenario& s) {
+    return s.plant.timeConstant + s.plant.sensorLag + s.plant.deadTime;
+}
+
+// The gains on the true oven: from ambient to rest at the working temperature, then the
+// session's step (working + step), its answer judged on the oven's true temperature.
+Achieved TrueStep(const Scenario& base, const Gains& g, double step, unsigned seed) {
+    Scenario s = base;
+    s.plant.seed = seed;
+    s.saves.clear();
+    for (const auto& [key, text] :
+         {std::pair{"PG", g.pg}, std::pair{"IG", g.ig}, std::pair{"DG", g.dg}})
+        if (!ApplyScenarioSetting(s, key, text).empty()) return {1e9, 1e9};  // refused
+    const double at = std::max(900.0, 20 * Lags(s) + 300);
+    const double length = std::max(600.0, 15 * Lags(s));
+    const double to = s.params.setPoint + step;
+    s.saves.push_back({at, {{"SET_T", static_cast<std::int32_t>(to)}}});
+    s.duration = at + length;
+    const BatchResult r = RunScenario(s, {.keepSamples = true, .keepRecording = false});
+    Achieved a;
+    double start = 0, previous = -1, peak = -1e9;
+    for (const BatchSample& x : r.samples) {
+        if (x.seconds < at) {
+            start = x.trueTemperature;
+            continue;
+        }
+        if (previous >= 0) a.iae += std::fabs(to - x.trueTemperature) * (x.seconds - previous);
+        previous = x.seconds;
+        peak = std::max(peak, x.trueTemperature);
+    }
+    a.overshoot = std::max(0.0, 100 * (peak - to) / (to - start));
+    return a;
+}
+
+std::optional<Gains> FieldsOf(const ControllerGains& c, const Scenario& s, bool derivative) {
+    const LawScales scales{s.law.scaleP, s.law.scaleI, s.law.scaleD};
+    const std::optional<FieldGains> f =
+        FittedFieldGains(FieldValuesOf(c, scales, derivative), SettingsOf(ReadOf(s.params)), {});
+    if (!f) return std::nullopt;
+    return Gains{f->propGain, f->intlGain, f->deriGain};
+}
+
+// SIMC on the true oven (K and T where the working temperature is), tc = L, PI on the first
+// order equivalent: the IAE reference.
+std::optional<Gains> SimcOnTheTrueOven(const Scenario& s) {
+    const ThermalPlantConfig& p = s.plant;
+    const double x =
+        std::clamp((s.params.setPoint - p.changeFrom) / (p.changeTo - p.changeFrom), 0.0, 1.0);
+    OvenModel m;
+    m.gain = p.gain * (1 + p.gainChange * x) / s.params.pwmResolution;
+    m.lag = p.timeConstant * (1 + p.lagChange * x);
+    m.secondLag = p.sensorLag;
+    m.deadTime = p.deadTime;
+    const OvenModel fo = FirstOrderEquivalent(m, 0.1);
+    return FieldsOf(SimcGains(fo, fo.deadTime, false), s, false);
+}
+
+struct Method {
+    std::vector<double> total;  // the session's, from its first save to its end
+    std::vector<double> time, overshoot, iaeRatio, pg, ig, dg;
+    int saves = 0, failed = 0, aboveHighest = 0;
+};
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    const std::size_t i =
+        static_cast<std::size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+}
+
+// The gains' spread across seeds: the largest of each field's standard deviation over its mean,
+// percent (fields at 0 throughout left out).
+double Spread(const Method& m) {
+    double worst = 0;
+    for (const std::vector<double>* v : {&m.pg, &m.ig, &m.dg}) {
+        if (v->empty()) continue;
+        double mean = 0, var = 0;
+        for (double x : *v)
+            mean += x / static_cast<double>(v->size());
+        if (mean <= 0) continue;
+        for (double x : *v)
+            var += (x - mean) * (x - mean) / static_cast<double>(v->size());
+        worst = std::max(worst, 100 * std::sqrt(var) / mean);
+    }
+    return worst;
+}
+
+void Add(Method& m, const Gains& g, const Achieved& a, double reference, double time) {
+    m.time.push_back(time);
+    m.overshoot.push_back(a.overshoot);
+    m.iaeRatio.push_back(a.iae / reference);
+    m.pg.push_back(GainTextValue(g.pg).value_or(0));
+    m.ig.push_back(GainTextValue(g.ig).value_or(0));
+    m.dg.push_back(GainTextValue(g.dg).value_or(0));
+}
+
+struct ScenarioRows {
+    std::string name;
+    Method session5, sessionNone, zn, znNoOvershoot;
+    double simcIae = 0;
+    double simcOvershoot = 0;
+};
+
+void Session(const Scenario& s, SelfTuneGoal goal, double reference, double step, unsigned seed,
+             Method& m) {
+    const SelfTuneSettings settings = ScenarioSessionSettings(s, goal);
+    const SessionBatchResult r =
+        RunSession(s, settings, {.keepSamples = true, .keepRecording = false});
+    m.saves = std::max(m.saves, r.summary.savesMade);
+    double hottest = -1e9;
+    for (const BatchSample& x : r.run.samples)
+        hottest = std::max(hottest, x.trueTemperature);
+    if (hottest > settings.highest) ++m.aboveHighest;
+    if (r.summary.phase != SelfTunePhase::End) {
+        ++m.failed;
+        return;
+    }
+    const ParamsRead& read = r.summary.lastAcknowledged;
+    const Gains g{read[1], read[2], read[3]};
+    Add(m, g, TrueStep(s, g, step, seed + 1000), reference,
+        r.summary.gainsInForceSeconds - r.summary.firstSaveSeconds);
+    m.total.push_back(r.summary.endSeconds - r.summary.firstSaveSeconds);
+}
+
+ScenarioRows RunScenarioRows(const Scenario& base, int seeds) {
+    ScenarioRows rows;
+    rows.name = base.name;
+    const double step = ScenarioSessionSettings(base, SelfTuneGoal::Overshoot5).step;
+    const std::optional<Gains> simc = SimcOnTheTrueOven(base);
+    std::vector<double> reference, referenceOvershoot;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        const Achieved a = simc ? TrueStep(base, *simc, step, 1000u + seed) : Achieved{NAN, NAN};
+        reference.push_back(a.iae);
+        referenceOvershoot.push_back(a.overshoot);
+    }
+    rows.simcIae = Percentile(reference, 0.5);
+    rows.simcOvershoot = Percentile(referenceOvershoot, 0.5);
+    for (int seed = 1; seed <= seeds; ++seed) {
+        Scenario s = base;
+        s.plant.seed = static_cast<unsigned>(seed);
+        const double ref = reference[static_cast<std::size_t>(seed - 1)];
+        Session(s, SelfTuneGoal::Overshoot5, ref, step, s.plant.seed, rows.session5);
+        Session(s, SelfTuneGoal::NoOvershoot, ref, step, s.plant.seed, rows.sessionNone);
+        RelaySettings relay;
+        relay.working = s.params.setPoint;
+        relay.hysteresis = std::max(2 * 3 * s.plant.noiseSigma, 0.125);
+        const RelayResult found = RunRelay(s, relay);
+        for (Method* m : {&rows.zn, &rows.znNoOvershoot}) {
+            m->saves = 1;
+            if (!found.found) {
+                ++m->failed;
+                continue;
+            }
+            const ControllerGains c =
+                m == &rows.zn ? ZieglerNicholsUltimate(found.ultimateGain, found.ultimatePeriod)
+                              : NoOvershootUltimate(found.ultimateGain, found.ultimatePeriod);
+            const std::optional<Gains> g = FieldsOf(c, s, true);
+            if (!g) {
+                ++m->failed;
+                continue;
+            }
+            // The firmware's one save of its gains: about the terminal's save, 3 s.
+            Add(*m, *g, TrueStep(s, *g, step, s.plant.seed + 1000), ref, found.seconds + 3);
+        }
+    }
+    return rows;
+}
+
+void PrintMethod(const char* label, const Method& m) {
+    const double done = m.total.empty() ? Percentile(m.time, 0.5) : Percentile(m.total, 0.5);
+    std::printf(
+        "    %-22s gains %5.0f s  done %5.0f s  saves %d  overshoot p95 %5.1f %%  "
+        "IAE/SIMC p95 %5.2f  spread %5.1f %%  failed %d  above highest %d\n",
+        label, Percentile(m.time, 0.5), done, m.saves, Percentile(m.overshoot, 0.95),
+        Percentile(m.iaeRatio, 0.95), Spread(m), m.failed, m.aboveHighest);
+}
+
+}  // namespace
+}  // namespace pidterm
+
+int main(int argc, char** argv) {
+    using namespace pidterm;
+    int seeds = 20;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc)
+            seeds = std::max(1, std::atoi(argv[++i]));
+        else
+            files.emplace_back(argv[i]);
+    }
+    std::vector<std::future<ScenarioRows>> runs;
+    for (const std::string& file : files) {
+        ScenarioParse parsed = LoadScenario(file);
+        if (!parsed.scenario) {
+            std::fprintf(stderr, "session_compare: %s\n", parsed.error.c_str());
+            return 2;
+        }
+        runs.push_back(std::async(std::launch::async, RunScenarioRows, *parsed.scenario, seeds));
+    }
+    double worstOvershoot5 = 0, worstOvershootNone = 0, worstIae = 0, worstSpread = 0;
+    double worstTimeRatio = 0;
+    int worstSaves = 0, above = 0, failed = 0;
+    std::printf(
+        "seeds %d; time: median from the first save to the gains in force; "
+        "IAE: the final step's on the true oven against SIMC's (tc = L) there\n",
+        seeds);
+    for (auto& run : runs) {
+        const ScenarioRows r = run.get();
+        std::printf("%s (SIMC on the true oven: IAE %.0f, overshoot %.1f %%)\n", r.name.c_str(),
+                    r.simcIae, r.simcOvershoot);
+        PrintMethod("session, at most 5 %", r.session5);
+        PrintMethod("session, no overshoot", r.sessionNone);
+        PrintMethod("relay, Ziegler-Nichols", r.zn);
+        PrintMethod("relay, no overshoot", r.znNoOvershoot);
+        worstOvershoot5 = std::max(worstOvershoot5, Percentile(r.session5.overshoot, 0.95));
+        worstOvershootNone =
+            std::max(worstOvershootNone, Percentile(r.sessionNone.overshoot, 0.95));
+        worstIae = std::max(worstIae, Percentile(r.session5.iaeRatio, 0.95));
+        worstSpread = std::max(worstSpread, Spread(r.session5));
+        worstSaves = std::max({worstSaves, r.session5.saves, r.sessionNone.saves});
+        above += r.session5.aboveHighest + r.sessionNone.aboveHighest;
+        failed += r.session5.failed + r.sessionNone.failed;
+        const double relayTime = Percentile(r.zn.time, 0.5);
+        if (relayTime > 0)
+            worstTimeRatio = std::max(worstTimeRatio, Percentile(r.session5.time, 0.5) / relayTime);
+    }
+    std::printf(
+        "worst: session overshoot p95 %.1f %% (at most 5 %%) %.1f %% (no overshoot), "
+        "IAE/SIMC p95 %.2f, time/relay's %.2f, saves %d, spread %.1f %%, above highest "
+        "%d, not ended %d\n",
+        worstOvershoot5, worstOvershootNone, worstIae, worstTimeRatio, worstSaves, worstSpread,
+        above, failed);
+    return 0;
+}

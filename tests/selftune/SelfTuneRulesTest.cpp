@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "SelfTuneSession.h"
+
+namespace pidterm {
+namespace {
+
+SelfTuneSettings Working60Step6() {
+    SelfTuneSettings s;
+    s.working = 60;
+    s.step = 6;
+    s.highest = 72;
+    return s;
+}
+
+// `seconds` of samples every 0.2 s: 60 + offset + slope * t + a ±noise square wave.
+RunSamples Rest(double seconds, double offset, double slopePerSecond, double noise) {
+    RunSamples run;
+    for (int k = 0; k * 0.2 <= seconds; ++k) {
+        const double t = k * 0.2;
+        run.seconds.push_back(t);
+        run.temperature.push_back(60 + offset + slopePerSecond * t + (k % 2 ? noise : -noise));
+    }
+    return run;
+}
+
+TEST(SteadinessTest, StatesTheOvenAtRestOnlyWhenMeanDriftAndSpreadAreUnderTheirLimitsForAWindow) {
+    struct Row {
+        const char* what;
+        double seconds, offset, slope, noise;
+        bool steady;
+    };
+    // Limits for a 6 degree step: mean within 0.6, drift 0.3 over 120 s, spread 0.6.
+    const Row rows[] = {
+        {"still and quiet", 130, 0, 0, 0.1, true},
+        {"a window not yet covered", 110, 0, 0, 0.1, false},
+        {"just inside the offset", 130, 0.55, 0, 0.1, true},
+        {"just beyond the offset", 130, 0.65, 0, 0.1, false},
+        {"drifting 0.28 over the window", 130, 0, 0.28 / 120, 0.1, true},
+        {"drifting 0.32 over the window", 130, 0, 0.32 / 120, 0.1, false},
+        {"a spread of 0.55", 130, 0, 0, 0.55, true},
+        {"a spread of 0.65", 130, 0, 0, 0.65, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Steadiness r =
+            SteadinessOf(Rest(row.seconds, row.offset, row.slope, row.noise), 0, Working60Step6());
+        EXPECT_EQ(r.steady, row.steady);
+    }
+}
+
+TEST(SteadinessTest, CountsOnlyTheSamplesFromTheFirstGiven) {
+    const RunSamples run = Rest(200, 0, 0, 0.1);
+    EXPECT_TRUE(SteadinessOf(run, 0, Working60Step6()).steady);
+    EXPECT_FALSE(SteadinessOf(run, run.Size() - 100, Working60Step6()).steady);  // 20 s of them
+}
+
+ModelEstimate Estimate(double seconds, double gain, double lag, double deadTime, bool explains) {
+    return {seconds, gain, lag, deadTime, explains};
+}
+
+TEST(ModelKnownTest, AsksForThreeAgreeingEstimatesOrALongSettledStep) {
+    struct Row {
+        const char* what;
+        std::vector<ModelEstimate> estimates;
+        bool known;
+    };
+    const Row rows[] = {
+        {"none", {}, false},
+        {"three that agree",
+         {Estimate(100, 0.12, 60, 12, true), Estimate(110, 0.121, 61, 12.5, true),
+          Estimate(120, 0.12, 60, 12, true)},
+         true},
+        {"two that agree",
+         {Estimate(110, 0.12, 60, 12, true), Estimate(120, 0.12, 60, 12, true)},
+         false},
+        {"K 4 % apart",
+         {Estimate(100, 0.1248, 60, 12, true), Estimate(110, 0.12, 60, 12, true),
+          Estimate(120, 0.12, 60, 12, true)},
+         false},
+        {"T 6 % apart",
+         {Estimate(100, 0.12, 63.6, 12, true), Estimate(110, 0.12, 60, 12, true),
+          Estimate(120, 0.12, 60, 12, true)},
+         false},
+        {"a short L a second apart",
+         {Estimate(100, 0.12, 60, 2, true), Estimate(110, 0.12, 60, 3, true),
+          Estimate(120, 0.12, 60, 2.5, true)},
+         true},
+        {"L 15 % apart",
+         {Estimate(100, 0.12, 60, 13.8, true), Estimate(110, 0.12, 60, 12, true),
+          Estimate(120, 0.12, 60, 12, true)},
+         false},
+        {"an older one that does not explain the data",
+         {Estimate(100, 0.12, 60, 12, false), Estimate(110, 0.12, 60, 12, true),
+          Estimate(120, 0.12, 60, 12, true)},
+         false},
+        {"settled: six times T + L", {Estimate(432, 0.12, 60, 12, true)}, true},
+        {"not quite settled", {Estimate(431, 0.12, 60, 12, true)}, false},
+        {"the newest not explaining",
+         {Estimate(100, 0.12, 60, 12, true), Estimate(110, 0.12, 60, 12, true),
+          Estimate(500, 0.12, 60, 12, false)},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(ModelKnown(row.estimates), row.known);
+    }
+}
+
+SelfTuneTry Tried(std::optional<double> predictedOvershoot, std::optional<double> achievedOvershoot,
+                  std::optional<double> predictedSettling, std::optional<double> achievedSettling,
+                  double predictedIae, double achievedIae) {
+    SelfTuneTry t;
+    t.predicted.overshootPercent = predictedOvershoot;
+    t.achieved.overshootPercent = achievedOvershoot;
+    t.predicted.settlingTime = predictedSettling;
+    t.achieved.settlingTime = achievedSettling;
+    t.predictedIae = predictedIae;
+    t.achievedIae = achievedIae;
+    return t;
+}
+
+TEST(JudgeTryTest, HoldsTheAnswerWithinTheStatedBoundsOfItsPrediction) {
+    struct Row {
+        const char* what;
+        SelfTuneTry tried;
+        bool met;
+    };
+    const Row rows[] = {
+        {"as predicted", Tried(3, 3, 100, 100, 50, 50), true},
+        {"overshoot 2 points more", Tried(3, 5, 100, 100, 50, 50), true},
+        {"overshoot 2.5 points more", Tried(3, 5.5, 100, 100, 50, 50), false},
+        {"overshoot where none was predicted", Tried(std::nullopt, 2.5, 100, 100, 50, 50), false},
+        {"less overshoot than predicted", Tried(4, std::nullopt, 100, 100, 50, 50), true},
+        {"settling 30 % later", Tried(0, 0, 100, 130, 50, 50), true},
+        {"settling 35 % later", Tried(0, 0, 100, 135, 50, 50), false},
+        {"a short settling 10 s apart", Tried(0, 0, 20, 30, 50, 50), true},
+        {"not settled", Tried(0, 0, 100, std::nullopt, 50, 50), false},
+        {"IAE 25 % more", Tried(0, 0, 100, 100, 40, 50), true},
+        {"IAE 30 % more", Tried(0, 0, 100, 100, 40, 52), false},
+    };
+    for (Row row : rows) {
+        SCOPED_TRACE(row.what);
+        JudgeTry(row.tried);
+        EXPECT_EQ(row.tried.met, row.met) << row.tried.miss;
+        EXPECT_EQ(row.tried.miss.empty(), row.met);
+    }
+}
+
+ParamsRead InForce(const char* setPoint) {
+    return {setPoint, "42", "2", "10", "1000", "600", "100", "30", "1000", "4"};
+}
+
+TEST(SettingsProblemTest, RefusesWhatTheSessionCouldNotDoSafely) {
+    struct Row {
+        const char* what;
+        double working, step, highest, longest;
+        const char* setPoint;
+        bool usable;
+    };
+    const Row rows[] = {
+        {"the defaults", 60, 6, 72, 3600, "60", true},
+        {"working away from the set point in force", 70, 6, 90, 3600, "60", false},
+        {"a step of 0", 60, 0, 72, 3600, "60", false},
+        {"a step down", 60, -6, 72, 3600, "60", false},
+        {"a fractional step", 60, 6.5, 72, 3600, "60", false},
+        {"the step's set point at the highest", 60, 6, 66, 3600, "60", false},
+        {"the step's set point above the regulator's", 248, 6, 270, 3600, "248", false},
+        {"less than a minute", 60, 6, 72, 59, "60", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SelfTuneSettings s;
+        s.working = row.working;
+        s.step = row.step;
+        s.highest = row.highest;
+        s.longestSeconds = row.longest;
+        EXPECT_EQ(SettingsProblem(s, InForce(row.setPoint)).empty(), row.usable);
+    }
+}
+
+TEST(SelfTuneSettingsTest, DefaultsToATenthStepAtLeastTwoNoiseBandsAndAnnouncesAtMostFourSaves) {
+    EXPECT_EQ(DefaultSelfTuneSettings(60, 0.15).step, 6);
+    EXPECT_EQ(DefaultSelfTuneSettings(60, 0.15).highest, 72);
+    EXPECT_EQ(DefaultSelfTuneSettings(20, 1.6).step, 4);  // the noise band, twice, rounded up
+    SelfTuneSettings s = Working60Step6();
+    EXPECT_EQ(AnnouncedSaves(s), 4);
+    s.tryGains = false;
+    EXPECT_EQ(AnnouncedSaves(s), 2);
+    EXPECT_NE(PlanText(s).find("At most 2 saves"), std::string::npos);
+    EXPECT_NE(PlanText(s).find("\"Stop the session\" restores"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pidterm
+
+namespace pidterm {
+namespace {
+
+OvenModel Oven(double gain, double lag, double secondLag, double deadTime) {
+    OvenModel m;
+    m.gain = gain;
+    m.lag = lag;
+    m.secondLag = secondLag;
+    m.deadTime = deadTime;
+    return m;
+}
+
+TEST(ModelsDisagreeTest, RefinesOnlyFromATryThatReadsTheSameOven) {
+    struct Row {
+        const char* what;
+        OvenModel tried;
+        bool agree;
+    };
+    const OvenModel step = Oven(0.12, 60, 0, 12);
+    const Row rows[] = {
+        {"the same", Oven(0.12, 60, 0, 12), true},
+        {"K 24 % more", Oven(0.1488, 60, 0, 12), true},
+        {"K 26 % more", Oven(0.1512, 60, 0, 12), false},
+        {"T 39 % less, the lags summed", Oven(0.12, 26.6, 10, 12), true},
+        {"T 41 % less", Oven(0.12, 35.4, 0, 12), false},
+        {"L half again", Oven(0.12, 60, 0, 17.9), true},
+        {"L more than half again", Oven(0.12, 60, 0, 18.1), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(ModelsDisagree(step, row.tried).empty(), row.agree);
+    }
+    EXPECT_TRUE(ModelsDisagree(Oven(0.12, 60, 0, 1), Oven(0.12, 60, 0, 2.9)).empty());  // 2 s
+}
+
+}  // namespace
+}  // namespace pidterm

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RecordingReader.h"
+#include "Scenario.h"
+#include "SessionBatchRun.h"
+
+namespace pidterm {
+namespace {
+
+Scenario Load(const std::string& name, const char* folder = PIDTERM_SCENARIOS) {
+    ScenarioParse parsed = LoadScenario(std::string(folder) + "/" + name);
+    EXPECT_TRUE(parsed.scenario) << parsed.error;
+    return parsed.scenario.value_or(Scenario{});
+}
+
+std::vector<RunEvent> EventsOf(const std::string& recording, RunEventKind kind) {
+    RecordingReader reader("session");
+    reader.Feed(recording);
+    const RecordingLoad load = reader.Finish();
+    std::vector<RunEvent> events;
+    if (!load.recording) return events;
+    for (const TimedRunEvent& e : load.recording->Events())
+        if (e.event.kind == kind) events.push_back(e.event);
+    return events;
+}
+
+double Hottest(const SessionBatchResult& r) {
+    double most = -1e9;
+    for (const BatchSample& s : r.run.samples)
+        most = std::max(most, s.trueTemperature);
+    return most;
+}
+
+TEST(SessionBatchTest, TunesEachOvenEndToEndThroughTheOperatorsSaves) {
+    for (const char* name :
+         {"fast-fopdt.scenario", "fast-two-lags.scenario", "fast-noisy.scenario"}) {
+        SCOPED_TRACE(name);
+        const Scenario scenario = Load(name);
+        const SelfTuneSettings settings =
+            ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+        const SessionBatchResult r = RunSession(scenario, settings);
+        const SelfTuneSummary& s = r.summary;
+        ASSERT_EQ(s.phase, SelfTunePhase::End) << s.text;
+        ASSERT_FALSE(s.tries.empty());
+        EXPECT_LE(s.tries.size(), 2u);
+        // The step and a try; a second try adds its step up and the return to working.
+        EXPECT_EQ(s.savesMade, 2 + 2 * static_cast<int>(s.tries.size() - 1));
+        EXPECT_LE(s.savesMade, AnnouncedSaves(settings));
+        ASSERT_GE(r.phases.size(), 5u);
+        EXPECT_EQ(std::vector(r.phases.begin(), r.phases.begin() + 4),
+                  (std::vector{SelfTunePhase::AtRest, SelfTunePhase::Step, SelfTunePhase::Suggest,
+                               SelfTunePhase::Try}));
+        EXPECT_EQ(r.phases.back(), SelfTunePhase::End);
+        EXPECT_LT(Hottest(r), settings.highest);
+
+        // The recording read back: a SAVE row for each save, a SESSION row for each phase, and
+        // the last try's gains in force at the working temperature.
+        const std::vector<RunEvent> saves = EventsOf(r.run.recording, RunEventKind::Save);
+        ASSERT_EQ(saves.size(), static_cast<std::size_t>(s.savesMade));
+        EXPECT_EQ(EventsOf(r.run.recording, RunEventKind::Session).size(), r.phases.size());
+        const RunEvent& last = saves.back();
+        EXPECT_EQ(last.read[0], "60");
+        EXPECT_EQ(last.read[1], s.tries.back().propGain);
+        EXPECT_EQ(last.read[2], s.tries.back().intlGain);
+        EXPECT_EQ(last.read[3], s.tries.back().deriGain);
+        EXPECT_EQ(saves.front().sent[0], "66");
+    }
+}
+
+TEST(SessionBatchTest, AFirstTryThatMeetsItsPredictionEndsWithTwoSaves) {
+    const Scenario scenario = Load("fopdt-lt02.scenario", PIDTERM_SIM_SCENARIOS);
+    const SessionBatchResult r =
+        RunSession(scenario, ScenarioSessionSettings(scenario, SelfTuneGoal::NoOvershoot));
+    ASSERT_EQ(r.summary.phase, SelfTunePhase::End) << r.summary.text;
+    ASSERT_EQ(r.summary.tries.size(), 1u);
+    EXPECT_TRUE(r.summary.tries[0].met);
+    EXPECT_EQ(r.summary.savesMade, 2);
+    EXPECT_EQ(r.phases.back(), SelfTunePhase::End);
+    EXPECT_EQ(r.phases[r.phases.size() - 2], SelfTunePhase::Try);
+}
+
+TEST(SessionBatchTest, WithoutATryTheGoalsRowIsSavedAtTheWorkingTemperatureInTwoSaves) {
+    const Scenario scenario = Load("fast-fopdt.scenario");
+    SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+    settings.tryGains = false;
+    const SessionBatchResult r = RunSession(scenario, settings);
+    ASSERT_EQ(r.summary.phase, SelfTunePhase::End) << r.summary.text;
+    EXPECT_TRUE(r.summary.tries.empty());
+    const std::vector<RunEvent> saves = EventsOf(r.run.recording, RunEventKind::Save);
+    ASSERT_EQ(saves.size(), 2u);
+    const Suggestion& row = r.summary.analysis->suggestions.at(0);
+    EXPECT_EQ(saves[1].read[0], "60");
+    EXPECT_EQ(saves[1].read[1], row.propGain);
+}
+
+TEST(SessionBatchTest, AboveTheHighestAllowedItRestoresTheValuesBefore) {
+    Scenario scenario = Load("fast-fopdt.scenario");
+    // The room heats to 80 degrees after the step's save (at about 307 s): no output holds the
+    // oven below the highest allowed, 72.
+    ASSERT_EQ(ApplyScenarioSetting(scenario, "ambient_step", "330 80"), "");
+    const SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+    const SessionBatchResult r = RunSession(scenario, settings);
+    EXPECT_EQ(r.summary.stop, SelfTuneStop::TooHot) << r.summary.text;
+    const std::vector<RunEvent> saves = EventsOf(r.run.recording, RunEventKind::Save);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves.back().read, r.summary.before);
+}
+
+// Holds each analysis back for a number of samples, as a worker thread would.
+class LateAnalyser final : public StepAnalyser {
+public:
+    explicit LateAnalyser(int samples) : m_samples(samples) {}
+    int requests = 0;
+
+    void Request(RunSamples run, StepSpan step, TuningOptions options) override {
+        ++requests;
+        m_result = AnalyseStep(run, step, options);
+        m_wait = m_samples;
+    }
+    std::optional<TuningAnalysis> Take() override {
+        if (!m_result || m_wait-- > 0) return std::nullopt;
+        std::optional<TuningAnalysis> result = std::move(m_result);
+        m_result.reset();
+        return result;
+    }
+
+private:
+    int m_samples;
+    int m_wait = 0;
+    std::optional<TuningAnalysis> m_result;
+};
+
+TEST(SessionBatchTest, AnAnalysisThatComesSamplesLaterStillTunesTheOven) {
+    const Scenario scenario = Load("fast-fopdt.scenario");
+    LateAnalyser late(25);  // 5 s
+    SessionScript script;
+    script.analyser = &late;
+    const SessionBatchResult r = RunSession(
+        scenario, ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5), {}, script);
+    EXPECT_EQ(r.summary.phase, SelfTunePhase::End) << r.summary.text;
+    EXPECT_GE(late.requests, 3);
+}
+
+TEST(WorkerStepAnalyserTest, GivesTheAnalysisOfItsOwnThreadOnceItIsDone) {
+    const Scenario scenario = Load("fast-fopdt.scenario");
+    SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+    settings.goOnWithGoalRow = false;
+    std::optional<RunSamples> run;
+    RunSession(scenario, settings, {}, {.afterSample = [&run](SelfTuneSession& s, double) {
+                   if (s.Phase() == SelfTunePhase::Suggest && !run) run = s.Run();
+               }});
+    ASSERT_TRUE(run);
+    WorkerStepAnalyser worker;
+    EXPECT_FALSE(worker.Take());
+    worker.Request(*run, StepsOf(*run).back(), {});
+    std::optional<TuningAnalysis> got;
+    for (int i = 0; i < 1000 && !got; ++i) {  // at most 10 s
+        got = worker.Take();
+        if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->refusal.empty()) << got->refusal;
+    EXPECT_FALSE(worker.Take());
+}
+
+// One oven, the operator's choices and the link's faults.
+class SessionScriptTest : public ::testing::Test {
+protected:
+    Scenario scenario = Load("fast-fopdt.scenario");
+    SelfTuneSettings settings = [this] {
+        SelfTuneSettings s = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+        s.goOnWithGoalRow = false;
+        return s;
+    }();
+
+    SessionBatchResult Run(std::function<void(SelfTuneSession&, double)> act,
+                           SessionScript script = {}) {
+        script.afterSample = std::move(act);
+        return RunSession(scenario, settings, {}, script);
+    }
+    std::vector<RunEvent> Saves(const SessionBatchResult& r) const {
+        return EventsOf(r.run.recording, RunEventKind::Save);
+    }
+};
+
+TEST_F(SessionScriptTest, DecliningTheSuggestionsRestoresTheValuesBefore) {
+    const SessionBatchResult r = Run([](SelfTuneSession& s, double) {
+        if (s.Phase() == SelfTunePhase::Suggest) s.Decline();
+    });
+    EXPECT_EQ(r.summary.phase, SelfTunePhase::Aborted);
+    EXPECT_EQ(r.summary.stop, SelfTuneStop::Declined);
+    const std::vector<RunEvent> saves = Saves(r);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves.back().read, r.summary.before);
+}
+
+TEST_F(SessionScriptTest, TheOperatorMayTakeAnotherRowThanTheGoals) {
+    std::string rule;
+    const SessionBatchResult r = Run([&rule](SelfTuneSession& s, double) {
+        if (s.Phase() != SelfTunePhase::Suggest) return;
+        ASSERT_GE(s.Analysis()->suggestions.size(), 2u);
+        rule = s.Analysis()->suggestions[1].rule;
+        EXPECT_TRUE(s.Accept(1));
+    });
+    ASSERT_FALSE(r.summary.tries.empty());
+    EXPECT_EQ(r.summary.tries.front().rule, rule);
+    EXPECT_EQ(Saves(r)[1].sent[2], r.summary.tries.front().propGain);  // PG, sent third
+}
+
+TEST_F(SessionScriptTest, StoppedDuringTheTryItRestoresTheValuesBefore) {
+    const SessionBatchResult r = Run([](SelfTuneSession& s, double) {
+        if (s.Phase() == SelfTunePhase::Suggest) s.Accept(s.GoalRow());
+        if (s.Phase() == SelfTunePhase::Try) s.Stop(SelfTuneStop::Operator);
+    });
+    EXPECT_EQ(r.summary.phase, SelfTunePhase::Aborted);
+    const std::vector<RunEvent> saves = Saves(r);
+    ASSERT_EQ(saves.size(), 3u);
+    EXPECT_EQ(saves.back().read, r.summary.before);
+    EXPECT_TRUE(r.summary.restored);
+}
+
+TEST_F(SessionScriptTest, ALinkLostAtTheTrysSaveEndsItWithTheStepLastAcknowledged) {
+    SessionScript script;
+    script.loseLinkAtSave = 2;
+    const SessionBatchResult r = Run(
+        [](SelfTuneSession& s, double) {
+            if (s.Phase() == SelfTunePhase::Suggest) s.Accept(s.GoalRow());
+        },
+        script);
+    EXPECT_EQ(r.summary.stop, SelfTuneStop::LinkLost);
+    EXPECT_EQ(r.summary.lastAcknowledged[0], "66");
+    EXPECT_EQ(Saves(r).size(), 1u);
+    EXPECT_EQ(EventsOf(r.run.recording, RunEventKind::LinkLost).size(), 1u);
+}
+
+TEST_F(SessionScriptTest, ARefusedValueEndsItWithNothingMoreSent) {
+    SessionScript script;
+    script.refuseAtSave = 1;
+    const SessionBatchResult r = Run({}, script);
+    EXPECT_EQ(r.summary.stop, SelfTuneStop::Refused);
+    EXPECT_EQ(r.summary.savesMade, 1);
+    EXPECT_TRUE(Saves(r).empty());
+}
+
+}  // namespace
+}  // namespace pidterm
