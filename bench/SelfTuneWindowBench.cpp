@@ -2,8 +2,9 @@
 // announcement to the window shown again (the session's logic and the window's refresh), over a
 // whole session on the simulated FOPDT oven (L/T 0.2) replayed sample by sample.
 //  - BM_WindowSessionSample: every sample of the session, one iteration each. Counters: the
-//    mean per sample, the largest, and how many took more than 1 ms: those are the samples on
-//    which SelfTuneSession::Sample runs the assistant's analysis (AnalyseStep) itself.
+//    mean per sample, the largest, how many took more than 1 ms, and how many sessions reached a
+//    try. The step's analysis runs on the window's worker (WorkerStepAnalyser): what stays on the
+//    GUI thread is the request (a copy of the run) and taking its result.
 //  - BM_WindowRestSample: a sample at rest (the steadiness test and the refresh), the common case.
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "SaveFolder.h"
@@ -117,13 +119,23 @@ void BM_WindowSessionSample(benchmark::State& state) {
     double total = 0;
     int over = 0;
     int taken = 0;
+    int tried = 0;  // sessions that reached a try: the analysis ran and was taken
+    const auto count = [&tried](const Rig& done) {
+        tried += done.window->Session()->Tries().empty() ? 0 : 1;
+    };
     for (auto _ : state) {
         if (next == samples.size() || !rig->window->Running()) {
             state.PauseTiming();
+            count(*rig);
             rig.emplace(r);
             next = 0;
             state.ResumeTiming();
         }
+        // A millisecond between samples, untimed, for the worker's analysis (live, 200 ms pass):
+        // the estimates come a few seconds of the session's time late.
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.ResumeTiming();
         const double seconds = rig->Take(samples[next++]).count();
         largest = std::max(largest, seconds);
         total += seconds;
@@ -134,8 +146,9 @@ void BM_WindowSessionSample(benchmark::State& state) {
     state.counters["largest_ms"] = 1e3 * largest;
     state.counters["over_1ms"] = over;
     state.counters["samples"] = taken;
+    state.counters["sessions_tried"] = tried;
 }
-BENCHMARK(BM_WindowSessionSample)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+BENCHMARK(BM_WindowSessionSample)->Unit(benchmark::kMicrosecond)->Iterations(10000);
 
 void BM_WindowRestSample(benchmark::State& state) {
     const Recorded& r = Session();

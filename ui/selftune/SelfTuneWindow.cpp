@@ -298,7 +298,10 @@ void SelfTuneWindow::Start() {
     const SelfTuneSettings settings = Chosen();
     if (!SettingsProblem(settings, *inForce).empty()) return;
     m_services.feed.Discard();
-    m_session = std::make_unique<SelfTuneSession>(settings, m_services.feed);
+    m_session.reset();
+    m_analyser = std::make_unique<WorkerStepAnalyser>();
+    m_session = std::make_unique<SelfTuneSession>(settings, m_services.feed, TuningOptions{},
+                                                  m_analyser.get());
     m_ended = false;
     m_shownAnalysis = nullptr;
     m_written.clear();

@@ -11,6 +11,7 @@
 #include "SaveFolder.h"
 #include "SelfTuneFeed.h"
 #include "SelfTuneSession.h"
+#include "StepAnalyser.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,7 +31,8 @@ namespace pidterm {
 /// suggestions with Accept and Decline, the tries achieved against predicted, and "Stop the
 /// session"; at the end the summary, the report written beside the run's recording, and "Export
 /// report…". The session does the rest (SelfTuneSession): the window lays it out and hands it
-/// the feed's samples from its own event loop, never from inside the panel's tick.
+/// the feed's samples from its own event loop, never from inside the panel's tick, and the
+/// step's analysis runs on a worker thread (WorkerStepAnalyser), off the window's.
 ///
 /// Closing the window while the session runs stops it (SelfTuneStop::WindowClosed), which
 /// restores the values in force before it where the link allows.
@@ -127,6 +129,9 @@ private:
     void Announced();
 
     Services m_services;
+    // The step's analysis on a worker thread, one per session (a result outstanding never
+    // reaches the next); gone after its session, waiting at most for the one analysis under way.
+    std::unique_ptr<WorkerStepAnalyser> m_analyser;
     std::unique_ptr<SelfTuneSession> m_session;
     QTimer* m_tick = nullptr;
     bool m_inSession = false;     // a call into the session is under way
