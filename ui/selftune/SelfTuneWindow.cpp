@@ -17,7 +17,9 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "GainText.h"
 #include "SelfTuneReportPage.h"
@@ -101,6 +103,9 @@ SelfTuneWindow::SelfTuneWindow(const Services& services, QWidget* parent)
     m_tick = new QTimer(this);
     m_tick->setInterval(kTickMs);
     connect(m_tick, &QTimer::timeout, this, &SelfTuneWindow::TickSecond);
+    m_reportPoll = new QTimer(this);
+    m_reportPoll->setInterval(50);
+    connect(m_reportPoll, &QTimer::timeout, this, &SelfTuneWindow::ReportWritten);
     // The feed may announce from inside the panel's tick, where no save may be made: the
     // samples are handed on from the event loop, once for all that came meanwhile.
     m_services.feed.SetPending([this] {
@@ -305,6 +310,8 @@ void SelfTuneWindow::Start() {
     m_ended = false;
     m_shownAnalysis = nullptr;
     m_written.clear();
+    m_reportPoll->stop();
+    m_reportWrite.reset();  // an earlier report's writer goes on alone
     Estimates->setRowCount(0);
     Suggestions->setRowCount(0);
     Tries->setRowCount(0);
@@ -343,8 +350,12 @@ void SelfTuneWindow::StopSession() {
 }
 
 void SelfTuneWindow::StopForExit() {
-    if (m_inSession || !Running()) return;
-    IntoSession([this] { m_session->Stop(SelfTuneStop::Exit); });
+    if (!m_inSession && Running()) IntoSession([this] { m_session->Stop(SelfTuneStop::Exit); });
+    // The program ends next: its report is given what is left of kReportWaitMs to reach the disk.
+    while (m_reportWrite != nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_reportPoll->interval()));
+        ReportWritten();
+    }
 }
 
 void SelfTuneWindow::AcceptRow() {
@@ -467,29 +478,52 @@ void SelfTuneWindow::ShowTries() {
     }
 }
 
-// The summary, and the report beside the run's recording, once.
+// The summary, and the report beside the run's recording, once. The page is made here; the
+// disk takes it on a thread of its own, waited for at most kReportWaitMs.
 void SelfTuneWindow::Ended() {
     m_ended = true;
     m_tick->stop();
     const SelfTuneSummary& summary = m_session->Summary();
-    QString text = QString::fromStdString(summary.text);
+    m_summary = QString::fromStdString(summary.text);
     const std::string recording =
         m_services.recordingPath ? m_services.recordingPath() : std::string();
     if (recording.empty()) {
-        text += QStringLiteral("\nNo run is recorded: the report was not written beside it.");
-    } else {
-        for (const char* suffix : {"pdf", "txt"}) {
-            const QString path = Beside(recording, suffix);
-            const QString error = WriteSelfTuneReport(path, m_session->Settings(), summary);
-            if (!error.isEmpty()) {
-                m_services.messages.ShowMessage(error.toStdString(), kCaption);
-                continue;
-            }
-            m_written << path;
-            text += QStringLiteral("\nReport: ") + path;
-        }
+        m_summary += QStringLiteral("\nNo run is recorded: the report was not written beside it.");
+        SummaryText->setPlainText(m_summary);
+        return;
     }
-    SummaryText->setPlainText(text);
+    const SelfTuneSettings& settings = m_session->Settings();
+    m_reportWrite = std::make_unique<DetachedFileWrite>(std::vector<DetachedFileWrite::File>{
+        {Beside(recording, "pdf"), SelfTuneReportPage(settings, summary).Pdf()},
+        {Beside(recording, "txt"),
+         QByteArray::fromStdString(ReportText(ReportOf(settings, summary)))}});
+    m_reportWaited = 0;
+    SummaryText->setPlainText(m_summary +
+                              QStringLiteral("\nWriting the report beside the recording…"));
+    m_reportPoll->start();
+}
+
+void SelfTuneWindow::ReportWritten() {
+    m_reportWaited += m_reportPoll->interval();
+    if (!m_reportWrite->Done()) {
+        if (m_reportWaited < kReportWaitMs) return;
+        m_reportPoll->stop();
+        m_reportWrite.reset();  // its thread goes on alone
+        SummaryText->setPlainText(
+            m_summary + QStringLiteral("\nThe disk has not taken the report in %1 s: it may be "
+                                       "written later, or not at all.")
+                            .arg(kReportWaitMs / 1000));
+        return;
+    }
+    m_reportPoll->stop();
+    m_written = m_reportWrite->Written();
+    const QStringList errors = m_reportWrite->Errors();
+    m_reportWrite.reset();
+    for (const QString& path : m_written)
+        m_summary += QStringLiteral("\nReport: ") + path;
+    SummaryText->setPlainText(m_summary);
+    for (const QString& error : errors)
+        m_services.messages.ShowMessage(error.toStdString(), kCaption);
 }
 
 void SelfTuneWindow::ExportReport() {

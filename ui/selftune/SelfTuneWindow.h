@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "DetachedFileWrite.h"
 #include "FileDialogService.h"
 #include "MessageService.h"
 #include "SaveFolder.h"
@@ -54,6 +55,9 @@ public:
 
     /// How often the session's clock is judged between samples (the time limit), milliseconds.
     static constexpr int kTickMs = 1000;
+    /// How long the summary waits for the disk to take the report written beside the recording
+    /// (on a thread of its own); past it, it says the report may not be there.
+    static constexpr int kReportWaitMs = 5000;
 
     SelfTuneWindow(const Services& services, QWidget* parent = nullptr);
     ~SelfTuneWindow() override;
@@ -73,7 +77,8 @@ public:
     void DeclineRows();
     /// "Export report…": asks for a PDF or text file and writes the report.
     void ExportReport();
-    /// EXIT or the program's end while the session runs: it is stopped (SelfTuneStop::Exit).
+    /// EXIT or the program's end while the session runs: it is stopped (SelfTuneStop::Exit), and
+    /// the report beside the recording is waited for, at most kReportWaitMs in all.
     void StopForExit();
 
     /// Hands the session the feed's samples and lost link, then shows what changed. Called from
@@ -86,8 +91,10 @@ public:
     /// The session, the latest one; null before the first start.
     const SelfTuneSession* Session() const { return m_session.get(); }
     bool Running() const;
-    /// Where the report was written at the end; empty when it was not.
+    /// Where the report was written at the end; empty until the disk took it, or when it was not.
     const QStringList& WrittenReports() const { return m_written; }
+    /// Whether the report beside the recording is still being written (at most kReportWaitMs).
+    bool WritingReport() const { return m_reportWrite != nullptr; }
 
     QSpinBox* Working = nullptr;
     QSpinBox* Step = nullptr;
@@ -126,7 +133,7 @@ private:
     void ShowSuggestions();
     void ShowTries();
     void Ended();
-    void Announced();
+    void ReportWritten();
 
     Services m_services;
     // The step's analysis on a worker thread, one per session (a result outstanding never
@@ -143,6 +150,11 @@ private:
     const TuningAnalysis* m_shownAnalysis = nullptr;
     SelfTunePhase m_shownPhase = SelfTunePhase::AtRest;
     QStringList m_written;
+    // The report beside the recording, on its writer's thread, and how long it has been waited for.
+    std::unique_ptr<DetachedFileWrite> m_reportWrite;
+    QTimer* m_reportPoll = nullptr;
+    int m_reportWaited = 0;
+    QString m_summary;
 };
 
 /// The phase as the window names it.

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -252,6 +253,9 @@ TEST_F(SelfTuneWindowTest, AtTheEndTheReportIsWrittenBesideTheRecording) {
     recording = (temp.Path() / "2027-01-03 COM1.csv").string();
     StartedAndStepped();
     window.Stop_Button->click();
+    // On a thread of its own: the window waits for nothing.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !window.WritingReport(); }, SelfTuneWindow::kReportWaitMs));
     ASSERT_EQ(window.WrittenReports().size(), 2);
     const std::filesystem::path pdf = temp.Path() / "2027-01-03 COM1 tuning.pdf";
     const std::filesystem::path txt = temp.Path() / "2027-01-03 COM1 tuning.txt";
@@ -260,6 +264,30 @@ TEST_F(SelfTuneWindowTest, AtTheEndTheReportIsWrittenBesideTheRecording) {
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(text.readAll().contains("Aborted: stopped by the operator."));
     EXPECT_TRUE(window.SummaryText->toPlainText().contains(QString::fromStdString(pdf.string())));
+}
+
+TEST_F(SelfTuneWindowTest, AReportThatCannotBeWrittenBesideTheRecordingIsToldInABox) {
+    recording = (temp.Path() / "gone" / "run.csv").string();
+    StartedAndStepped();
+    window.Stop_Button->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !window.WritingReport(); }, SelfTuneWindow::kReportWaitMs));
+    EXPECT_TRUE(window.WrittenReports().isEmpty());
+    EXPECT_EQ(std::count_if(log.events.begin(), log.events.end(),
+                            [](const std::string& e) {
+                                return e.starts_with("message:Cannot write") &&
+                                       e.ends_with("/Tuning session");
+                            }),
+              2);
+}
+
+TEST_F(SelfTuneWindowTest, ExitWaitsForTheReportBesideTheRecording) {
+    recording = (temp.Path() / "run.csv").string();
+    StartedAndStepped();
+    window.StopForExit();
+    EXPECT_FALSE(window.WritingReport());
+    EXPECT_TRUE(std::filesystem::exists(temp.Path() / "run tuning.pdf"));
+    EXPECT_TRUE(std::filesystem::exists(temp.Path() / "run tuning.txt"));
 }
 
 TEST_F(SelfTuneWindowTest, WithoutARecordingTheSummarySaysNoReportWasWritten) {
