@@ -63,10 +63,12 @@ void PanelSelfTune::SampleRecorded(const RecordedSample& sample) {
     taken.p = sample.proportional;
     taken.i = sample.integral;
     taken.d = sample.differential;
-    m_samples.push_back(taken);
     m_newest.push_back(sample.temperature);
     if (m_newest.size() > kNoiseSamples) m_newest.pop_front();
-    if (m_pending) m_pending();
+    // Kept only while a window takes them: a run sampled for months without one keeps none.
+    if (!m_pending) return;
+    m_samples.push_back(taken);
+    m_pending();
 }
 
 void PanelSelfTune::EventReported(const RunEvent& event) {

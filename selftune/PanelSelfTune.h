@@ -18,7 +18,8 @@ namespace pidterm {
 /// The tuning session on the live control panel: its saves are the operator's (STOP, the fields,
 /// SAVE, START through SaveAsOperator), its phases SESSION rows reported through the panel, and
 /// it watches the run (a RunWatcher of the panel) for the samples and a lost link, which it keeps
-/// until Deliver hands them on outside the panel's tick.
+/// until Deliver hands them on outside the panel's tick; samples only while SetPending has given
+/// it a window to announce them to.
 class PanelSelfTune final : public SelfTuneFeed, public RunWatcher {
 public:
     /// Every reference must outlive this; `timeline` is the one the panel feeds.

@@ -145,6 +145,22 @@ TEST_F(PanelSession, DeliverHandsTheSessionTheSamplesInOrderThenDiscardDropsThem
     EXPECT_EQ(session.Run().Size(), 3u);
 }
 
+TEST_F(PanelSession, WithoutAWindowToTellNoSampleIsKept) {
+    regulator.params[ParamField::T] = "200";
+    Connect();
+    feed->SetPending({});
+    SelfTuneSession session(DefaultSelfTuneSettings(200, 0), *feed);
+    session.Begin(*feed->InForce(), feed->Now());
+    sampling->Start();
+    for (const char* reading : {"199 0 0 0 0 ", "201 0 0 0 0 "}) {
+        regulator.lastSample = reading;
+        sampling->Tick();
+    }
+    feed->Deliver(session);
+    EXPECT_EQ(session.Run().Size(), 0u);
+    EXPECT_DOUBLE_EQ(feed->NoiseBand(), 1.0);  // the defaults' noise is judged all the same
+}
+
 // With reconnecting chosen the run is kept, but the session is over: it never resumes.
 TEST_F(PanelSession, ALostLinkEndsTheSessionAtTheNextDeliver) {
     regulator.params[ParamField::T] = "200";

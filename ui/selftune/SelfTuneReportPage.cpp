@@ -61,9 +61,47 @@ QPixmap StepGraph(const TuningAnalysis& a, int width, int height) {
     return plot.toPixmap(width, height, 2.0);
 }
 
+// The try's answer as recorded and as predicted, in seconds from its save.
+QPixmap TryGraph(const SelfTuneTry& t, const RunSamples& run, int width, int height) {
+    QCustomPlot plot;
+    plot.resize(width, height);
+    plot.legend->setVisible(true);
+    plot.xAxis->setLabel(QStringLiteral("seconds from the try's save"));
+    plot.yAxis->setLabel(QStringLiteral("°C"));
+    const double first = t.firstSample < run.seconds.size() ? run.seconds[t.firstSample] : 0;
+    double saved = first;
+    for (double save : run.saves)
+        if (save <= first) saved = save;
+    QVector<double> x, y;
+    for (std::size_t k = t.firstSample; k < run.seconds.size(); ++k) {
+        x << run.seconds[k] - saved;
+        y << run.temperature[k];
+    }
+    QCPGraph* achieved = plot.addGraph();
+    achieved->setName(QStringLiteral("achieved"));
+    achieved->setPen(QPen(kMeasured, 2));
+    achieved->setData(x, y, true);
+    QCPGraph* predicted = plot.addGraph();
+    predicted->setName(QString::fromStdString(t.rule + " (predicted)"));
+    predicted->setPen(QPen(kRules[0], 1.5));
+    predicted->setData(
+        Seconds(t.predictedTemperature.size(), t.period),
+        QVector<double>(t.predictedTemperature.begin(), t.predictedTemperature.end()), true);
+    plot.rescaleAxes(true);
+    plot.yAxis->scaleRange(1.1, plot.yAxis->range().center());
+    return plot.toPixmap(width, height, 2.0);
+}
+
+void AddGraph(ReportPage& page, const QPixmap& graph, double heightPerWidth) {
+    page.AddPicture([graph](QPainter& painter,
+                            const QRectF& area) { painter.drawPixmap(area, graph, graph.rect()); },
+                    heightPerWidth);
+}
+
 }  // namespace
 
-ReportPage SelfTuneReportPage(const SelfTuneSettings& settings, const SelfTuneSummary& summary) {
+ReportPage SelfTuneReportPage(const SelfTuneSettings& settings, const SelfTuneSummary& summary,
+                              const RunSamples* run) {
     const SelfTuneReport report = ReportOf(settings, summary);
     ReportPage page(QString::fromStdString(report.title));
     page.AddLines(Lines(report.settings) + Lines(report.outcome));
@@ -71,24 +109,26 @@ ReportPage SelfTuneReportPage(const SelfTuneSettings& settings, const SelfTuneSu
     if (summary.analysis && !summary.analysis->measured.empty()) {
         constexpr int kWidth = 900;
         constexpr int kHeight = 420;
-        const QPixmap graph = StepGraph(*summary.analysis, kWidth, kHeight);
-        page.AddPicture(
-            [graph](QPainter& painter, const QRectF& area) {
-                painter.drawPixmap(area, graph, graph.rect());
-            },
-            double(kHeight) / kWidth);
+        AddGraph(page, StepGraph(*summary.analysis, kWidth, kHeight), double(kHeight) / kWidth);
     }
     AddTable(page, report.predicted);
     page.AddLines(Lines(report.gains));
     AddTable(page, report.tries);
+    if (run != nullptr && !summary.tries.empty() &&
+        !summary.tries.back().predictedTemperature.empty()) {
+        constexpr int kWidth = 900;
+        constexpr int kHeight = 300;
+        AddGraph(page, TryGraph(summary.tries.back(), *run, kWidth, kHeight),
+                 double(kHeight) / kWidth);
+    }
     page.AddLines(Lines(report.cost));
     return page;
 }
 
 QString WriteSelfTuneReport(const QString& path, const SelfTuneSettings& settings,
-                            const SelfTuneSummary& summary) {
+                            const SelfTuneSummary& summary, const RunSamples* run) {
     if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
-        return SelfTuneReportPage(settings, summary).WritePdf(path);
+        return SelfTuneReportPage(settings, summary, run).WritePdf(path);
     const std::string text = ReportText(ReportOf(settings, summary));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||

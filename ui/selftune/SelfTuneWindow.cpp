@@ -494,7 +494,7 @@ void SelfTuneWindow::Ended() {
     }
     const SelfTuneSettings& settings = m_session->Settings();
     m_reportWrite = std::make_unique<DetachedFileWrite>(std::vector<DetachedFileWrite::File>{
-        {Beside(recording, "pdf"), SelfTuneReportPage(settings, summary).Pdf()},
+        {Beside(recording, "pdf"), SelfTuneReportPage(settings, summary, &m_session->Run()).Pdf()},
         {Beside(recording, "txt"),
          QByteArray::fromStdString(ReportText(ReportOf(settings, summary)))}});
     m_reportWaited = 0;
@@ -538,7 +538,8 @@ void SelfTuneWindow::ExportReport() {
     if (QFileInfo(path).suffix().isEmpty())
         path += filter.contains(QLatin1String("*.txt")) ? QStringLiteral(".txt")
                                                         : QStringLiteral(".pdf");
-    const QString error = WriteSelfTuneReport(path, m_session->Settings(), m_session->Summary());
+    const QString error =
+        WriteSelfTuneReport(path, m_session->Settings(), m_session->Summary(), &m_session->Run());
     if (!error.isEmpty()) m_services.messages.ShowMessage(error.toStdString(), kCaption);
 }
 
