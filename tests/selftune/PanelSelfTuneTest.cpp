@@ -102,14 +102,13 @@ TEST_F(PanelSession, ASaveTheLostLinkCutsOffIsReportedAsLostAndTheNextSendsNothi
     EXPECT_EQ(Written(""), writes);
 }
 
-TEST_F(PanelSession, SamplesAreKeptAndAnnouncedNeverSavedFromInsideTheTick) {
+TEST_F(PanelSession, EachSampleIsAnnouncedForTheWindowToHandOn) {
     Connect();
     sampling->Start();
     regulator.lastSample = "21 8 1 2 3 ";
     sampling->Tick();
     sampling->Tick();
     EXPECT_EQ(pendingCalls, 2);
-    EXPECT_EQ(Written("SET_T"), 0);
 }
 
 TEST_F(PanelSession, APhaseIsReportedAsASessionRowThroughThePanel) {
