@@ -1,5 +1,6 @@
 #include "DetachedFileWrite.h"
 
+#include <QDir>
 #include <QSaveFile>
 #include <mutex>
 #include <system_error>
@@ -33,7 +34,8 @@ void DetachedFileWrite::Start(std::vector<File> files) {
             QSaveFile out(file.first);
             if (file.second.isEmpty() || !out.open(QIODevice::WriteOnly) ||
                 out.write(file.second) != file.second.size() || !out.commit())
-                errors << QStringLiteral("Cannot write %1: %2.").arg(file.first, out.errorString());
+                errors << QStringLiteral("Cannot write %1: %2.")
+                              .arg(QDir::toNativeSeparators(file.first), out.errorString());
             else
                 written << file.first;
         }

@@ -520,7 +520,7 @@ void SelfTuneWindow::ReportWritten() {
     const QStringList errors = m_reportWrite->Errors();
     m_reportWrite.reset();
     for (const QString& path : m_written)
-        m_summary += QStringLiteral("\nReport: ") + path;
+        m_summary += QStringLiteral("\nReport: ") + QDir::toNativeSeparators(path);
     SummaryText->setPlainText(m_summary);
     for (const QString& error : errors)
         m_services.messages.ShowMessage(error.toStdString(), kCaption);

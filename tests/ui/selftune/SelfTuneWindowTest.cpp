@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
@@ -263,7 +264,9 @@ TEST_F(SelfTuneWindowTest, AtTheEndTheReportIsWrittenBesideTheRecording) {
     QFile text(QString::fromStdString(txt.string()));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(text.readAll().contains("Aborted: stopped by the operator."));
-    EXPECT_TRUE(window.SummaryText->toPlainText().contains(QString::fromStdString(pdf.string())));
+    // As the system writes paths.
+    EXPECT_TRUE(window.SummaryText->toPlainText().contains(
+        QDir::toNativeSeparators(QString::fromStdString(pdf.string()))));
 }
 
 TEST_F(SelfTuneWindowTest, AReportThatCannotBeWrittenBesideTheRecordingIsToldInABox) {
