@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "OperatorSave.h"
+
 namespace pidterm {
 
 std::string AlarmValueText(double value) {
@@ -53,11 +55,9 @@ void AlarmWatch::SampleRecorded(const RecordedSample& sample) {
 void AlarmWatch::EventReported(const RunEvent& event) {
     switch (event.kind) {
         case RunEventKind::Start:
-            m_sampling = true;
             m_monitor.Started(Now());
             break;
         case RunEventKind::Stop:
-            m_sampling = false;
             m_monitor.Stopped();
             break;
         case RunEventKind::Clear:
@@ -131,14 +131,11 @@ void AlarmWatch::TakeSafeSetPoint(SamplingController& sampling, const PutField& 
     // A value the regulator refuses would end the program: only a set point it accepts, and
     // the values it reported itself for the rest.
     if (!settings.safeSetPoint.on || !settings.Problem().empty() || reads.empty()) return;
-    if (m_services.panel.Keeper().IsLost()) return;
-    const bool wasSampling = m_sampling;
-    sampling.Stop();
+    SavedTexts texts;
     for (std::size_t i = 0; i < kReadOrder.size(); ++i)
-        putField(kReadOrder[i], reads.back().read[i]);
-    putField(ParamField::T, std::to_string(settings.safeSetPoint.setPoint));
-    m_services.panel.Save();
-    if (wasSampling) sampling.Start();
+        texts[static_cast<std::size_t>(kReadOrder[i])] = reads.back().read[i];
+    texts[static_cast<std::size_t>(ParamField::T)] = std::to_string(settings.safeSetPoint.setPoint);
+    SaveAsOperator(m_services.panel, sampling, putField, texts);
 }
 
 }  // namespace pidterm

@@ -8,6 +8,7 @@
 #include "AlarmMonitor.h"
 #include "AlarmSettings.h"
 #include "ControlPanel.h"
+#include "OperatorSave.h"
 #include "RecordingClock.h"
 #include "RunRecorder.h"
 #include "RunTimeline.h"
@@ -25,8 +26,7 @@ namespace pidterm {
 /// asked to call TakeSafeSetPoint, which does what the operator would do, once per alarm.
 class AlarmWatch final : public RunWatcher {
 public:
-    /// Writes a text into a parameter field, as the operator's typing would.
-    using PutField = std::function<void(ParamField, const std::string&)>;
+    using PutField = pidterm::PutField;
 
     /// Every reference must outlive the watch; `recorder` may be null (no recording).
     struct Services {
@@ -73,7 +73,6 @@ private:
     std::array<std::string, kAlarmKindCount> m_clearedAt;
     // The value each was raised with: the banner keeps it, as the graphs' marker does.
     std::array<double, kAlarmKindCount> m_raisedValue{};
-    bool m_sampling = false;
     bool m_safeDue = false;
 };
 

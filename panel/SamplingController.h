@@ -40,6 +40,8 @@ public:
 
     /// The X of the next point.
     std::int32_t PointCounter() const { return m_pointCounter; }
+    /// Whether sampling runs: START was the last of START and STOP.
+    bool Sampling() const { return m_sampling; }
 
 private:
     ControlPanel& m_panel;

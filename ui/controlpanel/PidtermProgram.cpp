@@ -1,9 +1,11 @@
 #include "PidtermProgram.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 #include "AlarmChoice.h"
 #include "AlarmWatch.h"
@@ -12,9 +14,12 @@
 #include "FileRunRecorder.h"
 #include "GraphChart.h"
 #include "LinkKeepingChoice.h"
+#include "PanelSelfTune.h"
 #include "RecordingActions.h"
+#include "RunWatchers.h"
 #include "RunsWindow.h"
 #include "SaveFolder.h"
+#include "SelfTuneWindow.h"
 #include "SettlingBand.h"
 #include "StepTuning.h"
 #include "StoreGraph.h"
@@ -35,6 +40,22 @@ QRect GraphBanner(QWidget& window) {
 
 // The alarms are checked between samples too: a silent link raises its alarm on time.
 constexpr int kAlarmCheckMs = 1000;
+
+// Runs `closing` as Form1 is closed (EXIT, its close box), before the message loop ends and
+// before the other windows are closed with it.
+class CloseWatch final : public QObject {
+public:
+    explicit CloseWatch(std::function<void()> closing) : m_closing(std::move(closing)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) m_closing();
+        return false;
+    }
+
+private:
+    std::function<void()> m_closing;
+};
 
 // The one runs' window of a session: made at the first "Runs…", raised at the next.
 class RunsWindowKeeper {
@@ -136,7 +157,40 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
     AlarmWatch alarmWatch(
         {form.Panel(), form.Timeline(), &recorder, services.recordingClock, display});
     watch = &alarmWatch;
-    form.Panel().SetWatcher(&alarmWatch);
+    // The tuning session: its saves the operator's, fed the samples the panel takes.
+    PanelSelfTune selfTuneFeed(
+        {form.Panel(), form.Sampling(), form.Timeline(),
+         [&form](ParamField field, const std::string& text) { form.PutField(field, text); }});
+    RunWatchers watchers;
+    watchers.Add(alarmWatch);
+    watchers.Add(selfTuneFeed);
+    form.Panel().SetWatcher(&watchers);
+    // Made at the first "Tune…", and gone before the feed it is fed by.
+    std::unique_ptr<SelfTuneWindow> selfTuneWindow;
+    const auto openSelfTune = [&](QWidget*) {
+        if (selfTuneWindow == nullptr) {
+            selfTuneWindow = std::make_unique<SelfTuneWindow>(
+                SelfTuneWindow::Services{
+                    selfTuneFeed, services.fileDialogs, services.panel.messages, saveFolder,
+                    [&recorder] { return recorder.Recording() ? recorder.Path() : std::string(); },
+                    StepTuning::GainRangeFrom(services.settings)},
+                &form);
+        } else {
+            selfTuneWindow->ResetSettings();
+        }
+        selfTuneWindow->show();
+        selfTuneWindow->raise();
+        selfTuneWindow->activateWindow();
+    };
+    // Connected and not sampling, as SAVE.
+    const auto selfTuneAvailable = [&form] { return form.Save_Button->isEnabled(); };
+    auto* tuneButton = new QPushButton(QStringLiteral("Tune…"), &form);
+    tuneButton->setObjectName(QStringLiteral("Tune_Button"));
+    tuneButton->setGeometry(384, 408, 97, 25);
+    tuneButton->setAutoDefault(false);
+    form.AddToSaveGroup(tuneButton);
+    QObject::connect(tuneButton, &QPushButton::clicked, &form,
+                     [&openSelfTune, &form] { openSelfTune(&form); });
     AlarmChoice alarms(
         services.settings, alarmsBox,
         [&alarmWatch](const AlarmSettings& chosen) { alarmWatch.SetSettings(chosen); },
@@ -155,7 +209,8 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
     alarmCheck.start();
 
     form.T_Form->AttachChartMenu({services.fileDialogs, services.panel.messages, saveFolder,
-                                  &recordings, &settlingBand, &linkKeeping, chooseAlarms});
+                                  &recordings, &settlingBand, &linkKeeping, chooseAlarms,
+                                  openSelfTune, selfTuneAvailable});
     form.PID_Form->AttachChartMenu({services.fileDialogs, services.panel.messages, saveFolder,
                                     &recordings, nullptr, &linkKeeping, chooseAlarms});
     // The live run as its graphs hold it; its suggestions go into Form1's fields.
@@ -169,7 +224,16 @@ int PidtermProgram::RunPanel(const CommandLine& line, const Services& services) 
     form.T_Form->ContextMenu()->SetStepTuning(&tuning);
 
     form.show();
+    // EXIT while a session runs: the values in force before it are restored first, and the
+    // session says it was the program's end, not its window, that stopped it.
+    const auto stopSelfTune = [&selfTuneWindow] {
+        if (selfTuneWindow != nullptr) selfTuneWindow->StopForExit();
+    };
+    CloseWatch formClosing(stopSelfTune);
+    form.installEventFilter(&formClosing);
     const int code = QApplication::exec();
+    stopSelfTune();
+    form.removeEventFilter(&formClosing);
     form.Panel().End();
     form.Panel().SetWatcher(nullptr);
     return code;

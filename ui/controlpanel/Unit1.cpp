@@ -403,8 +403,11 @@ std::vector<QWidget*> TForm1::GroupControls(ControlGroup group) const {
                     PG_Edit, IG_Edit, DG_Edit, PL_Edit, IL_Edit, DL_Edit};
         case ControlGroup::Graph:
             return {Start_Button, Clear_Button, Stop_Button, T_CheckBox, P_CheckBox};
-        case ControlGroup::Save:
-            return {Save_Button};
+        case ControlGroup::Save: {
+            std::vector<QWidget*> controls{Save_Button};
+            controls.insert(controls.end(), m_saveGroupMore.begin(), m_saveGroupMore.end());
+            return controls;
+        }
         case ControlGroup::Connection:
             return {Connect_Button, CommPortsBox};
     }
@@ -426,6 +429,11 @@ int TForm1::SelectedPortIndex() const {
 
 void TForm1::SelectPort(int index) {
     CommPortsBox->setCurrentIndex(index);
+}
+
+void TForm1::AddToSaveGroup(QWidget* control) {
+    control->setEnabled(Save_Button->isEnabled());
+    m_saveGroupMore.push_back(control);
 }
 
 void TForm1::SetGroupEnabled(ControlGroup group, bool enabled) {

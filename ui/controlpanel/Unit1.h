@@ -65,6 +65,10 @@ public:
     /// Writes `text` into a parameter field as typing would; nothing is sent until SAVE.
     void PutField(ParamField field, const std::string& text) { SetFieldText(field, text); }
 
+    /// Makes `control` follow Save_Button's enabled state from now on: enabled while connected
+    /// and not sampling (a button that saves for the operator, "Tune…").
+    void AddToSaveGroup(QWidget* control);
+
     ControlPanel& Panel() { return m_panel; }
     SamplingController& Sampling() { return *m_sampling; }
     const RunTimeline& Timeline() const { return m_timeline; }
@@ -176,6 +180,8 @@ private:
     // What the graphs draw besides their points; fed by the panel.
     RunTimeline m_timeline;
     ControlPanel m_panel;
+    // Controls that follow Save_Button (AddToSaveGroup).
+    std::vector<QWidget*> m_saveGroupMore;
     // Made with the graph windows, whose series it feeds; never null once built.
     std::unique_ptr<SamplingController> m_sampling;
 };

@@ -74,6 +74,10 @@ ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& s
     m_tuneAction =
         m_menu->addAction(QStringLiteral("Tune from this step…"), this, &ChartMenu::TuneFromStep);
     m_tuneAction->setVisible(false);
+    if (m_services.selfTune) {
+        m_selfTuneAction = m_menu->addAction(QStringLiteral("Tune…"), this,
+                                             [this] { m_services.selfTune(m_chart.window()); });
+    }
     if (SettlingBandChoice* band = m_services.settlingBand) {
         m_bandAction = m_menu->addAction(QStringLiteral("Settling band…"), this,
                                          [this, band] { band->Choose(m_chart.window()); });
@@ -162,6 +166,9 @@ void ChartMenu::Open(QPoint globalPosition) {
     if (m_bandAction != nullptr) m_bandAction->setVisible(report != nullptr);
     m_tuneAction->setVisible(m_tuning != nullptr);
     m_tuneAction->setEnabled(m_tuning != nullptr && m_tuning->HasStep());
+    if (m_selfTuneAction != nullptr)
+        m_selfTuneAction->setEnabled(!m_services.selfTuneAvailable ||
+                                     m_services.selfTuneAvailable());
     m_menuSample = m_chart.xAxis->pixelToCoord(m_chart.mapFromGlobal(globalPosition).x());
     // Both graphs' menus switch the same recorder, so each shows how it is now.
     if (m_recordAction != nullptr) m_recordAction->setChecked(m_services.recordings->RecordRuns());

@@ -37,7 +37,7 @@ class StepTuning;
 /// and "Settling band…", given the choice, asks for the band they settle in. Given a step
 /// tuning, "Tune from this step…" opens the tuning assistant on the set point change whose
 /// answer was right-clicked (the latest when the menu was not opened on the chart), enabled
-/// while the run has a change.
+/// while the run has a change. Given the tuning session, "Tune…" opens its window.
 ///
 /// Given the recording actions it also offers "Open recording…", "Record runs" (checked while
 /// runs are recorded, where there is a recorder) and "Open recordings folder", and on a chart
@@ -63,6 +63,10 @@ public:
         LinkKeepingChoice* linkKeeping = nullptr;
         /// Opens "Alarms…" over the window given; empty: no such entry.
         std::function<void(QWidget*)> alarms = {};
+        /// Opens the tuning session's window ("Tune…") over the window given; empty: no such
+        /// entry. Enabled while `selfTuneAvailable` says so (connected and not sampling).
+        std::function<void(QWidget*)> selfTune = {};
+        std::function<bool()> selfTuneAvailable = {};
     };
 
     /// Opens on `chart`'s right clicks. `csvTitles` name the chart's series in the CSV header,
@@ -121,6 +125,7 @@ private:
     QAction* m_reportAction = nullptr;
     QAction* m_bandAction = nullptr;
     QAction* m_tuneAction = nullptr;
+    QAction* m_selfTuneAction = nullptr;
     StepTuning* m_tuning = nullptr;
     // The sample (X) under the pointer when the menu was opened.
     std::optional<double> m_menuSample;

@@ -1,5 +1,6 @@
 #include "ReportPage.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -63,6 +64,25 @@ QString ReportPage::WritePdf(const QString& path) const {
     if (!QFile::exists(path) || QFile(path).size() == 0)
         return QStringLiteral("Cannot write %1.").arg(path);
     return {};
+}
+
+QByteArray ReportPage::Pdf() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        writer.setResolution(300);
+        writer.setTitle(m_title);
+        writer.setCreator(QStringLiteral("pidterm"));
+        QPainter painter;
+        if (!painter.begin(&writer)) return {};
+        Paint(painter, QRectF(0, 0, writer.width(), writer.height()), writer.resolution());
+        if (!painter.end()) return {};
+    }
+    return bytes;
 }
 
 QImage ReportPage::ToImage(int width) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -34,6 +35,8 @@ public:
 
     /// Writes the page as a PDF at `path`; empty, or why not.
     QString WritePdf(const QString& path) const;
+    /// The same PDF in memory, for a writer that must not wait for the disk on this thread.
+    QByteArray Pdf() const;
     /// The page as an image `width` pixels wide, on white.
     QImage ToImage(int width) const;
 

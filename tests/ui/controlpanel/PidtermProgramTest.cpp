@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "RecordingActions.h"
 #include "ScriptedBandDialog.h"
 #include "ScriptedFileDialogService.h"
+#include "SelfTuneWindow.h"
 
 namespace pidterm::test {
 namespace {
@@ -141,6 +143,39 @@ TEST_F(Program, NoRecordWinsOverTheRememberedSettingForThisSessionOnly) {
         EXPECT_EQ(!Recorded().empty(), row.recorded);
         EXPECT_EQ(settings.flags[RecordingActions::kRecordRunsKey], row.remembered);
     }
+}
+
+// "Tune…" on Form1 as SAVE is: connected and not sampling. Its window starts at the set point in
+// force, its session is fed by the live run, and EXIT stops it before END.
+TEST_F(Program, TuneOpensTheSessionWindowAndExitStopsTheSessionBeforeEnd) {
+    regulator.params[ParamField::T] = "200";
+    regulator.lastSample = "200 0 0 0 0 ";
+    settings.flags[RecordingActions::kRecordRunsKey] = true;
+    Run({}, [](TForm1* form) {
+        ASSERT_NE(form, nullptr);
+        auto* tune = form->findChild<QPushButton*>(QStringLiteral("Tune_Button"));
+        ASSERT_NE(tune, nullptr);
+        EXPECT_FALSE(tune->isEnabled());
+        form->Connect_Button->click();
+        EXPECT_TRUE(tune->isEnabled());
+        tune->click();
+        auto* window = form->findChild<SelfTuneWindow*>();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->Working->value(), 200);
+        window->Start_Button->click();
+        EXPECT_FALSE(tune->isEnabled());  // sampling runs for the session
+        form->Timer1Timer();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->Session()->Run().Size(), 1u);
+        form->Exit_Button->click();
+    });
+    const std::string recorded = Recorded();
+    const std::size_t aborted = recorded.find("SESSION phase=ABORTED");
+    ASSERT_NE(aborted, std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("The%20program%20was%20ended", aborted), std::string::npos) << recorded;
+    EXPECT_LT(aborted, recorded.rfind(",END"));
+    EXPECT_EQ(recorded.find("SAVE"), std::string::npos);  // nothing had been saved to restore
 }
 
 TEST_F(Program, OpeningAFileThatIsNoRecordingSaysSoAndEndsWithCode1) {

@@ -123,6 +123,32 @@ TEST_F(ChartMenuTest, ARightClickOpensTheMenuWhoseActionsEachDoTheirPart) {
     }
 }
 
+// "Tune…" opens the tuning session's window over the graph's window, enabled as it is on Form1.
+TEST_F(ChartMenuTest, TuneOpensTheSessionOverTheGraphWhileItIsAvailable) {
+    bool available = false;
+    QWidget* openedOver = nullptr;
+    ChartMenu menu(*tForm->Chart1, {},
+                   {files,
+                    messages,
+                    saveFolder,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    {},
+                    [&](QWidget* over) { openedOver = over; },
+                    [&] { return available; }});
+    QAction* tune = menu.Action(QStringLiteral("Tune…"));
+    ASSERT_NE(tune, nullptr);
+    for (bool now : {false, true}) {
+        available = now;
+        menu.Open(QPoint(10, 10));
+        EXPECT_EQ(tune->isEnabled(), now);
+        menu.Menu()->hide();
+    }
+    tune->trigger();
+    EXPECT_EQ(openedOver, static_cast<QWidget*>(tForm));
+}
+
 TEST_F(ChartMenuTest, ARightDragScrollsWithoutOpeningTheMenu) {
     pidForm->show();
     GraphChart& chart = *pidForm->Chart1;
