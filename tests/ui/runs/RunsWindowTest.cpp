@@ -1,17 +1,25 @@
 // The runs' window offscreen on a temporary folder: the steps listed as the scan finds them, the
 // unreadable recording as its reason, sorting and filtering, a double click opening the run at
-// its step with the figures of its boxes, and two steps compared and exported.
+// its step with the figures of its boxes, and two steps compared and exported; a comparison's
+// recordings read off the window's thread, with Cancel.
 
 #include <gtest/gtest.h>
 
 #include <qcustomplot.h>
+#include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 #include "EventLog.h"
 #include "FakeSettings.h"
@@ -35,7 +43,54 @@ public:
     bool OpenFolder(const QString&) override { return false; }
 };
 
-// The system's files, counting the recordings opened by name.
+// Where the recordings' reads wait, each at its first block, until the test lets them go. A
+// read held longer than kHoldLimit goes on by itself, so a window thread that waited for it
+// fails the test instead of hanging it.
+class ReadLatch {
+public:
+    static constexpr std::chrono::seconds kHoldLimit{5};
+
+    void Release() {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    bool Holding() {
+        const std::lock_guard lock(m_mutex);
+        return m_holding > 0;
+    }
+    void Wait() {
+        std::unique_lock lock(m_mutex);
+        ++m_holding;
+        m_changed.wait_for(lock, kHoldLimit, [this] { return m_released; });
+        --m_holding;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    int m_holding = 0;
+};
+
+class LatchedSource final : public RecordingSource {
+public:
+    LatchedSource(std::shared_ptr<ReadLatch> latch, std::unique_ptr<RecordingSource> source)
+        : m_latch(std::move(latch)), m_source(std::move(source)) {}
+    std::size_t Read(char* into, std::size_t size, std::string& error) override {
+        if (m_first) m_latch->Wait();
+        m_first = false;
+        return m_source->Read(into, size, error);
+    }
+
+private:
+    std::shared_ptr<ReadLatch> m_latch;
+    std::unique_ptr<RecordingSource> m_source;
+    bool m_first = true;
+};
+
+// The system's files, counting the recordings opened by name; with a latch, their reads wait
+// at it.
 class CountingRunsFiles final : public RunsFiles {
 public:
     std::vector<Entry> List(const std::string& folder, std::string& error) override {
@@ -43,7 +98,10 @@ public:
     }
     RecordingFileSystem::Opened Open(const std::string& folder, const std::string& name) override {
         ++opened[name];
-        return m_files->Open(folder, name);
+        RecordingFileSystem::Opened file = m_files->Open(folder, name);
+        if (latch && file.source)
+            file.source = std::make_unique<LatchedSource>(latch, std::move(file.source));
+        return file;
     }
     std::optional<std::string> ReadText(const std::string& folder,
                                         const std::string& name) override {
@@ -55,6 +113,7 @@ public:
     }
 
     std::map<std::string, int> opened;
+    std::shared_ptr<ReadLatch> latch;
 
 private:
     std::unique_ptr<RunsFiles> m_files = MakeSystemRunsFiles();
@@ -208,6 +267,90 @@ TEST_F(RunsWindowTest, StepsOfOneRecordingComparedReadItOnce) {
     EXPECT_EQ(compare->Plot()->graphCount(), 3);
     EXPECT_EQ(files->opened, (std::map<std::string, int>{{"2026-12-13_14-05-09_COM3.csv", 1},
                                                          {"2026-12-14_09-00-00_COM4.csv", 1}}));
+}
+
+class RunsCompareOffThread : public RunsWindowTest {
+protected:
+    void SetUp() override {
+        RunsWindowTest::SetUp();
+        Open();
+        files->latch = latch;
+        // Stands for Timer1: the window's thread must go on running it during the read.
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            if (latch->Holding()) ++ticksWhileHeld;
+        });
+        ticker.start();
+    }
+    void TearDown() override { latch->Release(); }
+
+    StepCompareWindow* CompareTwo() {
+        return window->Compare(
+            {RowOf("2026-12-13_14-05-09_COM3.csv", 1), RowOf("2026-12-14_09-00-00_COM4.csv", 1)});
+    }
+
+    static QProgressDialog* Progress() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(widget);
+            if (dialog != nullptr && dialog->isVisible()) return dialog;
+        }
+        return nullptr;
+    }
+    static int CompareWindows() {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shown += qobject_cast<StepCompareWindow*>(widget) != nullptr && widget->isVisible();
+        return shown;
+    }
+
+    std::shared_ptr<ReadLatch> latch = std::make_shared<ReadLatch>();
+    QTimer ticker;
+    int ticksWhileHeld = 0;
+};
+
+TEST_F(RunsCompareOffThread, TheEventsGoOnWhileTheReadIsHeldAndTheWindowOpensOnceReleased) {
+    bool askedAgain = false;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (ticksWhileHeld < 5 || askedAgain) return;
+        askedAgain = true;
+        EXPECT_EQ(CompareTwo(), nullptr) << "a second comparison began under the first";
+        latch->Release();
+    });
+    StepCompareWindow* compare = CompareTwo();
+    EXPECT_GE(ticksWhileHeld, 5) << "the window's thread stood still while the steps were read";
+    ASSERT_NE(compare, nullptr);
+    EXPECT_TRUE(compare->isVisible());
+    EXPECT_EQ(compare->Plot()->graphCount(), 2);
+    EXPECT_EQ(Progress(), nullptr);
+    EXPECT_TRUE(log.events.empty());
+    delete compare;
+}
+
+TEST_F(RunsCompareOffThread, CancelInTheProgressDialogOpensNoCompareWindow) {
+    const int before = CompareWindows();
+    bool cancelled = false;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        QProgressDialog* progress = Progress();
+        if (progress == nullptr || cancelled) return;
+        EXPECT_EQ(progress->windowTitle(), "Compare steps");
+        EXPECT_FALSE(progress->isModal());
+        auto* button = progress->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        button->click();
+        cancelled = true;
+    });
+    EXPECT_EQ(CompareTwo(), nullptr);
+    EXPECT_TRUE(cancelled);
+    EXPECT_GT(ticksWhileHeld, 0);
+    latch->Release();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CompareWindows(), before);
+    EXPECT_EQ(Progress(), nullptr);
+    EXPECT_TRUE(log.events.empty()) << log.events.front();
+    // The next comparison is read and shown.
+    StepCompareWindow* again = CompareTwo();
+    ASSERT_NE(again, nullptr);
+    delete again;
 }
 
 TEST_F(RunsWindowTest, AnotherFolderChosenIsScanned) {
