@@ -1,6 +1,7 @@
 // The graph charts' context menu: opened by a right click that does not drag; the zoom reset,
 // the chart saved as an image, and its points exported as CSV on a worker thread that sampling
-// and CLEAR do not disturb, leaving no file when cancelled or failed.
+// and CLEAR do not disturb, leaving no file when cancelled or failed, and cut off within its
+// bound when the disk holds it.
 
 #ifndef _WIN32
 #include <signal.h>
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <clocale>
+#include <condition_variable>
+#include <mutex>
 #include <stop_token>
 
 #include "ChartGestures.h"
@@ -295,6 +298,80 @@ TEST_F(ChartMenuTest, ALinkLostDuringAnExportLeavesNoFile) {
     EXPECT_EQ(FolderEntries(), QStringList());
     EXPECT_EQ(Boxes(),
               std::vector<std::string>{"message:The communication is lost!/Commincation Error!"});
+}
+
+// A write the disk holds: it looks at no stop until the test lets it go, then fails. Held longer
+// than kHoldLimit it goes on by itself, so a window thread that waited for it fails the test
+// instead of hanging it.
+class HeldWrite {
+public:
+    static constexpr std::chrono::seconds kHoldLimit{10};
+
+    CsvExportJob::Writer Writer() {
+        return [this](const CsvExport&, const QString&, std::stop_token,
+                      const CsvExport::Progress& progress, QString& error) {
+            progress(1, 2);
+            std::unique_lock lock(m_mutex);
+            m_holding = true;
+            m_changed.wait_for(lock, kHoldLimit, [this] { return m_released; });
+            m_holding = false;
+            m_changed.notify_all();
+            lock.unlock();
+            progress(2, 2);
+            error = QStringLiteral("held");
+            return CsvExportJob::Outcome::Failed;
+        };
+    }
+    bool Holding() {
+        const std::lock_guard lock(m_mutex);
+        return m_holding;
+    }
+    // Lets the write go and waits until it has returned from the disk.
+    void Release() {
+        std::unique_lock lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_holding; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    bool m_holding = false;
+};
+
+// The window's thread waits for a held export at most CsvExportJob::kStopWait; the operator is
+// told it was cut off, and the write returning later reaches nothing.
+TEST_F(ChartMenuTest, AnExportTheDiskHoldsIsCutOffAndSaidSo) {
+    for (int i = 0; i < 1000; ++i)
+        tForm->Series1->AddPoint(i, i * 0.5);
+    // Shared: the write cut off outlives the test's frame until it is released below.
+    const auto held = std::make_shared<HeldWrite>();
+    ChartMenu::Services services{files, messages, saveFolder};
+    services.csvWriter = held->Writer();
+    tForm->AttachChartMenu(services);
+    ChartMenu& menu = *tForm->ContextMenu();
+    files.answers.push_back({InFolder("t.csv"), {}});
+    menu.ExportData();
+    ASSERT_TRUE(menu.Exporting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->Holding(); }, 5000));
+
+    menu.AbandonExport();
+    EXPECT_TRUE(held->Holding()) << "the window's thread waited for the disk";
+    EXPECT_FALSE(menu.Exporting());
+    EXPECT_EQ(menu.ExportProgress(), nullptr);
+    const std::vector<std::string> cutOff{
+        "message:The export of the data to " + InFolder("t.csv").toStdString() +
+        " was cut off: the disk held it longer than 0.5 s, so the file may not have been "
+        "written./Export data"};
+    EXPECT_EQ(Boxes(), cutOff);
+
+    held->Release();
+    QTest::qWait(50);  // what the write's thread would post, delivered
+    EXPECT_EQ(Boxes(), cutOff) << "the ended write still reported";
+    menu.AbandonExport();  // nothing left to stop
+    EXPECT_EQ(Boxes(), cutOff);
 }
 
 TEST(CsvExportJob, AWriteCancelledMidwayLeavesNeitherTheFileNorATemporary) {
