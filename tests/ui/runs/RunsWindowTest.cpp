@@ -97,7 +97,11 @@ public:
         return m_files->List(folder, error);
     }
     RecordingFileSystem::Opened Open(const std::string& folder, const std::string& name) override {
-        ++opened[name];
+        {
+            // The scan opens the recordings on several threads at once.
+            const std::lock_guard lock(m_mutex);
+            ++m_opened[name];
+        }
         RecordingFileSystem::Opened file = m_files->Open(folder, name);
         if (latch && file.source)
             file.source = std::make_unique<LatchedSource>(latch, std::move(file.source));
@@ -112,10 +116,19 @@ public:
         return m_files->WriteText(folder, name, text);
     }
 
-    std::map<std::string, int> opened;
+    std::map<std::string, int> Opened() {
+        const std::lock_guard lock(m_mutex);
+        return m_opened;
+    }
+    void ForgetOpened() {
+        const std::lock_guard lock(m_mutex);
+        m_opened.clear();
+    }
     std::shared_ptr<ReadLatch> latch;
 
 private:
+    std::mutex m_mutex;
+    std::map<std::string, int> m_opened;
     std::unique_ptr<RunsFiles> m_files = MakeSystemRunsFiles();
 };
 
@@ -259,14 +272,14 @@ TEST_F(RunsWindowTest, TwoStepsComparedAndExportedAsPdfPngAndCsv) {
 
 TEST_F(RunsWindowTest, StepsOfOneRecordingComparedReadItOnce) {
     Open();
-    files->opened.clear();
+    files->ForgetOpened();
     StepCompareWindow* compare = window->Compare({RowOf("2026-12-13_14-05-09_COM3.csv", 1),
                                                   RowOf("2026-12-13_14-05-09_COM3.csv", 2),
                                                   RowOf("2026-12-14_09-00-00_COM4.csv", 1)});
     ASSERT_NE(compare, nullptr);
     EXPECT_EQ(compare->Plot()->graphCount(), 3);
-    EXPECT_EQ(files->opened, (std::map<std::string, int>{{"2026-12-13_14-05-09_COM3.csv", 1},
-                                                         {"2026-12-14_09-00-00_COM4.csv", 1}}));
+    EXPECT_EQ(files->Opened(), (std::map<std::string, int>{{"2026-12-13_14-05-09_COM3.csv", 1},
+                                                           {"2026-12-14_09-00-00_COM4.csv", 1}}));
 }
 
 class RunsCompareOffThread : public RunsWindowTest {
