@@ -19,8 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <clocale>
-#include <condition_variable>
-#include <mutex>
 #include <stop_token>
 
 #include "ChartGestures.h"
@@ -28,6 +26,7 @@
 #include "CsvExportJob.h"
 #include "Form1Fixture.h"
 #include "GraphChart.h"
+#include "HoldLatch.h"
 #include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
 #include "StoreGraph.h"
@@ -300,46 +299,17 @@ TEST_F(ChartMenuTest, ALinkLostDuringAnExportLeavesNoFile) {
               std::vector<std::string>{"message:The communication is lost!/Commincation Error!"});
 }
 
-// A write the disk holds: it looks at no stop until the test lets it go, then fails. Held longer
-// than kHoldLimit it goes on by itself, so a window thread that waited for it fails the test
-// instead of hanging it.
-class HeldWrite {
-public:
-    static constexpr std::chrono::seconds kHoldLimit{10};
-
-    CsvExportJob::Writer Writer() {
-        return [this](const CsvExport&, const QString&, std::stop_token,
-                      const CsvExport::Progress& progress, QString& error) {
-            progress(1, 2);
-            std::unique_lock lock(m_mutex);
-            m_holding = true;
-            m_changed.wait_for(lock, kHoldLimit, [this] { return m_released; });
-            m_holding = false;
-            m_changed.notify_all();
-            lock.unlock();
-            progress(2, 2);
-            error = QStringLiteral("held");
-            return CsvExportJob::Outcome::Failed;
-        };
-    }
-    bool Holding() {
-        const std::lock_guard lock(m_mutex);
-        return m_holding;
-    }
-    // Lets the write go and waits until it has returned from the disk.
-    void Release() {
-        std::unique_lock lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return !m_holding; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_released = false;
-    bool m_holding = false;
-};
+// A write the disk holds: it looks at no stop until the latch lets it go, then fails.
+CsvExportJob::Writer HeldWriter(const std::shared_ptr<HoldLatch>& latch) {
+    return [latch](const CsvExport&, const QString&, std::stop_token,
+                   const CsvExport::Progress& progress, QString& error) {
+        progress(1, 2);
+        latch->Wait();
+        progress(2, 2);
+        error = QStringLiteral("held");
+        return CsvExportJob::Outcome::Failed;
+    };
+}
 
 // The window's thread waits for a held export at most CsvExportJob::kStopWait; the operator is
 // told it was cut off, and the write returning later reaches nothing.
@@ -347,9 +317,9 @@ TEST_F(ChartMenuTest, AnExportTheDiskHoldsIsCutOffAndSaidSo) {
     for (int i = 0; i < 1000; ++i)
         tForm->Series1->AddPoint(i, i * 0.5);
     // Shared: the write cut off outlives the test's frame until it is released below.
-    const auto held = std::make_shared<HeldWrite>();
+    const auto held = std::make_shared<HoldLatch>();
     ChartMenu::Services services{files, messages, saveFolder};
-    services.csvWriter = held->Writer();
+    services.csvWriter = HeldWriter(held);
     tForm->AttachChartMenu(services);
     ChartMenu& menu = *tForm->ContextMenu();
     files.answers.push_back({InFolder("t.csv"), {}});
@@ -368,6 +338,7 @@ TEST_F(ChartMenuTest, AnExportTheDiskHoldsIsCutOffAndSaidSo) {
     EXPECT_EQ(Boxes(), cutOff);
 
     held->Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held->Holding(); }, 5000));
     QTest::qWait(50);  // what the write's thread would post, delivered
     EXPECT_EQ(Boxes(), cutOff) << "the ended write still reported";
     menu.AbandonExport();  // nothing left to stop

@@ -16,14 +16,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 
 #include "EventLog.h"
 #include "FakeSettings.h"
 #include "GraphChart.h"
+#include "HoldLatch.h"
 #include "RecordingActions.h"
 #include "RecordingMessageService.h"
 #include "RecordingWindows.h"
@@ -43,39 +42,10 @@ public:
     bool OpenFolder(const QString&) override { return false; }
 };
 
-// Where the recordings' reads wait, each at its first block, until the test lets them go. A
-// read held longer than kHoldLimit goes on by itself, so a window thread that waited for it
-// fails the test instead of hanging it.
-class ReadLatch {
-public:
-    static constexpr std::chrono::seconds kHoldLimit{5};
-
-    void Release() {
-        const std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-    bool Holding() {
-        const std::lock_guard lock(m_mutex);
-        return m_holding > 0;
-    }
-    void Wait() {
-        std::unique_lock lock(m_mutex);
-        ++m_holding;
-        m_changed.wait_for(lock, kHoldLimit, [this] { return m_released; });
-        --m_holding;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_released = false;
-    int m_holding = 0;
-};
-
+// A recording's read that waits at its first block until the test lets it go.
 class LatchedSource final : public RecordingSource {
 public:
-    LatchedSource(std::shared_ptr<ReadLatch> latch, std::unique_ptr<RecordingSource> source)
+    LatchedSource(std::shared_ptr<HoldLatch> latch, std::unique_ptr<RecordingSource> source)
         : m_latch(std::move(latch)), m_source(std::move(source)) {}
     std::size_t Read(char* into, std::size_t size, std::string& error) override {
         if (m_first) m_latch->Wait();
@@ -84,7 +54,7 @@ public:
     }
 
 private:
-    std::shared_ptr<ReadLatch> m_latch;
+    std::shared_ptr<HoldLatch> m_latch;
     std::unique_ptr<RecordingSource> m_source;
     bool m_first = true;
 };
@@ -124,7 +94,7 @@ public:
         const std::lock_guard lock(m_mutex);
         m_opened.clear();
     }
-    std::shared_ptr<ReadLatch> latch;
+    std::shared_ptr<HoldLatch> latch;
 
 private:
     std::mutex m_mutex;
@@ -316,7 +286,7 @@ protected:
         return shown;
     }
 
-    std::shared_ptr<ReadLatch> latch = std::make_shared<ReadLatch>();
+    std::shared_ptr<HoldLatch> latch = std::make_shared<HoldLatch>();
     QTimer ticker;
     int ticksWhileHeld = 0;
 };
