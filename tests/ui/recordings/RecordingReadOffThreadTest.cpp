@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,6 +19,7 @@
 #include "RecordingWindows.h"
 #include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
+#include "ShownProgress.h"
 #include "StoreGraph.h"
 #include "TriedAlarms.h"
 
@@ -108,14 +108,6 @@ protected:
 
     std::size_t LivePoints() const { return tForm->Series1->Store().Size(); }
 
-    static QProgressDialog* Progress() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QProgressDialog*>(widget);
-            if (dialog != nullptr && dialog->isVisible()) return dialog;
-        }
-        return nullptr;
-    }
-
     std::vector<std::string> Boxes() const {
         std::vector<std::string> boxes;
         for (const std::string& event : log.events)
@@ -161,7 +153,7 @@ TEST_F(RecordingReadOffThread, SamplingGoesOnWhileTheReadIsHeldAndTheWindowsOpen
     EXPECT_TRUE(opened.Temperature()->isVisible() && opened.Constituents()->isVisible());
     EXPECT_EQ(opened.Temperature()->Series1->Store().Size(), 100u);
     EXPECT_EQ(opened.Timeline().Size(), 100u);
-    EXPECT_EQ(Progress(), nullptr);
+    EXPECT_EQ(ShownProgress(), nullptr);
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -171,14 +163,10 @@ TEST_F(RecordingReadOffThread, CancelInTheProgressDialogOpensNothingAndSaysNothi
     const QWidgetList before = QApplication::topLevelWidgets();
     bool cancelled = false;
     QObject::connect(form->Timer1, &QTimer::timeout, [&] {
-        QProgressDialog* progress = Progress();
+        QProgressDialog* progress = ShownProgress();
         if (progress == nullptr || cancelled) return;
-        EXPECT_EQ(progress->windowTitle(), "Open recording");
         EXPECT_EQ(progress->labelText(), "Reading run.csv…");
-        EXPECT_FALSE(progress->isModal());
-        auto* button = progress->findChild<QPushButton*>();
-        ASSERT_NE(button, nullptr);
-        button->click();
+        ClickCancel(*progress, "Open recording");
         cancelled = true;
     });
 
@@ -187,7 +175,7 @@ TEST_F(RecordingReadOffThread, CancelInTheProgressDialogOpensNothingAndSaysNothi
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(actions->Opened().empty());
     EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(Progress(), nullptr);
+    EXPECT_EQ(ShownProgress(), nullptr);
     QCoreApplication::processEvents();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->isVisible()) {

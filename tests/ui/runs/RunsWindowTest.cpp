@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -30,6 +29,7 @@
 #include "RunsWindow.h"
 #include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
+#include "ShownProgress.h"
 #include "StepCompareWindow.h"
 #include "StepRecording.h"
 #include "Unit2.h"
@@ -272,13 +272,6 @@ protected:
             {RowOf("2026-12-13_14-05-09_COM3.csv", 1), RowOf("2026-12-14_09-00-00_COM4.csv", 1)});
     }
 
-    static QProgressDialog* Progress() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QProgressDialog*>(widget);
-            if (dialog != nullptr && dialog->isVisible()) return dialog;
-        }
-        return nullptr;
-    }
     static int CompareWindows() {
         int shown = 0;
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -304,7 +297,7 @@ TEST_F(RunsCompareOffThread, TheEventsGoOnWhileTheReadIsHeldAndTheWindowOpensOnc
     ASSERT_NE(compare, nullptr);
     EXPECT_TRUE(compare->isVisible());
     EXPECT_EQ(compare->Plot()->graphCount(), 2);
-    EXPECT_EQ(Progress(), nullptr);
+    EXPECT_EQ(ShownProgress(), nullptr);
     EXPECT_TRUE(log.events.empty());
     delete compare;
 }
@@ -313,13 +306,9 @@ TEST_F(RunsCompareOffThread, CancelInTheProgressDialogOpensNoCompareWindow) {
     const int before = CompareWindows();
     bool cancelled = false;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        QProgressDialog* progress = Progress();
+        QProgressDialog* progress = ShownProgress();
         if (progress == nullptr || cancelled) return;
-        EXPECT_EQ(progress->windowTitle(), "Compare steps");
-        EXPECT_FALSE(progress->isModal());
-        auto* button = progress->findChild<QPushButton*>();
-        ASSERT_NE(button, nullptr);
-        button->click();
+        ClickCancel(*progress, "Compare steps");
         cancelled = true;
     });
     EXPECT_EQ(CompareTwo(), nullptr);
@@ -328,7 +317,7 @@ TEST_F(RunsCompareOffThread, CancelInTheProgressDialogOpensNoCompareWindow) {
     latch->Release();
     QCoreApplication::processEvents();
     EXPECT_EQ(CompareWindows(), before);
-    EXPECT_EQ(Progress(), nullptr);
+    EXPECT_EQ(ShownProgress(), nullptr);
     EXPECT_TRUE(log.events.empty()) << log.events.front();
     // The next comparison is read and shown.
     StepCompareWindow* again = CompareTwo();
