@@ -177,8 +177,12 @@ std::vector<RunStep> RecordingSteps::Of(const std::string& file, const Recording
 }
 
 RecordingLoad RecordingSteps::Load(RunsFiles& files, const std::string& folder,
-                                   const std::string& name) {
+                                   const std::string& name, std::stop_token stop,
+                                   const RecordingReader::Progress& progress) {
     RecordingLoad failed;
+    RecordingLoad stopped;
+    stopped.cancelled = true;
+    if (stop.stop_requested()) return stopped;
     RecordingFileSystem::Opened opened = files.Open(folder, name);
     if (!opened.source) {
         failed.error = "Cannot read " + name + ": " + opened.error + ".";
@@ -186,7 +190,9 @@ RecordingLoad RecordingSteps::Load(RunsFiles& files, const std::string& folder,
     }
     RecordingReader reader(name);
     const auto block = std::make_unique_for_overwrite<char[]>(kBlockBytes);
+    std::uint64_t done = 0;
     for (;;) {
+        if (stop.stop_requested()) return stopped;
         std::string error;
         const std::size_t got = opened.source->Read(block.get(), kBlockBytes, error);
         if (!error.empty()) {
@@ -195,6 +201,8 @@ RecordingLoad RecordingSteps::Load(RunsFiles& files, const std::string& folder,
         }
         if (got == 0) break;
         reader.Feed({block.get(), got});
+        done += got;
+        if (progress) progress(done, opened.size);
     }
     return reader.Finish();
 }

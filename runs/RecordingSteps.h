@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,12 @@ struct RecordingSteps {
     static std::vector<RunStep> Of(const std::string& file, const Recording& recording,
                                    const RecordingReplay& replay);
 
-    /// Reads the recording `name` in `folder`; the messages name it by `name`.
-    static RecordingLoad Load(RunsFiles& files, const std::string& folder, const std::string& name);
+    /// Reads the recording `name` in `folder`; the messages name it by `name`. `stop` is looked
+    /// at before each block of a megabyte: once requested the read ends, `cancelled` set.
+    /// `progress` is told the bytes read after each block, of the file's size when opened.
+    static RecordingLoad Load(RunsFiles& files, const std::string& folder, const std::string& name,
+                              std::stop_token stop = {},
+                              const RecordingReader::Progress& progress = {});
 
     /// Reads `file` in `folder` and replays it with the step reports settling as `settings`
     /// says; a file that cannot be read gives its reason in `error`. Never throws for a bad file.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressDialog>
+#include <chrono>
 #include <utility>
 #include <vector>
 #if PIDTERM_SVG_EXPORT
@@ -94,7 +95,7 @@ ChartMenu::ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& s
 
 ChartMenu::~ChartMenu() {
     m_chart.SetContextMenuHandler({});
-    m_job.reset();
+    StopExport();
     m_progress.reset();
     delete m_menu.data();
 }
@@ -275,7 +276,8 @@ void ChartMenu::ExportData() {
     m_progress->setAutoReset(false);
     m_progress->setMinimumDuration(500);
     m_exportPath = path;
-    m_job = std::make_unique<CsvExportJob>(CsvExport(std::move(columns)), path);
+    m_job = std::make_unique<CsvExportJob>(CsvExport(std::move(columns)), path, nullptr,
+                                           m_services.csvWriter);
     connect(m_job.get(), &CsvExportJob::Progressed, m_progress.get(), &QProgressDialog::setValue);
     connect(m_job.get(), &CsvExportJob::Finished, this, &ChartMenu::ExportFinished);
     connect(m_progress.get(), &QProgressDialog::canceled, m_job.get(), &CsvExportJob::Cancel);
@@ -286,6 +288,21 @@ QString ChartMenu::SuggestedPath(const char* suffix) const {
     return m_services.folder.PathFor(
         QStringLiteral("%1 %2.%3")
             .arg(m_chart.window()->windowTitle(), date, QLatin1String(suffix)));
+}
+
+void ChartMenu::StopExport() {
+    if (!m_job) return;
+    const bool stopped = m_job->Stop();
+    m_job.reset();
+    m_progress.reset();
+    if (stopped) return;
+    m_services.messages.ShowMessage(
+        QStringLiteral("The export of the data to %1 was cut off: the disk held it longer than "
+                       "%2 s, so the file may not have been written.")
+            .arg(m_exportPath)
+            .arg(std::chrono::duration<double>(CsvExportJob::kStopWait).count())
+            .toStdString(),
+        "Export data");
 }
 
 void ChartMenu::ExportFinished(CsvExportJob::Outcome outcome, const QString& error) {

@@ -67,6 +67,8 @@ public:
         /// entry. Enabled while `selfTuneAvailable` says so (connected and not sampling).
         std::function<void(QWidget*)> selfTune = {};
         std::function<bool()> selfTuneAvailable = {};
+        /// What writes "Export data…"'s file; empty: CsvExportJob::WriteFile.
+        CsvExportJob::Writer csvWriter = {};
     };
 
     /// Opens on `chart`'s right clicks. `csvTitles` name the chart's series in the CSV header,
@@ -74,7 +76,7 @@ public:
     /// `comparison`, the chart's reference curve if it has one.
     ChartMenu(GraphChart& chart, QStringList csvTitles, const Services& services,
               ReferenceCurve* comparison = nullptr);
-    /// Cancels an export still running and waits for it; its file is not written.
+    /// StopExport(): an export still running is cancelled; its file is not written.
     ~ChartMenu() override;
 
     /// Shows the menu at `globalPosition`; it returns at once.
@@ -92,9 +94,11 @@ public:
     /// Opens the tuning assistant on the change nearest where the menu was opened.
     void TuneFromStep();
 
-    /// Stops an export under way and waits for it, so that neither its file nor its temporary
-    /// file is left; nothing is reported. For the program's fatal end, which runs no destructor.
-    void AbandonExport() { m_job.reset(); }
+    /// Stops an export under way and waits for it at most CsvExportJob::kStopWait, so that
+    /// neither its file nor its temporary file is left; nothing is reported of an export that
+    /// stopped, but one the disk still holds is cut off and the operator told so. For the
+    /// program's fatal end, which runs no destructor.
+    void AbandonExport() { StopExport(); }
 
     QMenu* Menu() const { return m_menu; }
     /// Whether an export is running; a second waits until it has ended.
@@ -109,6 +113,7 @@ private:
     void AddRecordingEntries();
     void AddLinkEntries(LinkKeepingChoice& choice);
     void ExportFinished(CsvExportJob::Outcome outcome, const QString& error);
+    void StopExport();
     /// The path a save dialog proposes: the window's caption and today's date, with `suffix`.
     QString SuggestedPath(const char* suffix) const;
     bool WriteImage(const QString& path, const QString& format);

@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <stop_token>
 #include <thread>
 
@@ -20,13 +23,30 @@ public:
     enum class Outcome { Written, Cancelled, Failed };
     Q_ENUM(Outcome)
 
-    /// Starts writing `csv` into `path`.
-    CsvExportJob(CsvExport csv, QString path, QObject* parent = nullptr);
-    /// Cancels a write still running and waits for its thread; no signal comes after this.
+    /// What writes the file; WriteFile unless a test holds the write.
+    using Writer =
+        std::function<Outcome(const CsvExport& csv, const QString& path, std::stop_token stop,
+                              const CsvExport::Progress& progress, QString& error)>;
+
+    /// The longest the window's thread waits for a write asked to stop: a block handed to a disk
+    /// that answers. A write still running after it is cut off: left to end on its own, its
+    /// temporary removed once the disk returns (a file the disk was already syncing may yet be
+    /// renamed into place).
+    static constexpr std::chrono::milliseconds kStopWait{500};
+
+    /// Starts writing `csv` into `path` through `writer` (empty: WriteFile).
+    CsvExportJob(CsvExport csv, QString path, QObject* parent = nullptr, Writer writer = {});
+    /// Stop(): no signal comes after this.
     ~CsvExportJob() override;
 
     /// Asks the write to stop. It ends Cancelled unless its file was already complete.
-    void Cancel() { m_worker.request_stop(); }
+    void Cancel();
+
+    /// Asks the write to stop and waits for it at most `limit`; no signal comes after this.
+    /// False when the write was cut off, still running at the limit: its file is most likely not
+    /// written, and a temporary may be left beside it if the program ends before the disk
+    /// returns.
+    bool Stop(std::chrono::milliseconds limit = kStopWait);
 
     /// Writes `csv` into `path` as the job does, on the calling thread. `error` receives the
     /// reason of a failure (the system's, e.g. "No space left on device").
@@ -40,9 +60,15 @@ signals:
     void Finished(pidterm::CsvExportJob::Outcome outcome, const QString& error);
 
 private:
-    void Run(const CsvExport& csv, const QString& path, std::stop_token stop);
+    // What the write's thread shares with the job; the thread keeps it alive, so a write cut
+    // off outlives the job.
+    struct Shared;
+    static void RunWrite(const std::shared_ptr<Shared>& shared, const CsvExport& csv,
+                         const QString& path, const Writer& writer);
 
-    std::jthread m_worker;
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_worker;
+    bool m_endedInTime = true;
 };
 
 }  // namespace pidterm

@@ -23,12 +23,14 @@
 #include "RunsModel.h"
 #include "RunsScanJob.h"
 #include "StepCompareWindow.h"
+#include "ThreadedWork.h"
 
 namespace pidterm {
 
 namespace {
 
 const char kCaption[] = "Runs";
+const char kCompareCaption[] = "Compare steps";
 // The least a recording's name is narrowed to: its date and time stay legible, elided after.
 constexpr int kLeastNameWidth = 160;
 
@@ -186,7 +188,7 @@ void RunsWindow::FilterChanged() {
 }
 
 void RunsWindow::SelectionChanged() {
-    m_compare->setEnabled(m_table->selectionModel()->selectedRows().size() >= 2);
+    m_compare->setEnabled(!m_comparing && m_table->selectionModel()->selectedRows().size() >= 2);
 }
 
 bool RunsWindow::OpenRow(int row) {
@@ -204,31 +206,71 @@ bool RunsWindow::OpenRow(int row) {
 }
 
 StepCompareWindow* RunsWindow::Compare(const std::vector<int>& rows) {
-    std::vector<ComparedStep> steps;
-    const std::string folder = m_folder.toStdString();
-    // Each recording read once, however many of its steps are compared.
-    std::map<std::string, RecordingLoad> loaded;
+    if (m_comparing) return nullptr;
+    // Taken now: the table may be scanned afresh while the recordings are read.
+    std::vector<RunStep> picked;
     for (int row : rows) {
         if (row < 0 || row >= m_model->rowCount() || m_model->RowAt(row).unreadable) continue;
-        const RunStep& step = m_model->RowAt(row).step;
-        auto load = loaded.find(step.file);
-        if (load == loaded.end())
-            load = loaded
-                       .emplace(step.file,
-                                RecordingSteps::Load(*m_services.runsFiles, folder, step.file))
-                       .first;
-        if (!load->second.recording) {
-            m_services.messages.ShowMessage(load->second.error, kCaption);
-            return nullptr;
-        }
-        const Recording& recording = *load->second.recording;
-        steps.push_back({step,
-                         StepComparison::Align(recording, step, StepComparison::Scale::Degrees),
-                         StepComparison::Align(recording, step, StepComparison::Scale::Fraction)});
+        picked.push_back(m_model->RowAt(row).step);
     }
-    if (steps.size() < 2) return nullptr;
-    auto* window = new StepCompareWindow(
-        std::move(steps), {m_services.files, m_services.messages, m_services.saveFolder}, this);
+    if (picked.size() < 2) return nullptr;
+
+    // Shared with the thread, which may be left to end on its own after a cancel.
+    struct Comparing {
+        std::vector<ComparedStep> steps;
+        std::string error;
+    };
+    auto comparing = std::make_shared<Comparing>();
+    const QPointer<RunsWindow> alive(this);
+    m_comparing = true;
+    SelectionChanged();
+    const bool done = ThreadedWork::Run(
+        [comparing, picked, files = m_services.runsFiles, folder = m_folder.toStdString()](
+            std::stop_token stop, const ThreadedWork::Progress& progress) {
+            std::vector<std::string> names;
+            for (const RunStep& step : picked)
+                if (std::find(names.begin(), names.end(), step.file) == names.end())
+                    names.push_back(step.file);
+            // Each recording read once, however many of its steps are compared; the share done
+            // counts the files read and the part of the one being read.
+            constexpr std::uint64_t kPerFile = 1000;
+            const std::uint64_t total = names.size() * kPerFile;
+            std::map<std::string, RecordingLoad> loaded;
+            for (const std::string& name : names) {
+                const std::uint64_t before = loaded.size() * kPerFile;
+                RecordingLoad load = RecordingSteps::Load(
+                    *files, folder, name, stop, [&](std::uint64_t read, std::uint64_t size) {
+                        const std::uint64_t part =
+                            size == 0 ? 0 : std::min(read, size) * kPerFile / size;
+                        progress(before + part, total);
+                    });
+                if (load.cancelled) return;
+                if (!load.recording) {
+                    comparing->error = load.error;
+                    return;
+                }
+                loaded.emplace(name, std::move(load));
+            }
+            for (const RunStep& step : picked) {
+                const Recording& recording = *loaded.at(step.file).recording;
+                comparing->steps.push_back(
+                    {step, StepComparison::Align(recording, step, StepComparison::Scale::Degrees),
+                     StepComparison::Align(recording, step, StepComparison::Scale::Fraction)});
+            }
+        },
+        QString::fromLatin1(kCompareCaption), QStringLiteral("Reading the recordings…"), this);
+    // The window may have gone with the application's end while the recordings were read.
+    if (!alive) return nullptr;
+    m_comparing = false;
+    SelectionChanged();
+    if (!done) return nullptr;
+    if (!comparing->error.empty()) {
+        m_services.messages.ShowMessage(comparing->error, kCaption);
+        return nullptr;
+    }
+    auto* window =
+        new StepCompareWindow(std::move(comparing->steps),
+                              {m_services.files, m_services.messages, m_services.saveFolder}, this);
     window->show();
     return window;
 }

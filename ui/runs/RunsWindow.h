@@ -60,7 +60,10 @@ public:
     /// Opens the run of the row shown at `row` at its step; false after a message when it
     /// cannot be opened, or for a recording that cannot be read.
     bool OpenRow(int row);
-    /// Compares the steps of the rows shown at `rows` (two or more); the window, or null.
+    /// Compares the steps of the rows shown at `rows` (two or more); the window, or null. Their
+    /// recordings are read off the window's thread (ThreadedWork: its events handled meanwhile,
+    /// a progress dialog with Cancel); null when cancelled, after a message when one cannot be
+    /// read, and while another comparison is being read.
     StepCompareWindow* Compare(const std::vector<int>& rows);
     /// Compares the rows selected.
     void CompareSelected();
@@ -94,6 +97,7 @@ private:
     QLineEdit* m_setPoint = nullptr;
     QLineEdit* m_text = nullptr;
     QPushButton* m_compare = nullptr;
+    bool m_comparing = false;  // a comparison's recordings are being read
 };
 
 }  // namespace pidterm

@@ -1,6 +1,7 @@
 // The graph charts' context menu: opened by a right click that does not drag; the zoom reset,
 // the chart saved as an image, and its points exported as CSV on a worker thread that sampling
-// and CLEAR do not disturb, leaving no file when cancelled or failed.
+// and CLEAR do not disturb, leaving no file when cancelled or failed, and cut off within its
+// bound when the disk holds it.
 
 #ifndef _WIN32
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include "CsvExportJob.h"
 #include "Form1Fixture.h"
 #include "GraphChart.h"
+#include "HoldLatch.h"
 #include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
 #include "StoreGraph.h"
@@ -321,6 +323,52 @@ TEST_F(ChartMenuTest, ALinkLostDuringAnExportLeavesNoFile) {
     EXPECT_EQ(FolderEntries(), QStringList());
     EXPECT_EQ(Boxes(),
               std::vector<std::string>{"message:The communication is lost!/Commincation Error!"});
+}
+
+// A write the disk holds: it looks at no stop until the latch lets it go, then fails.
+CsvExportJob::Writer HeldWriter(const std::shared_ptr<HoldLatch>& latch) {
+    return [latch](const CsvExport&, const QString&, std::stop_token,
+                   const CsvExport::Progress& progress, QString& error) {
+        progress(1, 2);
+        latch->Wait();
+        progress(2, 2);
+        error = QStringLiteral("held");
+        return CsvExportJob::Outcome::Failed;
+    };
+}
+
+// The window's thread waits for a held export at most CsvExportJob::kStopWait; the operator is
+// told it was cut off, and the write returning later reaches nothing.
+TEST_F(ChartMenuTest, AnExportTheDiskHoldsIsCutOffAndSaidSo) {
+    for (int i = 0; i < 1000; ++i)
+        tForm->Series1->AddPoint(i, i * 0.5);
+    // Shared: the write cut off outlives the test's frame until it is released below.
+    const auto held = std::make_shared<HoldLatch>();
+    ChartMenu::Services services{files, messages, saveFolder};
+    services.csvWriter = HeldWriter(held);
+    tForm->AttachChartMenu(services);
+    ChartMenu& menu = *tForm->ContextMenu();
+    files.answers.push_back({InFolder("t.csv"), {}});
+    menu.ExportData();
+    ASSERT_TRUE(menu.Exporting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->Holding(); }, 5000));
+
+    menu.AbandonExport();
+    EXPECT_TRUE(held->Holding()) << "the window's thread waited for the disk";
+    EXPECT_FALSE(menu.Exporting());
+    EXPECT_EQ(menu.ExportProgress(), nullptr);
+    const std::vector<std::string> cutOff{
+        "message:The export of the data to " + InFolder("t.csv").toStdString() +
+        " was cut off: the disk held it longer than 0.5 s, so the file may not have been "
+        "written./Export data"};
+    EXPECT_EQ(Boxes(), cutOff);
+
+    held->Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held->Holding(); }, 5000));
+    QTest::qWait(50);  // what the write's thread would post, delivered
+    EXPECT_EQ(Boxes(), cutOff) << "the ended write still reported";
+    menu.AbandonExport();  // nothing left to stop
+    EXPECT_EQ(Boxes(), cutOff);
 }
 
 TEST(CsvExportJob, AWriteCancelledMidwayLeavesNeitherTheFileNorATemporary) {

@@ -6,35 +6,29 @@
 #include <QApplication>
 #include <QFile>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "FakeSettings.h"
 #include "Form1Fixture.h"
 #include "GraphChart.h"
+#include "HoldLatch.h"
 #include "RecordingActions.h"
 #include "RecordingRow.h"
 #include "RecordingText.h"
 #include "RecordingWindows.h"
 #include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
+#include "ShownProgress.h"
 #include "StoreGraph.h"
 #include "TriedAlarms.h"
 
 namespace pidterm::test {
 namespace {
 
-// The system's files, whose reads wait at their first block until the test lets them go. A
-// read held longer than kHoldLimit goes on by itself, so a window thread that waited for it
-// fails the test instead of hanging it.
+// The system's files, whose reads wait at their first block until the test lets them go.
 class HeldFiles final : public RecordingFileSystem {
 public:
-    static constexpr std::chrono::seconds kHoldLimit{10};
-
     std::string MakeFolder(const std::string& folder) override {
         return m_system->MakeFolder(folder);
     }
@@ -47,20 +41,10 @@ public:
         return opened;
     }
 
-    void Release() {
-        const std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
+    void Release() { m_latch.Release(); }
     /// The next read waits again.
-    void Hold() {
-        const std::lock_guard lock(m_mutex);
-        m_released = false;
-    }
-    bool Holding() {
-        const std::lock_guard lock(m_mutex);
-        return m_holding;
-    }
+    void Hold() { m_latch.Hold(); }
+    bool Holding() { return m_latch.Holding(); }
 
 private:
     class Held final : public RecordingSource {
@@ -68,7 +52,7 @@ private:
         Held(HeldFiles& files, std::unique_ptr<RecordingSource> source)
             : m_files(files), m_source(std::move(source)) {}
         std::size_t Read(char* into, std::size_t size, std::string& error) override {
-            m_files.Wait();
+            m_files.m_latch.Wait();
             return m_source->Read(into, size, error);
         }
 
@@ -77,20 +61,8 @@ private:
         std::unique_ptr<RecordingSource> m_source;
     };
 
-    void Wait() {
-        std::unique_lock lock(m_mutex);
-        m_holding = true;
-        // Once: a read that went on by itself goes on to its end.
-        m_changed.wait_for(lock, kHoldLimit, [this] { return m_released; });
-        m_released = true;
-        m_holding = false;
-    }
-
     std::unique_ptr<RecordingFileSystem> m_system = MakeSystemRecordingFileSystem();
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_released = false;
-    bool m_holding = false;
+    HoldLatch m_latch;
 };
 
 // A run whose temperature climbs a tenth of a degree a sample from 50, 200 ms apart: above
@@ -135,14 +107,6 @@ protected:
     }
 
     std::size_t LivePoints() const { return tForm->Series1->Store().Size(); }
-
-    static QProgressDialog* Progress() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QProgressDialog*>(widget);
-            if (dialog != nullptr && dialog->isVisible()) return dialog;
-        }
-        return nullptr;
-    }
 
     std::vector<std::string> Boxes() const {
         std::vector<std::string> boxes;
@@ -189,7 +153,7 @@ TEST_F(RecordingReadOffThread, SamplingGoesOnWhileTheReadIsHeldAndTheWindowsOpen
     EXPECT_TRUE(opened.Temperature()->isVisible() && opened.Constituents()->isVisible());
     EXPECT_EQ(opened.Temperature()->Series1->Store().Size(), 100u);
     EXPECT_EQ(opened.Timeline().Size(), 100u);
-    EXPECT_EQ(Progress(), nullptr);
+    EXPECT_EQ(ShownProgress(), nullptr);
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -199,14 +163,10 @@ TEST_F(RecordingReadOffThread, CancelInTheProgressDialogOpensNothingAndSaysNothi
     const QWidgetList before = QApplication::topLevelWidgets();
     bool cancelled = false;
     QObject::connect(form->Timer1, &QTimer::timeout, [&] {
-        QProgressDialog* progress = Progress();
+        QProgressDialog* progress = ShownProgress();
         if (progress == nullptr || cancelled) return;
-        EXPECT_EQ(progress->windowTitle(), "Open recording");
         EXPECT_EQ(progress->labelText(), "Reading run.csv…");
-        EXPECT_FALSE(progress->isModal());
-        auto* button = progress->findChild<QPushButton*>();
-        ASSERT_NE(button, nullptr);
-        button->click();
+        ClickCancel(*progress, "Open recording");
         cancelled = true;
     });
 
@@ -215,7 +175,7 @@ TEST_F(RecordingReadOffThread, CancelInTheProgressDialogOpensNothingAndSaysNothi
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(actions->Opened().empty());
     EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(Progress(), nullptr);
+    EXPECT_EQ(ShownProgress(), nullptr);
     QCoreApplication::processEvents();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->isVisible()) {

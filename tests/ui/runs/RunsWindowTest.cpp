@@ -1,21 +1,27 @@
 // The runs' window offscreen on a temporary folder: the steps listed as the scan finds them, the
 // unreadable recording as its reason, sorting and filtering, a double click opening the run at
-// its step with the figures of its boxes, and two steps compared and exported.
+// its step with the figures of its boxes, and two steps compared and exported; a comparison's
+// recordings read off the window's thread, with Cancel.
 
 #include <gtest/gtest.h>
 
 #include <qcustomplot.h>
+#include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <map>
+#include <mutex>
 
 #include "EventLog.h"
 #include "FakeSettings.h"
 #include "GraphChart.h"
+#include "HoldLatch.h"
 #include "RecordingActions.h"
 #include "RecordingMessageService.h"
 #include "RecordingWindows.h"
@@ -23,6 +29,7 @@
 #include "RunsWindow.h"
 #include "SaveFolder.h"
 #include "ScriptedFileDialogService.h"
+#include "ShownProgress.h"
 #include "StepCompareWindow.h"
 #include "StepRecording.h"
 #include "Unit2.h"
@@ -35,15 +42,40 @@ public:
     bool OpenFolder(const QString&) override { return false; }
 };
 
-// The system's files, counting the recordings opened by name.
+// A recording's read that waits at its first block until the test lets it go.
+class LatchedSource final : public RecordingSource {
+public:
+    LatchedSource(std::shared_ptr<HoldLatch> latch, std::unique_ptr<RecordingSource> source)
+        : m_latch(std::move(latch)), m_source(std::move(source)) {}
+    std::size_t Read(char* into, std::size_t size, std::string& error) override {
+        if (m_first) m_latch->Wait();
+        m_first = false;
+        return m_source->Read(into, size, error);
+    }
+
+private:
+    std::shared_ptr<HoldLatch> m_latch;
+    std::unique_ptr<RecordingSource> m_source;
+    bool m_first = true;
+};
+
+// The system's files, counting the recordings opened by name; with a latch, their reads wait
+// at it.
 class CountingRunsFiles final : public RunsFiles {
 public:
     std::vector<Entry> List(const std::string& folder, std::string& error) override {
         return m_files->List(folder, error);
     }
     RecordingFileSystem::Opened Open(const std::string& folder, const std::string& name) override {
-        ++opened[name];
-        return m_files->Open(folder, name);
+        {
+            // The scan opens the recordings on several threads at once.
+            const std::lock_guard lock(m_mutex);
+            ++m_opened[name];
+        }
+        RecordingFileSystem::Opened file = m_files->Open(folder, name);
+        if (latch && file.source)
+            file.source = std::make_unique<LatchedSource>(latch, std::move(file.source));
+        return file;
     }
     std::optional<std::string> ReadText(const std::string& folder,
                                         const std::string& name) override {
@@ -54,9 +86,19 @@ public:
         return m_files->WriteText(folder, name, text);
     }
 
-    std::map<std::string, int> opened;
+    std::map<std::string, int> Opened() {
+        const std::lock_guard lock(m_mutex);
+        return m_opened;
+    }
+    void ForgetOpened() {
+        const std::lock_guard lock(m_mutex);
+        m_opened.clear();
+    }
+    std::shared_ptr<HoldLatch> latch;
 
 private:
+    std::mutex m_mutex;
+    std::map<std::string, int> m_opened;
     std::unique_ptr<RunsFiles> m_files = MakeSystemRunsFiles();
 };
 
@@ -200,14 +242,87 @@ TEST_F(RunsWindowTest, TwoStepsComparedAndExportedAsPdfPngAndCsv) {
 
 TEST_F(RunsWindowTest, StepsOfOneRecordingComparedReadItOnce) {
     Open();
-    files->opened.clear();
+    files->ForgetOpened();
     StepCompareWindow* compare = window->Compare({RowOf("2026-12-13_14-05-09_COM3.csv", 1),
                                                   RowOf("2026-12-13_14-05-09_COM3.csv", 2),
                                                   RowOf("2026-12-14_09-00-00_COM4.csv", 1)});
     ASSERT_NE(compare, nullptr);
     EXPECT_EQ(compare->Plot()->graphCount(), 3);
-    EXPECT_EQ(files->opened, (std::map<std::string, int>{{"2026-12-13_14-05-09_COM3.csv", 1},
-                                                         {"2026-12-14_09-00-00_COM4.csv", 1}}));
+    EXPECT_EQ(files->Opened(), (std::map<std::string, int>{{"2026-12-13_14-05-09_COM3.csv", 1},
+                                                           {"2026-12-14_09-00-00_COM4.csv", 1}}));
+}
+
+class RunsCompareOffThread : public RunsWindowTest {
+protected:
+    void SetUp() override {
+        RunsWindowTest::SetUp();
+        Open();
+        files->latch = latch;
+        // Stands for Timer1: the window's thread must go on running it during the read.
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            if (latch->Holding()) ++ticksWhileHeld;
+        });
+        ticker.start();
+    }
+    void TearDown() override { latch->Release(); }
+
+    StepCompareWindow* CompareTwo() {
+        return window->Compare(
+            {RowOf("2026-12-13_14-05-09_COM3.csv", 1), RowOf("2026-12-14_09-00-00_COM4.csv", 1)});
+    }
+
+    static int CompareWindows() {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shown += qobject_cast<StepCompareWindow*>(widget) != nullptr && widget->isVisible();
+        return shown;
+    }
+
+    std::shared_ptr<HoldLatch> latch = std::make_shared<HoldLatch>();
+    QTimer ticker;
+    int ticksWhileHeld = 0;
+};
+
+TEST_F(RunsCompareOffThread, TheEventsGoOnWhileTheReadIsHeldAndTheWindowOpensOnceReleased) {
+    bool askedAgain = false;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (ticksWhileHeld < 5 || askedAgain) return;
+        askedAgain = true;
+        EXPECT_EQ(CompareTwo(), nullptr) << "a second comparison began under the first";
+        latch->Release();
+    });
+    StepCompareWindow* compare = CompareTwo();
+    EXPECT_GE(ticksWhileHeld, 5) << "the window's thread stood still while the steps were read";
+    ASSERT_NE(compare, nullptr);
+    EXPECT_TRUE(compare->isVisible());
+    EXPECT_EQ(compare->Plot()->graphCount(), 2);
+    EXPECT_EQ(ShownProgress(), nullptr);
+    EXPECT_TRUE(log.events.empty());
+    delete compare;
+}
+
+TEST_F(RunsCompareOffThread, CancelInTheProgressDialogOpensNoCompareWindow) {
+    const int before = CompareWindows();
+    bool cancelled = false;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        QProgressDialog* progress = ShownProgress();
+        if (progress == nullptr || cancelled) return;
+        ClickCancel(*progress, "Compare steps");
+        cancelled = true;
+    });
+    EXPECT_EQ(CompareTwo(), nullptr);
+    EXPECT_TRUE(cancelled);
+    EXPECT_GT(ticksWhileHeld, 0);
+    latch->Release();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CompareWindows(), before);
+    EXPECT_EQ(ShownProgress(), nullptr);
+    EXPECT_TRUE(log.events.empty()) << log.events.front();
+    // The next comparison is read and shown.
+    StepCompareWindow* again = CompareTwo();
+    ASSERT_NE(again, nullptr);
+    delete again;
 }
 
 TEST_F(RunsWindowTest, AnotherFolderChosenIsScanned) {
