@@ -417,7 +417,8 @@ void SelfTuneWindow::Refresh() {
     m_shownPhase = phase;
     ShowEstimates();
     if (m_session->Analysis() != m_shownAnalysis) ShowSuggestions();
-    Accept_Button->setEnabled(phase == SelfTunePhase::Suggest);
+    // A row taken is predicted on the worker before its save: no second one meanwhile.
+    Accept_Button->setEnabled(phase == SelfTunePhase::Suggest && !m_session->Preparing());
     Decline_Button->setEnabled(phase == SelfTunePhase::Suggest);
     if (phase == SelfTunePhase::Try || phase == SelfTunePhase::Refine ||
         Tries->rowCount() != static_cast<int>(m_session->Tries().size()) || m_session->Over())

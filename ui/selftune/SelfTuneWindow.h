@@ -33,7 +33,8 @@ namespace pidterm {
 /// session"; at the end the summary, the report written beside the run's recording, and "Export
 /// report…". The session does the rest (SelfTuneSession): the window lays it out and hands it
 /// the feed's samples from its own event loop, never from inside the panel's tick, and the
-/// step's analysis runs on a worker thread (WorkerStepAnalyser), off the window's.
+/// step's analysis, the try's prediction and the refine's run on a worker thread
+/// (WorkerStepAnalyser), off the window's.
 ///
 /// Closing the window while the session runs stops it (SelfTuneStop::WindowClosed), which
 /// restores the values in force before it where the link allows.
