@@ -253,6 +253,42 @@ TEST_F(SessionScriptTest, StoppedDuringTheTryItRestoresTheValuesBefore) {
     EXPECT_TRUE(r.summary.restored);
 }
 
+// A row taken is predicted before its save: declined or stopped meanwhile, the values before
+// are restored and the prediction that comes after saves nothing.
+TEST_F(SessionScriptTest, EndedWhileTheRowTakenIsPredictedItRestoresAndTheTryIsNeverSaved) {
+    struct Row {
+        const char* name;
+        bool decline;
+    };
+    for (const Row row : {Row{"declined", true}, Row{"stopped", false}}) {
+        SCOPED_TRACE(row.name);
+        LateAnalyser late(25);
+        SessionScript script;
+        script.analyser = &late;
+        bool ended = false;
+        const SessionBatchResult r = Run(
+            [&](SelfTuneSession& s, double) {
+                if (s.Phase() != SelfTunePhase::Suggest) return;
+                if (!s.Preparing()) {
+                    EXPECT_TRUE(s.Accept(s.GoalRow()));
+                } else if (!ended) {
+                    ended = true;
+                    if (row.decline)
+                        s.Decline();
+                    else
+                        s.Stop(SelfTuneStop::Operator);
+                }
+            },
+            script);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(r.summary.phase, SelfTunePhase::Aborted);
+        EXPECT_TRUE(r.summary.tries.empty());
+        const std::vector<RunEvent> saves = Saves(r);
+        ASSERT_EQ(saves.size(), 2u);  // the step and the restore
+        EXPECT_EQ(saves.back().read, r.summary.before);
+    }
+}
+
 TEST_F(SessionScriptTest, ALinkLostAtTheTrysSaveEndsItWithTheStepLastAcknowledged) {
     SessionScript script;
     script.loseLinkAtSave = 2;
