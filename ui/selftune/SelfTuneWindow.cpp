@@ -400,7 +400,10 @@ void SelfTuneWindow::Refresh() {
         return;
     }
     const SelfTunePhase phase = m_session->Phase();
-    const QString title = PhaseTitle(phase);
+    const QString title =
+        phase == SelfTunePhase::Suggest && m_session->Preparing()
+            ? QStringLiteral("Suggest: the row taken is being predicted, then saved for its try")
+            : PhaseTitle(phase);
     if (PhaseText->text() != title) PhaseText->setText(title);
     if (phase == SelfTunePhase::AtRest) {
         const Steadiness& r = m_session->Rest();
