@@ -471,6 +471,7 @@ std::size_t GoalRowOf(const TuningAnalysis& a, SelfTuneGoal goal, std::string* n
 
 void SelfTuneSession::Suggest() {
     m_summary.analysis = m_latest;
+    ++m_analysesGiven;
     const TuningAnalysis& a = *m_summary.analysis;
     m_goalRow = GoalRowOf(a, m_settings.goal, &m_goalNote);
     const OvenModel& model = a.fit.Chosen().model;
@@ -727,6 +728,7 @@ void SelfTuneSession::Refined() {
     std::string why = work.why;
     if (work.analysis && work.tried) {
         m_summary.analysis = std::move(work.analysis);
+        ++m_analysesGiven;
         m_goalRow = work.row;
         m_goalNote = work.note;
         const FieldTexts texts =

@@ -291,6 +291,9 @@ public:
     const std::vector<ModelEstimate>& Estimates() const { return m_estimates; }
     /// Suggest and later: the analysis (the suggestion rows); null before.
     const TuningAnalysis* Analysis() const;
+    /// How many analyses Analysis() has given so far: 1 from Suggest on, 2 once a refine gave
+    /// rows of its own (the same address, other rows: a window compares this).
+    int AnalysesGiven() const { return m_analysesGiven; }
     /// The row for the goal in Analysis()->suggestions: the one predicted fastest (least IAE)
     /// among those predicted within the goal's overshoot (0.5, 4 or 8 %, below the operator's
     /// 1, 5 or 10 % by the predictions' point or so), else the one predicted to overshoot least.
@@ -344,6 +347,7 @@ private:
     Steadiness m_rest;
     std::vector<ModelEstimate> m_estimates;
     std::size_t m_goalRow = 0;
+    int m_analysesGiven = 0;
     SelfTuneSummary m_summary;
     bool m_begun = false;
     bool m_linkLost = false;

@@ -153,7 +153,9 @@ TEST(SessionBatchTest, WorkThatComesSamplesLaterStillTunesTheOven) {
         SessionScript script;
         script.analyser = &late;
         int acceptedWhilePreparing = 0;
+        int analysesGiven = 0;
         script.afterSample = [&](SelfTuneSession& s, double) {
+            analysesGiven = s.AnalysesGiven();
             if (s.Phase() == SelfTunePhase::Suggest && s.Preparing() && s.Accept(s.GoalRow()))
                 ++acceptedWhilePreparing;
         };
@@ -168,6 +170,8 @@ TEST(SessionBatchTest, WorkThatComesSamplesLaterStillTunesTheOven) {
         // The try's save comes after its prediction, a few seconds after the inline one's.
         EXPECT_GT(r.summary.tries[0].firstSample, 0u);
         ASSERT_EQ(r.summary.tries.size(), 2u) << r.summary.text;
+        // The refine's rows replace the step's where a window reads them: it is told so.
+        EXPECT_EQ(analysesGiven, 2);
         EXPECT_EQ(r.phases.end()[-2], SelfTunePhase::Refine);
         EXPECT_GT(r.summary.tries[1].firstSample, r.summary.tries[0].firstSample);
     }

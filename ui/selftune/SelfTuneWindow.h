@@ -148,7 +148,7 @@ private:
     bool m_highestTyped = false;  // the operator's highest allowed is never changed for them
     bool m_filling = false;       // the defaults are being put in
     bool m_ended = false;         // the end was shown
-    const TuningAnalysis* m_shownAnalysis = nullptr;
+    int m_shownAnalyses = 0;      // the session's AnalysesGiven() the suggestions show
     SelfTunePhase m_shownPhase = SelfTunePhase::AtRest;
     QStringList m_written;
     // The report beside the recording, on its writer's thread, and how long it has been waited for.
