@@ -3,8 +3,9 @@
 // whole session on the simulated FOPDT oven (L/T 0.2) replayed sample by sample.
 //  - BM_WindowSessionSample: every sample of the session, one iteration each. Counters: the
 //    mean per sample, the largest, how many took more than 1 ms, and how many sessions reached a
-//    try. The step's analysis runs on the window's worker (WorkerStepAnalyser): what stays on the
-//    GUI thread is the request (a copy of the run) and taking its result.
+//    try. The step's analysis, the try's prediction and the refine's run on the window's worker
+//    (WorkerStepAnalyser): what stays on the GUI thread is each one's start (a copy of the run)
+//    and taking its result.
 //  - BM_WindowRestSample: a sample at rest (the steadiness test and the refresh), the common case.
 
 #include <benchmark/benchmark.h>

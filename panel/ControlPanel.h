@@ -143,6 +143,13 @@ public:
     /// follows and the process ends.
     void RetryLink();
 
+    /// While a kept link is lost: sampling goes on once it is back, as it does after a loss
+    /// while sampling ran, though STOP was the last of START and STOP (a save the loss cut off,
+    /// made between the two). Nothing is reported now.
+    void SampleWhenLinkBack() {
+        if (m_keeper.IsLost()) m_sampling = true;
+    }
+
     /// "Stop trying": the lost link's message and the end, now (after at most kAttemptStopLimit
     /// for an attempt under way). Nothing while the link is not
     /// lost.

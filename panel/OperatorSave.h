@@ -21,7 +21,8 @@ using SavedTexts = std::array<std::string, 9>;
 /// buttons', so a save made for the operator (the alarms' safe set point, the tuning session) is
 /// recorded and marked as theirs are. The caller holds every text to what the regulator takes: a
 /// refused value ends the program. Nothing is sent while the link is lost; returns whether the
-/// save was made.
+/// save was made. A kept link the save lost leaves sampling stopped while it is down and lets it
+/// go on when the link is back, as it ran before the save.
 bool SaveAsOperator(ControlPanel& panel, SamplingController& sampling, const PutField& putField,
                     const SavedTexts& texts);
 

@@ -22,6 +22,12 @@ void SamplingController::Stop() {
     m_panel.Report(RunEvent::Plain(RunEventKind::Stop));
 }
 
+void SamplingController::StartWhenLinkBack() {
+    if (!m_panel.Keeper().IsLost()) return;
+    m_sampling = true;
+    m_panel.SampleWhenLinkBack();
+}
+
 void SamplingController::Clear() {
     m_series.temperature.Clear();
     m_series.proportional.Clear();

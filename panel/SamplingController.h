@@ -30,6 +30,11 @@ public:
     /// Stops Timer1 and enables Save_Button. STOP is reported when sampling ran.
     void Stop();
 
+    /// After a kept lost link cut off a save made between STOP and START: sampling goes on
+    /// when the link is back (the panel reports START then), and nothing is started or reported
+    /// while it is lost. Nothing while the link is not lost.
+    void StartWhenLinkBack();
+
     /// Empties the four series and restarts the counter at 0; sampling goes on if it runs.
     void Clear();
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "GainText.h"
 #include "RecordingSamples.h"
@@ -306,6 +308,8 @@ void SelfTuneSession::Sample(const SessionSample& sample) {
         }
     }
     if (!Guarded(sample.seconds)) return;
+    Poll();
+    if (Over()) return;
     switch (Phase()) {
         case SelfTunePhase::AtRest:
             m_rest = SteadinessOf(m_run, m_phaseSample, m_settings);
@@ -333,7 +337,7 @@ void SelfTuneSession::Sample(const SessionSample& sample) {
 
 void SelfTuneSession::Tick(double now) {
     if (!m_begun || Over()) return;
-    Guarded(now);
+    if (Guarded(now)) Poll();
 }
 
 void SelfTuneSession::LinkLost(double now) {
@@ -406,25 +410,19 @@ bool SelfTuneSession::SaveTexts(const FieldTexts& texts) {
 }
 
 void SelfTuneSession::StepSample(double now) {
-    if (m_analysing) {
-        std::optional<TuningAnalysis> analysis = m_analyser->Take();
-        if (!analysis) return;
-        m_analysing = false;
-        Estimated(std::move(*analysis), m_requestedAt);
-        if (Phase() != SelfTunePhase::Step) return;
-    }
-    if (now < m_nextEstimate) return;
+    if (Preparing() || now < m_nextEstimate) return;
     const std::vector<StepSpan> steps = StepsOf(m_run);
     if (steps.empty() || steps.back().change < m_phaseSample) return;
-    m_analysing = true;
+    auto work = std::make_shared<Work>();
+    m_work = work;
+    m_awaiting = Awaiting::Estimate;
     m_requestedAt = now;
     // The next estimate is due from the request on, whatever the analysis takes.
     m_nextEstimate = now + 5;
-    m_analyser->Request(m_run, steps.back(), m_options);
-    if (std::optional<TuningAnalysis> analysis = m_analyser->Take()) {
-        m_analysing = false;
-        Estimated(std::move(*analysis), now);
-    }
+    m_analyser->Run([work, run = m_run, step = steps.back(), options = m_options] {
+        work->analysis = AnalyseStep(run, step, options);
+    });
+    Poll();
 }
 
 void SelfTuneSession::Estimated(TuningAnalysis analysis, double at) {
@@ -473,6 +471,7 @@ std::size_t GoalRowOf(const TuningAnalysis& a, SelfTuneGoal goal, std::string* n
 
 void SelfTuneSession::Suggest() {
     m_summary.analysis = m_latest;
+    ++m_analysesGiven;
     const TuningAnalysis& a = *m_summary.analysis;
     m_goalRow = GoalRowOf(a, m_settings.goal, &m_goalNote);
     const OvenModel& model = a.fit.Chosen().model;
@@ -501,6 +500,10 @@ FieldTexts SelfTuneSession::WithGains(double setPoint, const Suggestion& row) co
 
 bool SelfTuneSession::Accept(std::size_t row, std::string* why) {
     if (Phase() != SelfTunePhase::Suggest || !m_summary.analysis) return false;
+    if (Preparing()) {
+        if (why) *why = "The row taken is still being predicted.";
+        return false;
+    }
     const TuningAnalysis& a = *m_summary.analysis;
     if (row >= a.suggestions.size()) {
         if (why) *why = "There is no such row.";
@@ -514,32 +517,33 @@ bool SelfTuneSession::Accept(std::size_t row, std::string* why) {
         Finish(SelfTunePhase::End, std::nullopt, "The gains of " + s.rule + " are in force.");
         return true;
     }
-    return StartTry(a, row, m_settings.working + m_settings.step, m_settings.working,
-                    SelfTunePhase::Try, why);
+    RequestTry(row, m_settings.working + m_settings.step, m_settings.working, SelfTunePhase::Try);
+    return true;
 }
 
-// Predicts the row's answer to the try's step on the model, saves the row with the try's set
-// point and starts recording the answer.
-// The row's answer to the step `from` -> `to` predicted on the analysis's model, as the
-// assistant predicts, and how long a try of it is recorded for.
-SelfTuneTry SelfTuneSession::PredictTry(const TuningAnalysis& a, const Suggestion& s, double from,
-                                        double to, double* duration) const {
+namespace {
+
+// The row's answer to the step `from` -> `to` predicted on the analysis's model, as the assistant
+// predicts, from `start` degrees with the values `inForce` but for the row's gains, and how long
+// a try of it is recorded for. Its first sample is set when its save is made.
+SelfTuneTry PredictTry(const TuningAnalysis& a, const Suggestion& s, const ParamsRead& inForce,
+                       double start, double from, double to, const TuningOptions& options,
+                       double* duration) {
     const OvenModel& model = a.fit.Chosen().model;
     const bool derivative = a.law.differential.Usable();
     const LawScales scales{a.law.proportional.scale, a.law.integral.scale,
                            derivative ? a.law.differential.scale : 1};
-    RegulatorSettings tried = SettingsOf(m_summary.lastAcknowledged);
+    RegulatorSettings tried = SettingsOf(inForce);
     if (!a.law.rangeLaw) tried.range = std::numeric_limits<double>::infinity();
     tried.propGain = GainTextValue(s.propGain).value_or(0);
     tried.intlGain = GainTextValue(s.intlGain).value_or(0);
     tried.deriGain = GainTextValue(s.deriGain).value_or(0);
-    PredictedStep step{from, to, m_run.temperature.empty() ? from : m_run.temperature.back(),
-                       a.period > 0 ? a.period : 0.2, 600};
+    PredictedStep step{from, to, start, a.period > 0 ? a.period : 0.2, 600};
     step.noise = a.measuredReport.noise > 0 ? a.measuredReport.noise / 3 : a.fit.noise;
     step.resolution = a.resolution;
     // The settling the first prediction gives sets how long the try is recorded for.
-    step.duration = TryDuration(PredictStep(model, tried, scales, step, m_options.band), model);
-    const Prediction prediction = PredictStep(model, tried, scales, step, m_options.band);
+    step.duration = TryDuration(PredictStep(model, tried, scales, step, options.band), model);
+    const Prediction prediction = PredictStep(model, tried, scales, step, options.band);
     if (duration) *duration = step.duration;
 
     SelfTuneTry t;
@@ -559,34 +563,101 @@ SelfTuneTry SelfTuneSession::PredictTry(const TuningAnalysis& a, const Suggestio
     }
     t.predictedTemperature = prediction.temperature;
     t.period = step.period;
-    t.firstSample = m_run.Size();
     for (double v : prediction.temperature)
         t.predictedIae += std::fabs(to - v) * step.period;
     return t;
 }
 
+// Why the gains in force (`inForce`, tried as `rule`) stay on the oven read again: predicted
+// within the goal on the step up and no slower than the goal's row of the new analysis would
+// be; empty when the row is better.
+std::string GainsInForceStay(const TuningAnalysis& again, const SelfTuneSettings& settings,
+                             const ParamsRead& inForce, const std::string& rule, double start,
+                             const TuningOptions& options) {
+    std::string note;
+    const std::size_t row = GoalRowOf(again, settings.goal, &note);
+    if (row >= again.suggestions.size()) return {};
+    const double up = settings.working + settings.step;
+    Suggestion current;
+    current.rule = rule;
+    current.propGain = inForce[1];
+    current.intlGain = inForce[2];
+    current.deriGain = inForce[3];
+    const SelfTuneTry kept =
+        PredictTry(again, current, inForce, start, settings.working, up, options, nullptr);
+    const SelfTuneTry next = PredictTry(again, again.suggestions[row], inForce, start,
+                                        settings.working, up, options, nullptr);
+    if (kept.predicted.overshootPercent.value_or(0) > OvershootLimitOf(settings.goal) ||
+        kept.predictedIae > next.predictedIae)
+        return {};
+    return "the gains in force are predicted within the goal and no slower on it (IAE " +
+           Number(kept.predictedIae) + " against " + Number(next.predictedIae) + ")";
+}
+
+}  // namespace
+
+// The row's try predicted on the analyser; its save is made once the prediction is there.
+void SelfTuneSession::RequestTry(std::size_t row, double from, double to, SelfTunePhase phase) {
+    auto work = std::make_shared<Work>();
+    work->row = row;
+    m_work = work;
+    m_awaiting = Awaiting::Try;
+    m_tryPhase = phase;
+    const double start = m_run.temperature.empty() ? from : m_run.temperature.back();
+    m_analyser->Run([work, analysis = *m_summary.analysis, inForce = m_summary.lastAcknowledged,
+                     start, from, to, options = m_options] {
+        work->tried = PredictTry(analysis, analysis.suggestions[work->row], inForce, start, from,
+                                 to, options, &work->duration);
+    });
+    Poll();
+}
+
 // Saves the row with the try's set point and starts recording the answer against its
 // prediction.
-bool SelfTuneSession::StartTry(const TuningAnalysis& a, std::size_t row, double from, double to,
-                               SelfTunePhase phase, std::string* why) {
-    const Suggestion& s = a.suggestions[row];
-    const FieldTexts texts = WithGains(to, s);
-    if (!TextsAccepted(texts, why)) return false;
-    double duration = 0;
-    SelfTuneTry t = PredictTry(a, s, from, to, &duration);
-    if (!SaveTexts(texts)) return true;
+void SelfTuneSession::StartTry(SelfTuneTry t, double duration, std::size_t row,
+                               SelfTunePhase phase) {
+    const Suggestion& s = m_summary.analysis->suggestions[row];
+    const FieldTexts texts = WithGains(t.to, s);
+    if (!SaveTexts(texts)) return;
     m_summary.gainsInForceSeconds = m_phaseSeconds;
+    t.firstSample = m_run.Size();
+    const double from = t.from, to = t.to;
     m_summary.tries.push_back(std::move(t));
     m_response.emplace(m_options.band);
     m_response->Change(m_run.Size(), m_phaseSeconds, from, to);
     m_tryEnd = m_phaseSeconds + duration;
     Enter(phase, s.rule + " PG " + s.propGain + " IG " + s.intlGain + " DG " + s.deriGain +
                      " SET_T " + texts[0]);
-    return true;
+}
+
+// The analyser's work taken once it is done: the step's estimate, a try to save, the refine's
+// outcome.
+void SelfTuneSession::Poll() {
+    if (m_awaiting == Awaiting::Nothing || !m_analyser->Done()) return;
+    const Awaiting done = std::exchange(m_awaiting, Awaiting::Nothing);
+    const std::shared_ptr<Work> work = std::exchange(m_work, nullptr);
+    if (Over()) return;
+    switch (done) {
+        case Awaiting::Estimate:
+            if (work->analysis) Estimated(std::move(*work->analysis), m_requestedAt);
+            break;
+        case Awaiting::Try:
+            if (work->tried)
+                StartTry(std::move(*work->tried), work->duration, work->row, m_tryPhase);
+            break;
+        case Awaiting::Refine:
+            m_work = work;
+            Refined();
+            m_work.reset();
+            break;
+        case Awaiting::Nothing:
+            break;
+    }
 }
 
 void SelfTuneSession::TrySample(const SessionSample& sample) {
     SelfTuneTry& t = m_summary.tries.back();
+    if (t.done) return;
     const std::size_t k = m_run.Size() - 1;
     m_response->Add(k, sample.seconds, sample.temperature);
     // The error's integral from the change, each sample's error held until the next.
@@ -616,55 +687,60 @@ void SelfTuneSession::TryDone() {
 }
 
 // The try missed: the oven identified again from the try's step, closed loop under known gains
-// (the law read over both steps) where its model agrees with the step's, and the goal's row of
-// that analysis tried on a step up.
+// (the law read over both steps), on the analyser; Refined() goes on once it is done.
 void SelfTuneSession::Refine() {
-    const std::vector<StepSpan> steps = StepsOf(m_run);
-    std::string why = "no step";
-    if (!steps.empty()) {
-        TuningAnalysis again = AnalyseStep(m_run, steps.back(), m_options);
+    auto work = std::make_shared<Work>();
+    m_work = work;
+    m_awaiting = Awaiting::Refine;
+    const double start = m_run.temperature.empty() ? m_settings.working : m_run.temperature.back();
+    m_analyser->Run([work, run = m_run, stepModel = m_summary.analysis->fit.Chosen().model,
+                     settings = m_settings, inForce = m_summary.lastAcknowledged,
+                     rule = m_summary.tries.back().rule, start, options = m_options] {
+        const std::vector<StepSpan> steps = StepsOf(run);
+        work->why = "no step";
+        if (steps.empty()) return;
+        TuningAnalysis again = AnalyseStep(run, steps.back(), options);
         if (!again.refusal.empty() || again.suggestions.empty()) {
-            why = again.refusal.empty() ? "no gains" : again.refusal;
-        } else if (const std::string differ = ModelsDisagree(m_summary.analysis->fit.Chosen().model,
-                                                             again.fit.Chosen().model);
+            work->why = again.refusal.empty() ? "no gains" : again.refusal;
+        } else if (const std::string differ = ModelsDisagree(stepModel, again.fit.Chosen().model);
                    !differ.empty()) {
-            why = "the try's step reads another oven: " + differ;
-        } else if (const std::string stay = GainsInForceStay(again); !stay.empty()) {
-            why = stay;
+            work->why = "the try's step reads another oven: " + differ;
+        } else if (const std::string stay =
+                       GainsInForceStay(again, settings, inForce, rule, start, options);
+                   !stay.empty()) {
+            work->why = stay;
         } else {
-            m_summary.analysis = std::move(again);
-            m_goalRow = GoalRowOf(*m_summary.analysis, m_settings.goal, &m_goalNote);
-            why.clear();
-            if (StartTry(*m_summary.analysis, m_goalRow, m_settings.working,
-                         m_settings.working + m_settings.step, SelfTunePhase::Refine, &why))
-                return;
+            // Where that model agrees with the step's, the goal's row of that analysis is
+            // tried on a step up.
+            work->why.clear();
+            work->row = GoalRowOf(again, settings.goal, &work->note);
+            work->tried =
+                PredictTry(again, again.suggestions[work->row], inForce, start, settings.working,
+                           settings.working + settings.step, options, &work->duration);
+            work->analysis = std::move(again);
+        }
+    });
+    Poll();
+}
+
+void SelfTuneSession::Refined() {
+    Work& work = *m_work;
+    std::string why = work.why;
+    if (work.analysis && work.tried) {
+        m_summary.analysis = std::move(work.analysis);
+        ++m_analysesGiven;
+        m_goalRow = work.row;
+        m_goalNote = work.note;
+        const FieldTexts texts =
+            WithGains(work.tried->to, m_summary.analysis->suggestions[work.row]);
+        if (TextsAccepted(texts, &why)) {
+            StartTry(std::move(*work.tried), work.duration, work.row, SelfTunePhase::Refine);
+            return;
         }
     }
     Finish(SelfTunePhase::End, std::nullopt,
            "The gains missed their prediction (" + m_summary.tries.back().miss +
                "); identified again, nothing better to try (" + why + "), so they stay.");
-}
-
-// Why the gains in force stay on the oven read again: predicted within the goal on the step up
-// and no slower than the goal's row of the new analysis would be; empty when the row is better.
-std::string SelfTuneSession::GainsInForceStay(const TuningAnalysis& again) const {
-    std::string note;
-    const std::size_t row = GoalRowOf(again, m_settings.goal, &note);
-    if (row >= again.suggestions.size()) return {};
-    const double up = m_settings.working + m_settings.step;
-    Suggestion current;
-    current.rule = m_summary.tries.back().rule;
-    current.propGain = m_summary.lastAcknowledged[1];
-    current.intlGain = m_summary.lastAcknowledged[2];
-    current.deriGain = m_summary.lastAcknowledged[3];
-    const SelfTuneTry kept = PredictTry(again, current, m_settings.working, up, nullptr);
-    const SelfTuneTry next =
-        PredictTry(again, again.suggestions[row], m_settings.working, up, nullptr);
-    if (kept.predicted.overshootPercent.value_or(0) > OvershootLimitOf(m_settings.goal) ||
-        kept.predictedIae > next.predictedIae)
-        return {};
-    return "the gains in force are predicted within the goal and no slower on it (IAE " +
-           Number(kept.predictedIae) + " against " + Number(next.predictedIae) + ")";
 }
 
 void SelfTuneSession::Decline() {

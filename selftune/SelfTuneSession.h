@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -263,8 +264,15 @@ public:
     void LinkLost(double now);
 
     /// Suggest: the operator takes row `row` of Analysis()->suggestions. False, and nothing
-    /// happens, when the row is not there or its gains leave the fields' range (`why` says so).
+    /// happens, when the row is not there, its gains leave the fields' range (`why` says so) or
+    /// a row taken is still being predicted (Preparing()). With a try, its prediction runs on
+    /// the analyser and the try's save is made on the sample or tick that finds it done (at
+    /// once with the inline analyser).
     bool Accept(std::size_t row, std::string* why = nullptr);
+
+    /// Whether the analyser's work is under way: the step's analysis, the try's prediction of a
+    /// row taken, or the refine's. Its result is taken on a later Sample or Tick.
+    bool Preparing() const { return m_awaiting != Awaiting::Nothing; }
 
     /// Suggest: the operator declines; the values before are restored and the session ends.
     void Decline();
@@ -283,6 +291,9 @@ public:
     const std::vector<ModelEstimate>& Estimates() const { return m_estimates; }
     /// Suggest and later: the analysis (the suggestion rows); null before.
     const TuningAnalysis* Analysis() const;
+    /// How many analyses Analysis() has given so far: 1 from Suggest on, 2 once a refine gave
+    /// rows of its own (the same address, other rows: a window compares this).
+    int AnalysesGiven() const { return m_analysesGiven; }
     /// The row for the goal in Analysis()->suggestions: the one predicted fastest (least IAE)
     /// among those predicted within the goal's overshoot (0.5, 4 or 8 %, below the operator's
     /// 1, 5 or 10 % by the predictions' point or so), else the one predicted to overshoot least.
@@ -304,14 +315,13 @@ private:
     void StepSample(double now);
     void Estimated(TuningAnalysis analysis, double now);
     void Suggest();
-    bool StartTry(const TuningAnalysis& analysis, std::size_t row, double from, double to,
-                  SelfTunePhase phase, std::string* why);
-    SelfTuneTry PredictTry(const TuningAnalysis& analysis, const Suggestion& row, double from,
-                           double to, double* duration) const;
-    std::string GainsInForceStay(const TuningAnalysis& again) const;
+    void RequestTry(std::size_t row, double from, double to, SelfTunePhase phase);
+    void StartTry(SelfTuneTry tried, double duration, std::size_t row, SelfTunePhase phase);
+    void Poll();
     void TrySample(const SessionSample& sample);
     void TryDone();
     void Refine();
+    void Refined();
     std::string SummaryText() const;
 
     SelfTuneSettings m_settings;
@@ -319,12 +329,25 @@ private:
     TuningOptions m_options;
     InlineStepAnalyser m_inline;
     StepAnalyser* m_analyser;
-    bool m_analysing = false;  // a request outstanding
-    double m_requestedAt = 0;  // the newest sample's seconds at the request
+    // The analyser's work under way and what it writes, read once the analyser is done with it.
+    enum class Awaiting { Nothing, Estimate, Try, Refine };
+    struct Work {
+        std::optional<TuningAnalysis> analysis;  // the step's, or the refine's to go on with
+        std::optional<SelfTuneTry> tried;        // the try predicted
+        double duration = 0;                     // how long it is recorded for
+        std::size_t row = 0;                     // the row it tries
+        std::string note;                        // the refine: the goal row's note
+        std::string why;                         // the refine: why nothing is tried
+    };
+    Awaiting m_awaiting = Awaiting::Nothing;
+    std::shared_ptr<Work> m_work;
+    SelfTunePhase m_tryPhase = SelfTunePhase::Try;  // the try under preparation's phase
+    double m_requestedAt = 0;  // the newest sample's seconds at the step analysis's request
     RunSamples m_run;
     Steadiness m_rest;
     std::vector<ModelEstimate> m_estimates;
     std::size_t m_goalRow = 0;
+    int m_analysesGiven = 0;
     SelfTuneSummary m_summary;
     bool m_begun = false;
     bool m_linkLost = false;

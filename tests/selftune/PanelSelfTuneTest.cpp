@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@
 namespace pidterm::test {
 namespace {
 
-class PanelSession : public testing::Test, public PanelRig {
+class PanelSelfTuneRig : public testing::Test, public PanelRig {
 protected:
     void Connect(bool keepLostLink = false) {
         MakePanel({.recorder = &recorder, .timeline = &timeline, .clock = &wall});
@@ -59,14 +60,14 @@ protected:
     int pendingCalls = 0;
 };
 
-TEST_F(PanelSession, TheValuesInForceAreTheRegulatorsLastRead) {
+TEST_F(PanelSelfTuneRig, TheValuesInForceAreTheRegulatorsLastRead) {
     Connect();
     ASSERT_TRUE(feed->InForce());
     EXPECT_EQ((*feed->InForce())[0], "250");
     EXPECT_EQ((*feed->InForce())[1], "11");
 }
 
-TEST_F(PanelSession, ASaveWhileSamplingIsStopSaveStartWithTheNineTextsSent) {
+TEST_F(PanelSelfTuneRig, ASaveWhileSamplingIsStopSaveStartWithTheNineTextsSent) {
     Connect();
     sampling->Start();
     sampling->Tick();
@@ -84,14 +85,14 @@ TEST_F(PanelSession, ASaveWhileSamplingIsStopSaveStartWithTheNineTextsSent) {
     EXPECT_TRUE(sampling->Sampling());
 }
 
-TEST_F(PanelSession, ASaveWhileStoppedLeavesSamplingStopped) {
+TEST_F(PanelSelfTuneRig, ASaveWhileStoppedLeavesSamplingStopped) {
     Connect();
     feed->Save(StepTexts());
     EXPECT_EQ(Rows().back(), RunEventKind::Save);
     EXPECT_FALSE(sampling->Sampling());
 }
 
-TEST_F(PanelSession, ASaveTheLostLinkCutsOffIsReportedAsLostAndTheNextSendsNothing) {
+TEST_F(PanelSelfTuneRig, ASaveTheLostLinkCutsOffIsReportedAsLostAndTheNextSendsNothing) {
     Connect(true);
     sampling->Start();
     sampling->Tick();
@@ -102,7 +103,41 @@ TEST_F(PanelSession, ASaveTheLostLinkCutsOffIsReportedAsLostAndTheNextSendsNothi
     EXPECT_EQ(Written(""), writes);
 }
 
-TEST_F(PanelSession, EachSampleIsAnnouncedForTheWindowToHandOn) {
+// The session has ended at the loss; the panel's sampling is left as it was before the save:
+// nothing started or recorded while the link is down, and it goes on once the link is back.
+TEST_F(PanelSelfTuneRig, ASaveTheKeptLinkLostLeavesSamplingToGoOnWhenTheLinkIsBack) {
+    Connect(true);
+    sampling->Start();
+    sampling->Tick();
+    channel.onWrite = nullptr;  // the regulator falls silent
+    ASSERT_EQ(feed->Save(StepTexts()).kind, SelfTunePanel::SaveOutcome::Kind::LinkLost);
+    ASSERT_TRUE(panel->Keeper().IsLost());
+    const std::vector<RunEventKind> rows = Rows();
+    const auto stop = std::find(rows.rbegin(), rows.rend(), RunEventKind::Stop);
+    ASSERT_NE(stop, rows.rend());
+    EXPECT_EQ(std::count(rows.rbegin(), stop, RunEventKind::Start), 0);
+    sampling->Tick();  // a tick still due: nothing is asked of the closed port
+    const std::size_t samples = recorder.samples.size();
+
+    regulator.AttachTo(channel);
+    wall.Advance(std::chrono::milliseconds(12'000));
+    panel->RetryLink();
+    ASSERT_FALSE(panel->Keeper().IsLost());
+    ASSERT_GE(recorder.events.size(), 2u);
+    EXPECT_EQ(recorder.events[recorder.events.size() - 2].kind, RunEventKind::Reconnected);
+    EXPECT_EQ(recorder.events.back().kind, RunEventKind::Start);
+    const std::vector<RunEventKind> after = Rows();
+    EXPECT_EQ(std::count(after.begin(), after.end(), RunEventKind::Start),
+              std::count(rows.begin(), rows.end(), RunEventKind::Start) + 1);
+    EXPECT_TRUE(sampling->Sampling());
+    sampling->Tick();
+    EXPECT_EQ(recorder.samples.size(), samples + 1);
+    // STOP now stops it, with its row.
+    sampling->Stop();
+    EXPECT_EQ(recorder.events.back().kind, RunEventKind::Stop);
+}
+
+TEST_F(PanelSelfTuneRig, EachSampleIsAnnouncedForTheWindowToHandOn) {
     Connect();
     sampling->Start();
     regulator.lastSample = "21 8 1 2 3 ";
@@ -111,7 +146,7 @@ TEST_F(PanelSession, EachSampleIsAnnouncedForTheWindowToHandOn) {
     EXPECT_EQ(pendingCalls, 2);
 }
 
-TEST_F(PanelSession, APhaseIsReportedAsASessionRowThroughThePanel) {
+TEST_F(PanelSelfTuneRig, APhaseIsReportedAsASessionRowThroughThePanel) {
     Connect();
     sampling->Start();
     sampling->Tick();
@@ -123,7 +158,7 @@ TEST_F(PanelSession, APhaseIsReportedAsASessionRowThroughThePanel) {
     EXPECT_EQ(timeline.Markers().back().label, "Session: STEP");
 }
 
-TEST_F(PanelSession, DeliverHandsTheSessionTheSamplesInOrderThenDiscardDropsThem) {
+TEST_F(PanelSelfTuneRig, DeliverHandsTheSessionTheSamplesInOrderThenDiscardDropsThem) {
     regulator.params[ParamField::T] = "200";
     Connect();
     SelfTuneSession session(DefaultSelfTuneSettings(200, 0), *feed);
@@ -144,7 +179,7 @@ TEST_F(PanelSession, DeliverHandsTheSessionTheSamplesInOrderThenDiscardDropsThem
     EXPECT_EQ(session.Run().Size(), 3u);
 }
 
-TEST_F(PanelSession, WithoutAWindowToTellNoSampleIsKept) {
+TEST_F(PanelSelfTuneRig, WithoutAWindowToTellNoSampleIsKept) {
     regulator.params[ParamField::T] = "200";
     Connect();
     feed->SetPending({});
@@ -161,7 +196,7 @@ TEST_F(PanelSession, WithoutAWindowToTellNoSampleIsKept) {
 }
 
 // With reconnecting chosen the run is kept, but the session is over: it never resumes.
-TEST_F(PanelSession, ALostLinkEndsTheSessionAtTheNextDeliver) {
+TEST_F(PanelSelfTuneRig, ALostLinkEndsTheSessionAtTheNextDeliver) {
     regulator.params[ParamField::T] = "200";
     Connect(true);
     SelfTuneSession session(DefaultSelfTuneSettings(200, 0), *feed);
@@ -178,7 +213,7 @@ TEST_F(PanelSession, ALostLinkEndsTheSessionAtTheNextDeliver) {
     EXPECT_EQ(session.Summary().stop, SelfTuneStop::LinkLost);
 }
 
-TEST_F(PanelSession, TheNoiseBandIsHalfTheSpreadOfTheNewestReadings) {
+TEST_F(PanelSelfTuneRig, TheNoiseBandIsHalfTheSpreadOfTheNewestReadings) {
     Connect();
     EXPECT_EQ(feed->NoiseBand(), 0);
     sampling->Start();
@@ -192,6 +227,73 @@ TEST_F(PanelSession, TheNoiseBandIsHalfTheSpreadOfTheNewestReadings) {
     for (std::size_t i = 0; i < PanelSelfTune::kNoiseSamples; ++i)
         sampling->Tick();
     EXPECT_DOUBLE_EQ(feed->NoiseBand(), 0.0);
+}
+
+// A whole session on the panel: the window's queued call after each tick hands the samples on,
+// and the session saves through the operator's path between samples.
+class LiveSession : public PanelSelfTuneRig {
+protected:
+    void SetUp() override {
+        regulator.params[ParamField::T] = "60";
+        regulator.params[ParamField::PG] = "42";
+        Connect();
+        SelfTuneSettings s;
+        s.working = 60;
+        s.step = 6;
+        s.highest = 72;
+        session.emplace(s, *feed);
+        sampling->Start();
+        session->Begin(*feed->InForce(), feed->Now());
+    }
+
+    // Ticks with the regulator answering `reading` (whole degrees), each handed on after it.
+    void Ticks(int count, int reading) {
+        regulator.lastSample = std::to_string(reading) + " 0 0 0 0 ";
+        for (int i = 0; i < count; ++i) {
+            sampling->Tick();
+            feed->Deliver(*session);
+        }
+    }
+
+    std::optional<SelfTuneSession> session;
+};
+
+TEST_F(LiveSession, SavesTheStepThroughTheOperatorsPathBetweenSamples) {
+    Ticks(550, 60);  // 110 s at rest: not yet the window
+    EXPECT_EQ(Written("SET_T"), 0);
+    Ticks(100, 60);
+    ASSERT_EQ(session->Phase(), SelfTunePhase::Step);
+    EXPECT_EQ(Written("SET_T 66"), 1);
+    EXPECT_EQ(Written("PG 42"), 1);  // the gains in force, as the regulator reported them
+    EXPECT_EQ(regulator.params[ParamField::T], "66");
+    EXPECT_TRUE(sampling->Sampling());
+    const std::vector<RunEventKind> rows = Rows();
+    EXPECT_EQ(std::vector<RunEventKind>(rows.end() - 4, rows.end()),
+              (std::vector{RunEventKind::Stop, RunEventKind::Save, RunEventKind::Start,
+                           RunEventKind::Session}));
+    EXPECT_EQ(recorder.events.back().phase, "STEP");
+    EXPECT_EQ(timeline.Markers().back().label, "Session: STEP");
+}
+
+TEST_F(LiveSession, StoppedItRestoresTheValuesBeforeWithOneMoreSave) {
+    Ticks(650, 60);
+    ASSERT_EQ(session->Phase(), SelfTunePhase::Step);
+    Ticks(10, 62);
+    session->Stop(SelfTuneStop::WindowClosed);
+    EXPECT_EQ(Written("SET_T 60"), 1);
+    EXPECT_EQ(regulator.params[ParamField::T], "60");
+    EXPECT_EQ(session->Summary().savesMade, 2);
+    EXPECT_TRUE(session->Summary().restored);
+}
+
+TEST_F(LiveSession, ALostLinkEndsTheSessionAtTheNextDeliverAndNothingMoreIsSent) {
+    Ticks(650, 60);
+    ASSERT_EQ(session->Phase(), SelfTunePhase::Step);
+    feed->EventReported(RunEvent::Plain(RunEventKind::LinkLost));
+    feed->Deliver(*session);
+    EXPECT_EQ(session->Summary().stop, SelfTuneStop::LinkLost);
+    session->Stop(SelfTuneStop::Operator);
+    EXPECT_EQ(Written("SET_T"), 1);  // the step's alone
 }
 
 }  // namespace

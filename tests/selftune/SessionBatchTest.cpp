@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "RecordingReader.h"
@@ -112,39 +116,65 @@ TEST(SessionBatchTest, AboveTheHighestAllowedItRestoresTheValuesBefore) {
     EXPECT_EQ(saves.back().read, r.summary.before);
 }
 
-// Holds each analysis back for a number of samples, as a worker thread would.
+// Holds each piece of work back for a number of the session's looks at it, as a worker thread
+// would: the step's analyses, the try's prediction and the refine's.
 class LateAnalyser final : public StepAnalyser {
 public:
-    explicit LateAnalyser(int samples) : m_samples(samples) {}
+    explicit LateAnalyser(int looks) : m_looks(looks) {}
     int requests = 0;
 
-    void Request(RunSamples run, StepSpan step, TuningOptions options) override {
+    void Run(std::function<void()> work) override {
         ++requests;
-        m_result = AnalyseStep(run, step, options);
-        m_wait = m_samples;
+        m_work = std::move(work);
+        m_wait = m_looks;
     }
-    std::optional<TuningAnalysis> Take() override {
-        if (!m_result || m_wait-- > 0) return std::nullopt;
-        std::optional<TuningAnalysis> result = std::move(m_result);
-        m_result.reset();
-        return result;
+    bool Done() override {
+        if (!m_work) return true;
+        if (m_wait-- > 0) return false;
+        std::exchange(m_work, nullptr)();
+        return true;
     }
 
 private:
-    int m_samples;
+    int m_looks;
     int m_wait = 0;
-    std::optional<TuningAnalysis> m_result;
+    std::function<void()> m_work;
 };
 
-TEST(SessionBatchTest, AnAnalysisThatComesSamplesLaterStillTunesTheOven) {
-    const Scenario scenario = Load("fast-fopdt.scenario");
-    LateAnalyser late(25);  // 5 s
-    SessionScript script;
-    script.analyser = &late;
-    const SessionBatchResult r = RunSession(
-        scenario, ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5), {}, script);
-    EXPECT_EQ(r.summary.phase, SelfTunePhase::End) << r.summary.text;
-    EXPECT_GE(late.requests, 3);
+// The try's save waits for its prediction, the refine's for its analysis: the session still
+// tunes the oven, with no more saves than announced, and nothing is accepted twice meanwhile.
+TEST(SessionBatchTest, WorkThatComesSamplesLaterStillTunesTheOven) {
+    // This oven's first try misses: it refines, and tries again on a step up.
+    {
+        const Scenario scenario = Load("fast-fopdt.scenario");
+        const SelfTuneSettings settings =
+            ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+        LateAnalyser late(25);  // 5 s
+        SessionScript script;
+        script.analyser = &late;
+        int acceptedWhilePreparing = 0;
+        int analysesGiven = 0;
+        script.afterSample = [&](SelfTuneSession& s, double) {
+            analysesGiven = s.AnalysesGiven();
+            if (s.Phase() == SelfTunePhase::Suggest && s.Preparing() && s.Accept(s.GoalRow()))
+                ++acceptedWhilePreparing;
+        };
+        const SessionBatchResult r = RunSession(scenario, settings, {}, script);
+        EXPECT_EQ(r.summary.phase, SelfTunePhase::End) << r.summary.text;
+        EXPECT_EQ(acceptedWhilePreparing, 0);
+        EXPECT_GE(late.requests, 5);  // three estimates at least, the try, the refine
+        EXPECT_LE(r.summary.savesMade, r.summary.savesAnnounced);
+        EXPECT_EQ(EventsOf(r.run.recording, RunEventKind::Save).size(),
+                  static_cast<std::size_t>(r.summary.savesMade));
+        ASSERT_FALSE(r.summary.tries.empty());
+        // The try's save comes after its prediction, a few seconds after the inline one's.
+        EXPECT_GT(r.summary.tries[0].firstSample, 0u);
+        ASSERT_EQ(r.summary.tries.size(), 2u) << r.summary.text;
+        // The refine's rows replace the step's where a window reads them: it is told so.
+        EXPECT_EQ(analysesGiven, 2);
+        EXPECT_EQ(r.phases.end()[-2], SelfTunePhase::Refine);
+        EXPECT_GT(r.summary.tries[1].firstSample, r.summary.tries[0].firstSample);
+    }
 }
 
 TEST(WorkerStepAnalyserTest, GivesTheAnalysisOfItsOwnThreadOnceItIsDone) {
@@ -157,16 +187,18 @@ TEST(WorkerStepAnalyserTest, GivesTheAnalysisOfItsOwnThreadOnceItIsDone) {
                }});
     ASSERT_TRUE(run);
     WorkerStepAnalyser worker;
-    EXPECT_FALSE(worker.Take());
-    worker.Request(*run, StepsOf(*run).back(), {});
-    std::optional<TuningAnalysis> got;
-    for (int i = 0; i < 1000 && !got; ++i) {  // at most 10 s
-        got = worker.Take();
-        if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(worker.Done());
+    auto got = std::make_shared<std::optional<TuningAnalysis>>();
+    worker.Run([got, run = *run] { *got = AnalyseStep(run, StepsOf(run).back(), {}); });
+    bool done = false;
+    for (int i = 0; i < 1000 && !done; ++i) {  // at most 10 s
+        done = worker.Done();
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(got);
-    EXPECT_TRUE(got->refusal.empty()) << got->refusal;
-    EXPECT_FALSE(worker.Take());
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(*got);
+    EXPECT_TRUE((*got)->refusal.empty()) << (*got)->refusal;
+    EXPECT_TRUE(worker.Done());
 }
 
 // One oven, the operator's choices and the link's faults.
@@ -223,6 +255,42 @@ TEST_F(SessionScriptTest, StoppedDuringTheTryItRestoresTheValuesBefore) {
     ASSERT_EQ(saves.size(), 3u);
     EXPECT_EQ(saves.back().read, r.summary.before);
     EXPECT_TRUE(r.summary.restored);
+}
+
+// A row taken is predicted before its save: declined or stopped meanwhile, the values before
+// are restored and the prediction that comes after saves nothing.
+TEST_F(SessionScriptTest, EndedWhileTheRowTakenIsPredictedItRestoresAndTheTryIsNeverSaved) {
+    struct Row {
+        const char* name;
+        bool decline;
+    };
+    for (const Row row : {Row{"declined", true}, Row{"stopped", false}}) {
+        SCOPED_TRACE(row.name);
+        LateAnalyser late(25);
+        SessionScript script;
+        script.analyser = &late;
+        bool ended = false;
+        const SessionBatchResult r = Run(
+            [&](SelfTuneSession& s, double) {
+                if (s.Phase() != SelfTunePhase::Suggest) return;
+                if (!s.Preparing()) {
+                    EXPECT_TRUE(s.Accept(s.GoalRow()));
+                } else if (!ended) {
+                    ended = true;
+                    if (row.decline)
+                        s.Decline();
+                    else
+                        s.Stop(SelfTuneStop::Operator);
+                }
+            },
+            script);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(r.summary.phase, SelfTunePhase::Aborted);
+        EXPECT_TRUE(r.summary.tries.empty());
+        const std::vector<RunEvent> saves = Saves(r);
+        ASSERT_EQ(saves.size(), 2u);  // the step and the restore
+        EXPECT_EQ(saves.back().read, r.summary.before);
+    }
 }
 
 TEST_F(SessionScriptTest, ALinkLostAtTheTrysSaveEndsItWithTheStepLastAcknowledged) {

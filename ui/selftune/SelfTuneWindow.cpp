@@ -308,7 +308,7 @@ void SelfTuneWindow::Start() {
     m_session = std::make_unique<SelfTuneSession>(settings, m_services.feed, TuningOptions{},
                                                   m_analyser.get());
     m_ended = false;
-    m_shownAnalysis = nullptr;
+    m_shownAnalyses = 0;
     m_written.clear();
     m_reportPoll->stop();
     m_reportWrite.reset();  // an earlier report's writer goes on alone
@@ -400,7 +400,10 @@ void SelfTuneWindow::Refresh() {
         return;
     }
     const SelfTunePhase phase = m_session->Phase();
-    const QString title = PhaseTitle(phase);
+    const QString title =
+        phase == SelfTunePhase::Suggest && m_session->Preparing()
+            ? QStringLiteral("Suggest: the row taken is being predicted, then saved for its try")
+            : PhaseTitle(phase);
     if (PhaseText->text() != title) PhaseText->setText(title);
     if (phase == SelfTunePhase::AtRest) {
         const Steadiness& r = m_session->Rest();
@@ -416,8 +419,9 @@ void SelfTuneWindow::Refresh() {
     }
     m_shownPhase = phase;
     ShowEstimates();
-    if (m_session->Analysis() != m_shownAnalysis) ShowSuggestions();
-    Accept_Button->setEnabled(phase == SelfTunePhase::Suggest);
+    if (m_session->AnalysesGiven() != m_shownAnalyses) ShowSuggestions();
+    // A row taken is predicted on the worker before its save: no second one meanwhile.
+    Accept_Button->setEnabled(phase == SelfTunePhase::Suggest && !m_session->Preparing());
     Decline_Button->setEnabled(phase == SelfTunePhase::Suggest);
     if (phase == SelfTunePhase::Try || phase == SelfTunePhase::Refine ||
         Tries->rowCount() != static_cast<int>(m_session->Tries().size()) || m_session->Over())
@@ -439,10 +443,11 @@ void SelfTuneWindow::ShowEstimates() {
 }
 
 void SelfTuneWindow::ShowSuggestions() {
-    m_shownAnalysis = m_session->Analysis();
+    m_shownAnalyses = m_session->AnalysesGiven();
+    const TuningAnalysis* shown = m_session->Analysis();
     Suggestions->setRowCount(0);
-    if (m_shownAnalysis == nullptr) return;
-    const std::vector<Suggestion>& rows = m_shownAnalysis->suggestions;
+    if (shown == nullptr) return;
+    const std::vector<Suggestion>& rows = shown->suggestions;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Suggestion& s = rows[i];
         SetRow(*Suggestions, static_cast<int>(i),

@@ -33,7 +33,8 @@ namespace pidterm {
 /// session"; at the end the summary, the report written beside the run's recording, and "Export
 /// report…". The session does the rest (SelfTuneSession): the window lays it out and hands it
 /// the feed's samples from its own event loop, never from inside the panel's tick, and the
-/// step's analysis runs on a worker thread (WorkerStepAnalyser), off the window's.
+/// step's analysis, the try's prediction and the refine's run on a worker thread
+/// (WorkerStepAnalyser), off the window's.
 ///
 /// Closing the window while the session runs stops it (SelfTuneStop::WindowClosed), which
 /// restores the values in force before it where the link allows.
@@ -147,7 +148,7 @@ private:
     bool m_highestTyped = false;  // the operator's highest allowed is never changed for them
     bool m_filling = false;       // the defaults are being put in
     bool m_ended = false;         // the end was shown
-    const TuningAnalysis* m_shownAnalysis = nullptr;
+    int m_shownAnalyses = 0;      // the session's AnalysesGiven() the suggestions show
     SelfTunePhase m_shownPhase = SelfTunePhase::AtRest;
     QStringList m_written;
     // The report beside the recording, on its writer's thread, and how long it has been waited for.
