@@ -57,6 +57,10 @@ struct Prediction {
     /// reads them: what a step tried on the oven and measured by its readings is held against.
     /// The noise-free run's report without noise.
     StepReport asRead;
+    /// The oven's temperature in the noisy run whose settling, as read, is `asRead`'s (the
+    /// noise-free run's without noise): near the range's edge the readings' noise switches the
+    /// regulator between full output and its law, and the noise-free run is not what it does.
+    std::vector<double> typicalTemperature;
     /// Each noisy run's settling time, and its settling against the band a fifth narrower and a
     /// fifth wider, ascending (seconds; infinity where it did not settle): where they disagree,
     /// a peak grazes the band, and whether the oven settles at once or after another pass is

@@ -61,4 +61,12 @@ bool SuggestionPredictor::Fill(const char* rule, const ControllerGains& gains, S
     return true;
 }
 
+Prediction SuggestionPredictor::InForce() const {
+    RegulatorSettings inForce = m_a.settings;
+    if (!m_a.law.rangeLaw) inForce.range = std::numeric_limits<double>::infinity();
+    PredictedStep step = m_step;
+    step.duration = m_a.period * static_cast<double>(m_a.measured.size());
+    return PredictStep(m_a.fit.Chosen().model, inForce, m_scales, step, m_options.band);
+}
+
 }  // namespace pidterm

@@ -103,6 +103,8 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     a.fit = std::move(w.fit);
     a.measured.assign(w.grid.temperature.begin() + static_cast<std::ptrdiff_t>(w.grid.changeIndex),
                       w.grid.temperature.end());
+    a.measuredStart = run.seconds[first] +
+                      a.period * static_cast<double>(w.grid.changeIndex) - step.changeSeconds;
     // The measured step as far as it was fitted: its rise and settling lie well within.
     StepSpan fitted = step;
     fitted.end = w.end;
@@ -125,7 +127,13 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     a.refusal = TooShortVerdict(a);
     if (a.refusal.empty()) a.refusal = OutOfReachVerdict(a);
     if (a.refusal.empty()) a.refusal = LawProblem(a.law);
-    if (a.refusal.empty()) SuggestGains(a, options);
+    if (!a.refusal.empty()) return a;
+    const Reproduction reproduction = ReproductionOf(a, SuggestionPredictor(a, options).InForce());
+    if (!reproduction.problem.empty()) {
+        a.doubt = reproduction.problem;
+        a.notes.push_back("The suggestions are not to be trusted: " + a.doubt + ".");
+    }
+    SuggestGains(a, options);
     return a;
 }
 

@@ -47,7 +47,8 @@ struct Errors {
     std::vector<double> unwarnedOvershoot, unwarnedOvershootDiff, unwarnedSettling;
     int flagged = 0;   ///< given no gains
     int warned = 0;    ///< given gains with a warning: SIMC's predicted overshoot above its limit
-                       ///< (a note says why: the fields too coarse for a gentler integral)
+                       ///< (a note says why: the fields too coarse for a gentler integral), or
+                       ///< the model not reproducing the measured step
     int negative = 0;  ///< a model with a gain or a time below 0
     /// Suggestions the regulator would refuse (a text too long, not whole, outside the fields'
     /// range) or that lose a constituent their rule has: each ends an operator's session.
@@ -270,7 +271,9 @@ void Compare(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
     const auto simc = std::find_if(a.suggestions.begin(), a.suggestions.end(),
                                    [](const Suggestion& s) { return s.rule == "SIMC"; });
     if (simc == a.suggestions.end()) return;
-    const bool warned = simc->overshootFlagged;
+    const bool warned = simc->overshootFlagged || !a.doubt.empty();
+    if (g_verbose && !a.doubt.empty())
+        std::printf("  seed %u: warned: %s\n", scenario.plant.seed, a.doubt.c_str());
     if (warned) ++e.warned;
     TryOnTrueOven(scenario, a, *simc, e, warned);
 }
