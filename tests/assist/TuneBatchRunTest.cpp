@@ -117,5 +117,56 @@ TEST(TuneBatchRun, aStepAsWideAsTheRangeIsReadWithTheOutputAtItsEdgeFitted) {
     }
 }
 
+TuningAnalysis AnalyseScenario(const std::string& file, unsigned seed) {
+    const ScenarioParse parse = LoadScenario(PIDTERM_SCENARIOS "/" + file);
+    EXPECT_TRUE(parse.scenario) << parse.error;
+    if (!parse.scenario) return {};
+    Scenario scenario = *parse.scenario;
+    scenario.plant.seed = seed;
+    RecordingReader reader(file);
+    reader.Feed(RunScenario(scenario, {false, true}).recording);
+    const RecordingLoad load = reader.Finish();
+    EXPECT_TRUE(load.recording) << load.error;
+    if (!load.recording) return {};
+    const RunSamples run = SamplesOf(*load.recording);
+    const std::vector<StepSpan> steps = StepsOf(run);
+    EXPECT_FALSE(steps.empty());
+    return steps.empty() ? TuningAnalysis{} : AnalyseStep(run, steps.back());
+}
+
+// The gains in force predicted on the fit against the step they gave. A tight loop on a fast
+// oven switches between full output and its law between the samples: held per sample, the
+// output fits a lag a fifth short just as well, and that model settles the measured step in a
+// third of the time it took. Every row is then warned of, with the numbers; on ordinary
+// first-order ovens the model reproduces its step and nothing is said.
+TEST(TuneBatchRun, aModelThatDoesNotReproduceTheMeasuredStepWarnsOnEveryRow) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const TuningAnalysis a = AnalyseScenario("fast-loop-pwm255.scenario", seed);
+        ASSERT_EQ(a.refusal, "") << AnalysisText(a);
+        EXPECT_NE(a.doubt.find("the model does not reproduce the measured step"),
+                  std::string::npos)
+            << "seed " << seed << "\n"
+            << AnalysisText(a);
+        const std::string text = AnalysisText(a);
+        EXPECT_NE(text.find("settling"), std::string::npos) << text;
+        for (const Suggestion& s : a.suggestions) {
+            const std::size_t row = text.find("  " + s.rule + " ");
+            ASSERT_NE(row, std::string::npos) << text;
+            EXPECT_NE(text.substr(row, text.find('\n', row) - row).find("not trusted"),
+                      std::string::npos)
+                << s.rule << "\n"
+                << text;
+        }
+    }
+    for (const char* file :
+         {"fopdt-lt005.scenario", "fopdt-lt02.scenario", "fopdt-lt1.scenario",
+          "fopdt-t10-pwm255.scenario", "near-zero-dead-time.scenario", "noise-01.scenario"})
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            const TuningAnalysis a = AnalyseScenario(file, seed);
+            EXPECT_EQ(a.refusal, "") << file << " seed " << seed;
+            EXPECT_EQ(a.doubt, "") << file << " seed " << seed;
+        }
+}
+
 }  // namespace
 }  // namespace pidterm
