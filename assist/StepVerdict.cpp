@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FigureText.h"
+#include "OvenFit.h"
 
 namespace pidterm {
 
@@ -38,6 +39,34 @@ std::string OutOfReachVerdict(const TuningAnalysis& a) {
         return "the set point " + FixedText(a.step.to, 2) + " is below the ambient (about " +
                FixedText(m.ambient, 1) + " degrees), which the oven does not cool below";
     return {};
+}
+
+// The oven's state at the change is solved by the fit, but the predictions start from rest: a
+// step that began while the oven still swung from the one before (a slow oven under a coarse
+// integral rings for many minutes) gives a measured step the predictions do not describe.
+std::string AwayFromRestNote(const RunSamples& run, const StepSpan& step, const OvenModel& model,
+                             const StepResponseSettings& band) {
+    constexpr double kLongestLook = 120;
+    if (step.change == 0) return {};
+    const std::size_t last = step.change - 1;
+    const double since = run.seconds[last] - std::min(kLongestLook, model.lag);
+    std::size_t first = last;
+    while (first > 0 && run.seconds[first - 1] >= since &&
+           run.setPoint[first - 1] == run.setPoint[last])
+        --first;
+    if (last - first < 10) return {};
+    const std::span<const double> before =
+        std::span(run.temperature).subspan(first, last + 1 - first);
+    const auto [low, high] = std::minmax_element(before.begin(), before.end());
+    const double width = std::max(band.bandFraction * std::abs(step.to - step.from),
+                                  band.bandMinimum);
+    const double spread = *high - *low - 6 * ReadingNoise(before);
+    if (spread <= width) return {};
+    return "The oven was not at rest before the change: its readings spread over " +
+           FixedText(*high - *low, 1) + " degrees in the " +
+           FixedText(run.seconds[last] - run.seconds[first], 0) +
+           " s before it. The predictions start from rest at " + FixedText(before.back(), 1) +
+           " degrees; the measured step, and the check of the model against it, did not.";
 }
 
 namespace {

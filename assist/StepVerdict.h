@@ -25,6 +25,13 @@ std::string TooShortVerdict(const TuningAnalysis& analysis);
 /// the ambient: no gains bring the oven there.
 std::string OutOfReachVerdict(const TuningAnalysis& analysis);
 
+/// Where the oven was still moving before the change (over the lag's span before it, at most 120 s,
+/// the readings spread by more than the settling band beside their noise), a note saying so: the
+/// predictions start from rest where the step started, and the measured step did not. Empty
+/// where it was at rest.
+std::string AwayFromRestNote(const RunSamples& run, const StepSpan& step, const OvenModel& model,
+                             const StepResponseSettings& band);
+
 /// The measured step against the model's own prediction of it under the gains in force at the
 /// change: where the fit holds, it reproduces the step it was fitted to, closed loop.
 struct Reproduction {

@@ -118,6 +118,9 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
                           " s at the regulation range's edge, where the regulator switches between "
                           "full output and its law between two samples: its mean there was fitted "
                           "with the model, not taken as held.");
+    if (const std::string note = AwayFromRestNote(run, step, a.fit.Chosen().model, options.band);
+        !note.empty())
+        a.notes.push_back(note);
     if (!a.fit.Explains()) {
         a.refusal = "the model does not explain the data: " + a.fit.problem;
         return a;

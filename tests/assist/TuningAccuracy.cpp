@@ -270,6 +270,10 @@ void Compare(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
     }
     const auto simc = std::find_if(a.suggestions.begin(), a.suggestions.end(),
                                    [](const Suggestion& s) { return s.rule == "SIMC"; });
+    if (g_verbose)
+        for (const std::string& note : a.notes)
+            if (note.starts_with("The oven was not at rest"))
+                std::printf("  seed %u: %s\n", scenario.plant.seed, note.c_str());
     if (simc == a.suggestions.end()) return;
     const bool warned = simc->overshootFlagged || !a.doubt.empty();
     if (g_verbose && !a.doubt.empty())
