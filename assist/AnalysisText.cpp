@@ -85,7 +85,10 @@ std::string AnalysisText(const TuningAnalysis& a) {
         std::string line =
             FiguresLine(s.rule, s.propGain, s.intlGain, s.deriGain, s.prediction.report);
         // Each row carries the doubt: a row copied alone must not read as trusted.
-        if (!a.doubt.empty()) line.insert(line.size() - 1, "  (not trusted: see the note)");
+        if (!a.doubt.empty())
+            line.insert(line.size() - 1, "  (not trusted: see the note)");
+        else if (!s.settlingDoubt.empty())
+            line.insert(line.size() - 1, "  (settling not trusted: " + s.settlingDoubt + ")");
         text += line;
     }
     text += FiguresLine("measured", a.settings.propGainText, a.settings.intlGainText,

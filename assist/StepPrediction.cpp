@@ -180,6 +180,17 @@ StepReport MedianReport(const std::vector<StepReport>& reports) {
 
 }  // namespace
 
+std::optional<std::pair<double, double>> SettlingSpread(const Prediction& prediction) {
+    constexpr double kApart = 2;
+    const std::vector<double>& t = prediction.noisySettling;
+    if (t.size() < 10) return std::nullopt;
+    const std::size_t tenth = t.size() / 10;
+    const double fast = t[tenth];
+    const double slow = t[t.size() - 1 - tenth];
+    if (!(slow > kApart * fast)) return std::nullopt;
+    return std::pair{fast, slow};
+}
+
 double ReadingResolution(std::span<const double> readings) {
     std::vector<double> values(readings.begin(), readings.end());
     std::sort(values.begin(), values.end());

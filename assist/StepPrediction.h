@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "OvenModel.h"
@@ -74,6 +76,12 @@ struct Prediction {
 Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings,
                        const LawScales& scales, const PredictedStep& step,
                        const StepResponseSettings& band = {});
+
+/// Where the noisy runs settle in two clusters, not about one time: the fastest and the slowest
+/// of the middle eight tenths of `prediction.noisySettling` more than a factor of two apart (a
+/// peak at the band's edge, or the regulation range's edge crossed or not as the readings'
+/// noise falls): those two times. Nothing where the runs agree (or are too few to tell).
+std::optional<std::pair<double, double>> SettlingSpread(const Prediction& prediction);
 
 /// The readings' resolution: the least difference between two of them (degrees; 0 with fewer
 /// than two different ones).

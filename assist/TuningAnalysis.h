@@ -42,6 +42,9 @@ struct Suggestion {
     /// SIMC: the dead time of the model it was applied to (two lags by the half rule, at least
     /// half a sample); tc is read against it.
     double closedLoopDeadTime = 0;
+    /// Where the noisy runs settle at two times far apart (SettlingSpread), what the row says of
+    /// it: its settling time is not to be trusted. Empty where they agree.
+    std::string settlingDoubt;
     /// What was changed for the gains to fit the fields (FittedFieldGains); empty when nothing.
     std::string fieldAdjustment;
     std::string propGain;
