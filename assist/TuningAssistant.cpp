@@ -63,9 +63,18 @@ WindowFit FitBounded(const RunSamples& run, const StepSpan& step, std::size_t fi
         StepSpan bounded = step;
         bounded.end = std::min(step.end, WindowEnd(run, step, window));
         w.end = bounded.end;
-        w.grid = ResampleStep(run, bounded, first, period, law.rangeLaw);
+        w.grid = ResampleStep(run, bounded, first, period, law.rangeLaw, &law);
         w.fit = FitOven(w.grid.output, w.grid.temperature, period, {options.maxDeadTime},
                         w.grid.bridged, w.grid.unknownOutput);
+        // Once more with the pause after the change bridged by the oven just fitted, where
+        // its output is the law's (ResampleStep).
+        if (first < step.change && w.fit.Explains() && law.proportional.Usable() &&
+            law.integral.Usable()) {
+            const OvenModel model = w.fit.Chosen().model;
+            w.grid = ResampleStep(run, bounded, first, period, law.rangeLaw, &law, &model);
+            w.fit = FitOven(w.grid.output, w.grid.temperature, period, {options.maxDeadTime},
+                            w.grid.bridged, w.grid.unknownOutput);
+        }
         const OvenModel& m = w.fit.Chosen().model;
         const double needed = kTimesFitted * (m.lag + m.secondLag + m.deadTime);
         if (bounded.end == step.end || !(needed > window)) break;
@@ -103,8 +112,8 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     a.fit = std::move(w.fit);
     a.measured.assign(w.grid.temperature.begin() + static_cast<std::ptrdiff_t>(w.grid.changeIndex),
                       w.grid.temperature.end());
-    a.measuredStart = run.seconds[first] +
-                      a.period * static_cast<double>(w.grid.changeIndex) - step.changeSeconds;
+    a.measuredStart = run.seconds[first] + a.period * static_cast<double>(w.grid.changeIndex) -
+                      step.changeSeconds;
     // The measured step as far as it was fitted: its rise and settling lie well within.
     StepSpan fitted = step;
     fitted.end = w.end;
