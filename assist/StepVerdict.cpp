@@ -58,8 +58,8 @@ std::string AwayFromRestNote(const RunSamples& run, const StepSpan& step, const 
     const std::span<const double> before =
         std::span(run.temperature).subspan(first, last + 1 - first);
     const auto [low, high] = std::minmax_element(before.begin(), before.end());
-    const double width = std::max(band.bandFraction * std::abs(step.to - step.from),
-                                  band.bandMinimum);
+    const double width =
+        std::max(band.bandFraction * std::abs(step.to - step.from), band.bandMinimum);
     const double spread = *high - *low - 6 * ReadingNoise(before);
     if (spread <= width) return {};
     return "The oven was not at rest before the change: its readings spread over " +

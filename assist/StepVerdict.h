@@ -48,8 +48,8 @@ struct Reproduction {
     std::string problem;
 };
 
-/// Bounds: the overshoot within 2 points or a fifth of the larger, the settling time and the IAE within 25 % (a sample
-/// period and a tenth of the settling band's worth of IAE allowed beside).
+/// Bounds: the overshoot within 2 points or a fifth of the larger, the settling time and the IAE
+/// within 25 % (a sample period and a tenth of the settling band's worth of IAE allowed beside).
 Reproduction ReproductionOf(const TuningAnalysis& analysis, const Prediction& inForce);
 
 }  // namespace pidterm

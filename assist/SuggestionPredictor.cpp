@@ -61,7 +61,8 @@ bool SuggestionPredictor::Fill(const char* rule, const ControllerGains& gains, S
     s.prediction = PredictStep(m_a.fit.Chosen().model, tried, m_scales, step, m_options.band);
     s.settlingDoubt.clear();
     if (const auto spread = SettlingSpread(s.prediction))
-        s.settlingDoubt = "settles within " + FixedText(spread->first, 0) + " s in some of the "
+        s.settlingDoubt = "settles within " + FixedText(spread->first, 0) +
+                          " s in some of the "
                           "runs on noisy readings and only after " +
                           FixedText(spread->second, 0) + " s in others: the noise decides";
     return true;

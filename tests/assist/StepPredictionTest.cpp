@@ -149,7 +149,7 @@ TEST(StepPrediction, noisyRunsSettlingAtTwoTimesFarApartAreASpread) {
     } rows[] = {
         {std::vector<double>(45, 220), false},
         {{35, 36, 37, 38, 39, 220, 221, 222, 223, 224}, true},
-        {{35, 215, 216, 217, 218, 219, 220, 221, 222, 223, 224}, false},  // one fast run of 11
+        {{35, 215, 216, 217, 218, 219, 220, 221, 222, 223, 224}, false},   // one fast run of 11
         {{120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 230}, false},  // within a factor 2
         {{40, 41, 42, 43, 44, never, never, never, never, never}, true},
         {{40, 41, 42}, false},  // too few to tell

@@ -90,8 +90,8 @@ TEST(StepVerdict, aStepStartedWhileTheOvenStillMovedIsSaidToStartAwayFromRest) {
         double noise;
         bool noted;
     } rows[] = {
-        {0, 0.2, false},    // at rest, noisy readings
-        {0.4, 0.05, false}, // within the band (0.5 of a 20 degree step)
+        {0, 0.2, false},     // at rest, noisy readings
+        {0.4, 0.05, false},  // within the band (0.5 of a 20 degree step)
         {2, 0.05, true},
         {2, 0.2, true},
     };

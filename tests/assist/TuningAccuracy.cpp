@@ -278,8 +278,7 @@ void Compare(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
             if (note.starts_with("The oven was not at rest"))
                 std::printf("  seed %u: %s\n", scenario.plant.seed, note.c_str());
     if (simc == a.suggestions.end()) return;
-    const bool warned =
-        simc->overshootFlagged || !a.doubt.empty() || !simc->settlingDoubt.empty();
+    const bool warned = simc->overshootFlagged || !a.doubt.empty() || !simc->settlingDoubt.empty();
     if (g_verbose && !a.doubt.empty())
         std::printf("  seed %u: warned: %s\n", scenario.plant.seed, a.doubt.c_str());
     if (warned) ++e.warned;
