@@ -81,8 +81,16 @@ std::string AnalysisText(const TuningAnalysis& a) {
     text += "Suggestions (predicted):\n";
     text += "  " + Padded("rule", 16) + Padded("Prop_Gain", 9) + Padded("Intl_Gain", 9) +
             Padded("Deri_Gain", 9) + Padded("rise", 10) + Padded("overshoot", 10) + "settling\n";
-    for (const Suggestion& s : a.suggestions)
-        text += FiguresLine(s.rule, s.propGain, s.intlGain, s.deriGain, s.prediction.report);
+    for (const Suggestion& s : a.suggestions) {
+        std::string line =
+            FiguresLine(s.rule, s.propGain, s.intlGain, s.deriGain, s.prediction.report);
+        // Each row carries the doubt: a row copied alone must not read as trusted.
+        if (!a.doubt.empty())
+            line.insert(line.size() - 1, "  (not trusted: see the note)");
+        else if (!s.settlingDoubt.empty())
+            line.insert(line.size() - 1, "  (settling not trusted: " + s.settlingDoubt + ")");
+        text += line;
+    }
     text += FiguresLine("measured", a.settings.propGainText, a.settings.intlGainText,
                         a.settings.deriGainText, a.measuredReport);
     return text;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "LawReading.h"
+#include "OvenModel.h"
 #include "RunSamples.h"
 
 namespace pidterm {
@@ -35,7 +37,11 @@ std::size_t FirstSampleOfStep(const RunSamples& run, std::size_t change, double 
 /// whose output is not known (EdgeOfRange, the readings' noise taken from the step's samples) are
 /// marked. `first` <= `step.change` <
 /// `step.end`, `period` > 0.
+/// With `law` (its P and I scales read), the pause's output after the change is the law's, run
+/// from the integral last reported on the bridged temperature, or with `model` on that model's
+/// answer from rest at the last reading before the pause.
 StepGrid ResampleStep(const RunSamples& run, const StepSpan& step, std::size_t first, double period,
-                      bool rangeLaw);
+                      bool rangeLaw, const LawReading* law = nullptr,
+                      const OvenModel* model = nullptr);
 
 }  // namespace pidterm

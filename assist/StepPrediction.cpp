@@ -180,6 +180,17 @@ StepReport MedianReport(const std::vector<StepReport>& reports) {
 
 }  // namespace
 
+std::optional<std::pair<double, double>> SettlingSpread(const Prediction& prediction) {
+    constexpr double kApart = 2;
+    const std::vector<double>& t = prediction.noisySettling;
+    if (t.size() < 10) return std::nullopt;
+    const std::size_t tenth = t.size() / 10;
+    const double fast = t[tenth];
+    const double slow = t[t.size() - 1 - tenth];
+    if (!(slow > kApart * fast)) return std::nullopt;
+    return std::pair{fast, slow};
+}
+
 double ReadingResolution(std::span<const double> readings) {
     std::vector<double> values(readings.begin(), readings.end());
     std::sort(values.begin(), values.end());
@@ -200,22 +211,33 @@ Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings
                           clean.report,
                           clean.report,
                           clean.report,
+                          {},
                           {}};
-    if (!(step.noise > 0) || step.realisations < 1) return prediction;
+    if (!(step.noise > 0) || step.realisations < 1) {
+        prediction.typicalTemperature = prediction.temperature;
+        return prediction;
+    }
     std::vector<StepReport> reports;
     std::vector<StepReport> readReports;
+    std::vector<std::vector<double>> temperatures;
     for (int i = 0; i < step.realisations; ++i) {
         Readings readings(step.noise, step.resolution, static_cast<unsigned>(i + 1));
-        const Run run = Simulate(model, settings, scales, step, band, &readings);
+        Run run = Simulate(model, settings, scales, step, band, &readings);
         reports.push_back(run.report);
         readReports.push_back(run.readReport);
         // A peak within the fit's uncertainty of the band's edge settles at once or after
         // another pass: the band a fifth narrower and a fifth wider shows it.
         for (const double share : {1 - kBandDoubt, 1.0, 1 + kBandDoubt})
             prediction.noisySettling.push_back(SettlingTime(run.temperature, step, band, share));
+        temperatures.push_back(std::move(run.temperature));
     }
     prediction.report = MedianReport(reports);
     prediction.asRead = MedianReport(readReports);
+    for (std::size_t i = 0; i < readReports.size(); ++i)
+        if (readReports[i].settlingTime == prediction.asRead.settlingTime) {
+            prediction.typicalTemperature = std::move(temperatures[i]);
+            break;
+        }
     std::sort(prediction.noisySettling.begin(), prediction.noisySettling.end());
     return prediction;
 }

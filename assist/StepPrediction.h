@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "OvenModel.h"
@@ -57,6 +59,10 @@ struct Prediction {
     /// reads them: what a step tried on the oven and measured by its readings is held against.
     /// The noise-free run's report without noise.
     StepReport asRead;
+    /// The oven's temperature in the noisy run whose settling, as read, is `asRead`'s (the
+    /// noise-free run's without noise): near the range's edge the readings' noise switches the
+    /// regulator between full output and its law, and the noise-free run is not what it does.
+    std::vector<double> typicalTemperature;
     /// Each noisy run's settling time, and its settling against the band a fifth narrower and a
     /// fifth wider, ascending (seconds; infinity where it did not settle): where they disagree,
     /// a peak grazes the band, and whether the oven settles at once or after another pass is
@@ -70,6 +76,12 @@ struct Prediction {
 Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings,
                        const LawScales& scales, const PredictedStep& step,
                        const StepResponseSettings& band = {});
+
+/// Where the noisy runs settle in two clusters, not about one time: the fastest and the slowest
+/// of the middle eight tenths of `prediction.noisySettling` more than a factor of two apart (a
+/// peak at the band's edge, or the regulation range's edge crossed or not as the readings'
+/// noise falls): those two times. Nothing where the runs agree (or are too few to tell).
+std::optional<std::pair<double, double>> SettlingSpread(const Prediction& prediction);
 
 /// The readings' resolution: the least difference between two of them (degrees; 0 with fewer
 /// than two different ones).

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "FigureText.h"
 #include "GainText.h"
 
 namespace pidterm {
@@ -58,7 +59,21 @@ bool SuggestionPredictor::Fill(const char* rule, const ControllerGains& gains, S
     PredictedStep step = m_step;
     if (!noisy) step.realisations = 0;
     s.prediction = PredictStep(m_a.fit.Chosen().model, tried, m_scales, step, m_options.band);
+    s.settlingDoubt.clear();
+    if (const auto spread = SettlingSpread(s.prediction))
+        s.settlingDoubt = "settles within " + FixedText(spread->first, 0) +
+                          " s in some of the "
+                          "runs on noisy readings and only after " +
+                          FixedText(spread->second, 0) + " s in others: the noise decides";
     return true;
+}
+
+Prediction SuggestionPredictor::InForce() const {
+    RegulatorSettings inForce = m_a.settings;
+    if (!m_a.law.rangeLaw) inForce.range = std::numeric_limits<double>::infinity();
+    PredictedStep step = m_step;
+    step.duration = m_a.period * static_cast<double>(m_a.measured.size());
+    return PredictStep(m_a.fit.Chosen().model, inForce, m_scales, step, m_options.band);
 }
 
 }  // namespace pidterm

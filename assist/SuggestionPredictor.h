@@ -23,6 +23,10 @@ public:
     bool Fill(const char* rule, const ControllerGains& gains, Suggestion& s, bool exact,
               bool noisy = true);
 
+    /// The measured step as the model predicts it under the gains in force at the change, over
+    /// the span measured.
+    Prediction InForce() const;
+
 private:
     const TuningAnalysis& m_a;
     const TuningOptions& m_options;

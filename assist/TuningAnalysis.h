@@ -42,6 +42,9 @@ struct Suggestion {
     /// SIMC: the dead time of the model it was applied to (two lags by the half rule, at least
     /// half a sample); tc is read against it.
     double closedLoopDeadTime = 0;
+    /// Where the noisy runs settle at two times far apart (SettlingSpread), what the row says of
+    /// it: its settling time is not to be trusted. Empty where they agree.
+    std::string settlingDoubt;
     /// What was changed for the gains to fit the fields (FittedFieldGains); empty when nothing.
     std::string fieldAdjustment;
     std::string propGain;
@@ -62,11 +65,17 @@ struct TuningAnalysis {
     /// What the operator should know beside (a contradiction, a constituent left out).
     std::vector<std::string> notes;
     std::vector<Suggestion> suggestions;
+    /// Where the model does not reproduce the measured step under the gains in force
+    /// (ReproductionOf), why, with the numbers: every suggestion is then given with that warning.
+    std::string doubt;
     /// The measured answer, on the fit's uniform grid from the change, and its report.
     double period = 0;
     /// The readings' resolution over the step (degrees; 0 when none shows).
     double resolution = 0;
     std::vector<double> measured;
+    /// When `measured` starts, seconds after the regulator took the new set point (the pause
+    /// the change fell in is not part of it).
+    double measuredStart = 0;
     StepReport measuredReport;
     /// The temperature the oven rested at when the set point changed, where the predictions
     /// start: the last reading before the pause the change fell in, else the first after it.

@@ -63,9 +63,18 @@ WindowFit FitBounded(const RunSamples& run, const StepSpan& step, std::size_t fi
         StepSpan bounded = step;
         bounded.end = std::min(step.end, WindowEnd(run, step, window));
         w.end = bounded.end;
-        w.grid = ResampleStep(run, bounded, first, period, law.rangeLaw);
+        w.grid = ResampleStep(run, bounded, first, period, law.rangeLaw, &law);
         w.fit = FitOven(w.grid.output, w.grid.temperature, period, {options.maxDeadTime},
                         w.grid.bridged, w.grid.unknownOutput);
+        // Once more with the pause after the change bridged by the oven just fitted, where
+        // its output is the law's (ResampleStep).
+        if (first < step.change && w.fit.Explains() && law.proportional.Usable() &&
+            law.integral.Usable()) {
+            const OvenModel model = w.fit.Chosen().model;
+            w.grid = ResampleStep(run, bounded, first, period, law.rangeLaw, &law, &model);
+            w.fit = FitOven(w.grid.output, w.grid.temperature, period, {options.maxDeadTime},
+                            w.grid.bridged, w.grid.unknownOutput);
+        }
         const OvenModel& m = w.fit.Chosen().model;
         const double needed = kTimesFitted * (m.lag + m.secondLag + m.deadTime);
         if (bounded.end == step.end || !(needed > window)) break;
@@ -103,6 +112,8 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     a.fit = std::move(w.fit);
     a.measured.assign(w.grid.temperature.begin() + static_cast<std::ptrdiff_t>(w.grid.changeIndex),
                       w.grid.temperature.end());
+    a.measuredStart = run.seconds[first] + a.period * static_cast<double>(w.grid.changeIndex) -
+                      step.changeSeconds;
     // The measured step as far as it was fitted: its rise and settling lie well within.
     StepSpan fitted = step;
     fitted.end = w.end;
@@ -116,6 +127,9 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
                           " s at the regulation range's edge, where the regulator switches between "
                           "full output and its law between two samples: its mean there was fitted "
                           "with the model, not taken as held.");
+    if (const std::string note = AwayFromRestNote(run, step, a.fit.Chosen().model, options.band);
+        !note.empty())
+        a.notes.push_back(note);
     if (!a.fit.Explains()) {
         a.refusal = "the model does not explain the data: " + a.fit.problem;
         return a;
@@ -125,7 +139,13 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     a.refusal = TooShortVerdict(a);
     if (a.refusal.empty()) a.refusal = OutOfReachVerdict(a);
     if (a.refusal.empty()) a.refusal = LawProblem(a.law);
-    if (a.refusal.empty()) SuggestGains(a, options);
+    if (!a.refusal.empty()) return a;
+    const Reproduction reproduction = ReproductionOf(a, SuggestionPredictor(a, options).InForce());
+    if (!reproduction.problem.empty()) {
+        a.doubt = reproduction.problem;
+        a.notes.push_back("The suggestions are not to be trusted: " + a.doubt + ".");
+    }
+    SuggestGains(a, options);
     return a;
 }
 

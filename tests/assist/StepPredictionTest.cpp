@@ -137,5 +137,30 @@ TEST(StepPrediction, aLimitOfZeroHoldsItsConstituentAtZero) {
     EXPECT_NEAR(p.temperature.back(), (oven.ambient + loop * 80) / (1 + loop), 0.05);
 }
 
+// A step as wide as the regulation range settles in about 35 s on some seeds of the true oven
+// and only after some 230 s on others, as the readings' noise at the range's edge falls; the
+// noisy runs show both, and the row's settling time is then in doubt. A few runs apart (within
+// the outer tenths) or a spread within a factor of two are not.
+TEST(StepPrediction, noisyRunsSettlingAtTwoTimesFarApartAreASpread) {
+    const double never = INFINITY;
+    const struct {
+        std::vector<double> settling;
+        bool spread;
+    } rows[] = {
+        {std::vector<double>(45, 220), false},
+        {{35, 36, 37, 38, 39, 220, 221, 222, 223, 224}, true},
+        {{35, 215, 216, 217, 218, 219, 220, 221, 222, 223, 224}, false},   // one fast run of 11
+        {{120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 230}, false},  // within a factor 2
+        {{40, 41, 42, 43, 44, never, never, never, never, never}, true},
+        {{40, 41, 42}, false},  // too few to tell
+    };
+    for (const auto& row : rows) {
+        Prediction p;
+        p.noisySettling = row.settling;
+        EXPECT_EQ(SettlingSpread(p).has_value(), row.spread)
+            << row.settling.front() << " .. " << row.settling.back();
+    }
+}
+
 }  // namespace
 }  // namespace pidterm

@@ -11,6 +11,8 @@
 #include "RecordingReader.h"
 #include "RecordingSamples.h"
 #include "Scenario.h"
+#include "StepVerdict.h"
+#include "SuggestionPredictor.h"
 #include "TempFolder.h"
 #include "TuneCommand.h"
 #include "TuningAssistant.h"
@@ -115,6 +117,87 @@ TEST(TuneBatchRun, aStepAsWideAsTheRangeIsReadWithTheOutputAtItsEdgeFitted) {
         EXPECT_NE(ModelText(a).find("Note: The output is not known over "), std::string::npos)
             << ModelText(a);
     }
+}
+
+TuningAnalysis AnalyseScenario(const std::string& file, unsigned seed) {
+    const ScenarioParse parse = LoadScenario(PIDTERM_SCENARIOS "/" + file);
+    EXPECT_TRUE(parse.scenario) << parse.error;
+    if (!parse.scenario) return {};
+    Scenario scenario = *parse.scenario;
+    scenario.plant.seed = seed;
+    RecordingReader reader(file);
+    reader.Feed(RunScenario(scenario, {false, true}).recording);
+    const RecordingLoad load = reader.Finish();
+    EXPECT_TRUE(load.recording) << load.error;
+    if (!load.recording) return {};
+    const RunSamples run = SamplesOf(*load.recording);
+    const std::vector<StepSpan> steps = StepsOf(run);
+    EXPECT_FALSE(steps.empty());
+    return steps.empty() ? TuningAnalysis{} : AnalyseStep(run, steps.back());
+}
+
+// A tight loop on a fast oven (T 10 s, L 1 s, PG 15): in the 2.9 s pause at the change the
+// regulator's output falls from 230 counts to 160 as the oven answers. Taken as the first
+// sample's after the pause, the output read T 20 % and L 0.4 s short on every seed; with the law
+// run through the pause on the oven fitted, the oven comes out as the simulator's.
+TEST(TuneBatchRun, aTightLoopsOutputInThePauseAtTheChangeIsTheLaws) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const TuningAnalysis a = AnalyseScenario("fast-loop-pwm255.scenario", seed);
+        const OvenModel& m = a.fit.firstOrder.model;
+        EXPECT_NEAR(m.gain, 120.0 / 255, 0.03 * 120 / 255) << "seed " << seed;
+        EXPECT_NEAR(m.lag, 10, 0.05 * 10) << "seed " << seed << "\n" << AnalysisText(a);
+        EXPECT_NEAR(m.deadTime, 1, 0.4) << "seed " << seed << "\n" << AnalysisText(a);
+    }
+}
+
+// The gains in force predicted on the model against the step they gave. The tight loop's step
+// under the model the pause's output used to read (T 8.1 s, L 0.6 s: it fitted the recorded
+// output just as well) settles in a third of the time the oven took and overshoots a fifth as
+// much; under the simulator's own oven it is reproduced. Where they disagree, every row is
+// warned of with the numbers; on the ordinary first-order ovens nothing is said.
+TEST(TuneBatchRun, aModelThatDoesNotReproduceTheMeasuredStepIsSaidSoWithTheNumbers) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        TuningAnalysis a = AnalyseScenario("fast-loop-pwm255.scenario", seed);
+        ASSERT_EQ(a.refusal, "") << AnalysisText(a);
+        const double ambient = a.fit.firstOrder.model.ambient;
+        const struct {
+            OvenModel model;
+            bool reproduces;
+        } rows[] = {
+            {{120.0 / 255, 10, 0, 1, 22}, true},      // the simulator's oven
+            {{0.4758, 8.1, 0, 0.6, ambient}, false},  // the fit with the pause's output held
+        };
+        for (const auto& row : rows) {
+            a.fit.firstOrder.model = row.model;
+            a.fit.twoLags.reset();
+            const Reproduction r = ReproductionOf(a, SuggestionPredictor(a, {}).InForce());
+            EXPECT_EQ(r.problem.empty(), row.reproduces)
+                << "seed " << seed << " T " << row.model.lag << ": " << r.problem;
+            if (!row.reproduces) {
+                EXPECT_NE(r.problem.find("does not reproduce the measured step"),
+                          std::string::npos);
+                EXPECT_NE(r.problem.find("settling"), std::string::npos) << r.problem;
+            }
+        }
+        a.doubt = "the model does not reproduce the measured step";
+        const std::string text = AnalysisText(a);
+        for (const Suggestion& s : a.suggestions) {
+            const std::size_t row = text.find("  " + s.rule + " ");
+            ASSERT_NE(row, std::string::npos) << text;
+            EXPECT_NE(text.substr(row, text.find('\n', row) - row).find("not trusted"),
+                      std::string::npos)
+                << s.rule << "\n"
+                << text;
+        }
+    }
+    for (const char* file : {"fopdt-lt005.scenario", "fopdt-lt02.scenario", "fopdt-lt1.scenario",
+                             "fopdt-t10-pwm255.scenario", "fast-loop-pwm255.scenario",
+                             "near-zero-dead-time.scenario", "noise-01.scenario"})
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            const TuningAnalysis a = AnalyseScenario(file, seed);
+            EXPECT_EQ(a.refusal, "") << file << " seed " << seed;
+            EXPECT_EQ(a.doubt, "") << file << " seed " << seed;
+        }
 }
 
 }  // namespace

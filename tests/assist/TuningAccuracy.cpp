@@ -47,7 +47,9 @@ struct Errors {
     std::vector<double> unwarnedOvershoot, unwarnedOvershootDiff, unwarnedSettling;
     int flagged = 0;   ///< given no gains
     int warned = 0;    ///< given gains with a warning: SIMC's predicted overshoot above its limit
-                       ///< (a note says why: the fields too coarse for a gentler integral)
+                       ///< (a note says why: the fields too coarse for a gentler integral), or
+                       ///< the model not reproducing the measured step, or its settling
+                       ///< time in doubt (the noisy runs settling at two times far apart)
     int negative = 0;  ///< a model with a gain or a time below 0
     /// Suggestions the regulator would refuse (a text too long, not whole, outside the fields'
     /// range) or that lose a constituent their rule has: each ends an operator's session.
@@ -234,6 +236,8 @@ void TryOnTrueOven(const Scenario& scenario, const TuningAnalysis& a, const Sugg
             predictedOvershoot, achieved.overshoot, Figure(predicted.settlingTime).c_str(),
             Figure(achieved.settling).c_str(), a.restingValue);
     }
+    if (g_verbose && !chosen.settlingDoubt.empty())
+        std::printf("  seed %u: warned: %s\n", scenario.plant.seed, chosen.settlingDoubt.c_str());
     if (g_verbose) PrintTruthPrediction(scenario, a, chosen);
     e.overshootDiff.push_back(std::abs(achieved.overshoot - predictedOvershoot));
     e.overshoot.push_back(achieved.overshoot);
@@ -269,8 +273,14 @@ void Compare(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
     }
     const auto simc = std::find_if(a.suggestions.begin(), a.suggestions.end(),
                                    [](const Suggestion& s) { return s.rule == "SIMC"; });
+    if (g_verbose)
+        for (const std::string& note : a.notes)
+            if (note.starts_with("The oven was not at rest"))
+                std::printf("  seed %u: %s\n", scenario.plant.seed, note.c_str());
     if (simc == a.suggestions.end()) return;
-    const bool warned = simc->overshootFlagged;
+    const bool warned = simc->overshootFlagged || !a.doubt.empty() || !simc->settlingDoubt.empty();
+    if (g_verbose && !a.doubt.empty())
+        std::printf("  seed %u: warned: %s\n", scenario.plant.seed, a.doubt.c_str());
     if (warned) ++e.warned;
     TryOnTrueOven(scenario, a, *simc, e, warned);
 }
