@@ -225,6 +225,8 @@ Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings
         Run run = Simulate(model, settings, scales, step, band, &readings);
         reports.push_back(run.report);
         readReports.push_back(run.readReport);
+        prediction.readSettling.push_back(
+            run.readReport.settlingTime.value_or(std::numeric_limits<double>::infinity()));
         // A peak within the fit's uncertainty of the band's edge settles at once or after
         // another pass: the band a fifth narrower and a fifth wider shows it.
         for (const double share : {1 - kBandDoubt, 1.0, 1 + kBandDoubt})
@@ -239,6 +241,7 @@ Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings
             break;
         }
     std::sort(prediction.noisySettling.begin(), prediction.noisySettling.end());
+    std::sort(prediction.readSettling.begin(), prediction.readSettling.end());
     return prediction;
 }
 

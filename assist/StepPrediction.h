@@ -68,6 +68,10 @@ struct Prediction {
     /// a peak grazes the band, and whether the oven settles at once or after another pass is
     /// more than the model can tell.
     std::vector<double> noisySettling;
+    /// Each noisy run's settling time as its readings show it (`asRead`'s rule), ascending
+    /// (seconds; infinity where they did not settle): a tail that hugs the band's edge is left
+    /// by a reading now and then, early in one run and late in another.
+    std::vector<double> readSettling;
 };
 
 /// Runs `model` under the regulator's law with `settings` (gains, limits, range, full output):

@@ -555,7 +555,11 @@ SelfTuneTry PredictTry(const TuningAnalysis& a, const Suggestion& s, const Param
     t.to = to;
     // The try is measured by its readings, so it is held against the prediction as read.
     t.predicted = prediction.asRead;
-    for (double settling : prediction.noisySettling) {
+    // Both what the oven's temperature and what its readings may show.
+    std::vector<double> settlings = prediction.noisySettling;
+    settlings.insert(settlings.end(), prediction.readSettling.begin(),
+                     prediction.readSettling.end());
+    for (double settling : settlings) {
         if (!std::isfinite(settling)) continue;
         if (t.predictedSettlingMost == 0) t.predictedSettlingLeast = settling;
         t.predictedSettlingLeast = std::min(t.predictedSettlingLeast, settling);

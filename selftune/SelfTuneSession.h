@@ -164,9 +164,10 @@ struct SelfTuneTry {
     std::size_t firstSample = 0;
     StepReport predicted;
     double predictedIae = 0;
-    /// The settling times the prediction cannot tell apart (seconds; its noisy runs against the
-    /// band a fifth narrower and wider, the finite ones): where a slow tail or a peak grazes the
-    /// band they lie far apart, and an achieved settling between them agrees with the model.
+    /// The settling times the prediction cannot tell apart (seconds; its noisy runs' temperature
+    /// against the band a fifth narrower and wider, and their readings, the finite ones): where a
+    /// slow tail or a peak grazes the band they lie far apart, and an achieved settling between
+    /// them agrees with the model.
     double predictedSettlingLeast = 0, predictedSettlingMost = 0;
     /// Filled as the answer comes in; `done` once it settled or its time was up.
     StepReport achieved;
