@@ -25,6 +25,7 @@
 #include "RecordingWindows.h"
 #include "SaveFolder.h"
 #include "SettingsStore.h"
+#include "SilentServices.h"
 #include "SyntheticRecording.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -32,16 +33,6 @@
 namespace pidterm {
 namespace {
 
-struct NoDialogs final : FileDialogService {
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&,
-                         QString*) override {
-        return {};
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
-};
 struct CountedMessages final : MessageService {
     void ShowMessage(const std::string&, const std::string&) override { ++shown; }
     void ShowError(const std::string&, const std::string&) override { ++shown; }

@@ -22,6 +22,7 @@
 #include "RecordingText.h"
 #include "RunsIndex.h"
 #include "RunsScan.h"
+#include "SilentServices.h"
 #include "StepCompareWindow.h"
 
 namespace pidterm::bench {
@@ -201,24 +202,6 @@ std::vector<ComparedStep> TenSteps() {
     }
     return steps;
 }
-
-class NoDialogs final : public FileDialogService {
-public:
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&,
-                         QString*) override {
-        return {};
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
-class NoMessages final : public MessageService {
-public:
-    void ShowMessage(const std::string&, const std::string&) override {}
-    void ShowError(const std::string&, const std::string&) override {}
-};
 
 // The window opened on the ten steps and drawn: the graph's ten lines, the table of figures.
 void BM_CompareTenSteps(benchmark::State& state) {

@@ -23,28 +23,11 @@
 #include "Scenario.h"
 #include "SelfTuneWindow.h"
 #include "SessionBatchRun.h"
+#include "SilentServices.h"
 
 namespace {
 
 using namespace pidterm;
-
-class NoFiles final : public FileDialogService {
-public:
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&,
-                         QString*) override {
-        return {};
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
-class NoMessages final : public MessageService {
-public:
-    void ShowMessage(const std::string&, const std::string&) override {}
-    void ShowError(const std::string&, const std::string&) override {}
-};
 
 // The recorded session's samples handed on one at a time; each save acknowledged as sent.
 class ReplayFeed final : public SelfTuneFeed {
@@ -89,7 +72,7 @@ const Recorded& Session() {
 }
 
 struct Rig {
-    NoFiles files;
+    NoDialogs files;
     NoMessages messages;
     SaveFolder folder{QString()};
     ReplayFeed feed;

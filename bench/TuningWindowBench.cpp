@@ -24,30 +24,13 @@
 #include <future>
 
 #include "SaveFolder.h"
+#include "SilentServices.h"
 #include "SimulatedRun.h"
 #include "TuningWindow.h"
 
 namespace {
 
 using namespace pidterm;
-
-class NoFiles final : public FileDialogService {
-public:
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&,
-                         QString*) override {
-        return {};
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
-class NoMessages final : public MessageService {
-public:
-    void ShowMessage(const std::string&, const std::string&) override {}
-    void ShowError(const std::string&, const std::string&) override {}
-};
 
 // The 10-minute step, or a slow oven's hour.
 test::RunPlan Plan(bool slow) {
@@ -64,7 +47,7 @@ test::RunPlan Plan(bool slow) {
 struct Rig {
     explicit Rig(bool slow = false) : run(test::SimulateRun(Plan(slow))) {}
 
-    NoFiles files;
+    NoDialogs files;
     NoMessages messages;
     SaveFolder folder{QString()};
     const RunSamples run;
