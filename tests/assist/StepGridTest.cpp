@@ -3,21 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "StepGrid.h"
 
 namespace pidterm {
 namespace {
 
 // Samples every second from 0 to 9 at set point 50, a pause, then every second from `resume`
-// to 29 at 60; the temperature rises by 0.1 a second. The regulator's P is the error (I and D
-// 0) inside a range of 6, so its output reads full far below the set point and P near it.
+// to 29 (at least five samples) at 60; the temperature rises by 0.1 a second. The regulator's P is
+// the error (I and D 0) inside a range of 6, so its output reads full far below the set point and P
+// near it.
 RunSamples PausedRun(double resume) {
     RunSamples run;
     RegulatorSettings s;
     s.range = 6;
     s.fullOutput = 1000;
     run.settings = {s};
-    for (int t = 0; t < 30; ++t) {
+    const int end = std::max(30, static_cast<int>(resume) + 5);
+    for (int t = 0; t < end; ++t) {
         if (t >= 10 && t < resume) continue;
         const double temperature = 52 + 0.1 * t;
         const double setPoint = t < 10 ? 50 : 60;
@@ -34,7 +38,7 @@ RunSamples PausedRun(double resume) {
 
 StepSpan StepOf(const RunSamples& run, double changeSeconds) {
     std::size_t change = 1;
-    while (run.setPoint[change] == run.setPoint[change - 1])
+    while (change < run.Size() && run.setPoint[change] == run.setPoint[change - 1])
         ++change;
     return {change, run.Size(), 50, 60, changeSeconds};
 }
@@ -44,15 +48,15 @@ TEST(StepGrid, theSamplesBeforeAShortPauseAreTakenAndALongPauseStartsAtTheChange
         double resume;
         std::size_t first;
     } rows[] = {
-        {13, 0},   // a 4 s pause: bridged, every sample before it taken
-        {40, 10},  // a 30 s pause: the last one bridged (no sample after: the change alone)
-        {41, 10},  // 31 s: too long to bridge
+        {13, 0},   // 4 s from the last sample before to the first after: bridged, every one taken
+        {39, 0},   // 30 s: the longest pause bridged
+        {40, 10},  // 31 s: too long to bridge, the change alone
     };
     for (const auto& row : rows) {
         const RunSamples run = PausedRun(row.resume);
         const std::size_t change = StepOf(run, row.resume).change;
-        EXPECT_EQ(FirstSampleOfStep(run, change, 1), std::min(row.first, change))
-            << "resume " << row.resume;
+        ASSERT_EQ(change, 10u);
+        EXPECT_EQ(FirstSampleOfStep(run, change, 1), row.first) << "resume " << row.resume;
     }
 }
 
