@@ -5,6 +5,7 @@
 #   start_wine_server LOG   (re)starts the prefix's server, kept up until `wineserver -k`, and
 #                           returns once Wine's port driver has made the port list's key.
 #   wine_port_key           that key, where Windows lists the serial ports.
+#   wine_reg ARGS...        `wine reg ARGS...`, tried again when Wine could not start reg.exe.
 
 wine_port_key='HKLM\HARDWARE\DEVICEMAP\SERIALCOMM'
 
@@ -28,4 +29,17 @@ start_wine_server() {
         fi
         sleep 0.5
     done
+}
+
+# Now and then Wine cannot start reg.exe at all ("Application could not be started, or no
+# application associated with the specified file. ShellExecuteEx failed: Internal error."), seen
+# once in a run of dozens of calls: a failure of the launch, not of the change asked for. Three
+# tries, a second apart; the reason of each failed try goes to standard error with the rest.
+wine_reg() {
+    local try
+    for try in 1 2 3; do
+        wine reg "$@" && return 0
+        ((try < 3)) && sleep 1
+    done
+    return 1
 }
