@@ -7,8 +7,9 @@
 //  - BM_AnalyseLongRun: the same on a step sampled for 10^6 samples (55 hours at 0.2 s): the
 //    time, the heap's peak above what it held before (`peak MB`, every malloc counted, Eigen's
 //    included) and the errors of K and T against the simulated oven's.
-//  - BM_CopyShownRun/N: what "Tune from this step…" still does on the GUI thread: the run the
-//    graphs hold (N samples, their timeline and four stores) copied for the analysis.
+//  - BM_SnapshotShownRun/N: what "Tune from this step…" does on the GUI thread: the snapshot of
+//    the run the graphs hold (N samples, their timeline and four stores).
+//  - BM_CopyShownRun/N: what the analysis's thread then copies of it: the change's window.
 
 #include <benchmark/benchmark.h>
 
@@ -156,24 +157,43 @@ void BM_AnalyseLongRun(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyseLongRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_CopyShownRun(benchmark::State& state) {
-    test::RunPlan plan;
-    plan.after = static_cast<double>(state.range(0)) * 0.2 - plan.before;
-    const RunSamples run = test::SimulateRun(plan);
-    test::FakeRunClock clock;
-    RunTimeline timeline(clock);
-    SeriesStore t, p, i, d;
-    for (std::size_t k = 0; k < run.Size(); ++k) {
-        clock.now = run.seconds[k];
-        timeline.AddSample(run.temperature[k]);
-        const auto x = static_cast<double>(k);
-        t.Add(x, run.temperature[k]);
-        p.Add(x, run.proportional[k]);
-        i.Add(x, run.integral[k]);
-        d.Add(x, run.differential[k]);
+// The run the graphs hold, N samples of a step answered, as the sampling feeds them.
+struct ShownRun {
+    explicit ShownRun(std::size_t samples) {
+        test::RunPlan plan;
+        plan.after = static_cast<double>(samples) * 0.2 - plan.before;
+        const RunSamples run = test::SimulateRun(plan);
+        for (std::size_t k = 0; k < run.Size(); ++k) {
+            clock.now = run.seconds[k];
+            timeline.AddSample(run.temperature[k]);
+            const auto x = static_cast<double>(k);
+            t.Add(x, run.temperature[k]);
+            p.Add(x, run.proportional[k]);
+            i.Add(x, run.integral[k]);
+            d.Add(x, run.differential[k]);
+        }
     }
+    RunColumns Columns() const { return {t, p, i, d}; }
+
+    test::FakeRunClock clock;
+    RunTimeline timeline{clock};
+    SeriesStore t, p, i, d;
+};
+
+void BM_SnapshotShownRun(benchmark::State& state) {
+    const ShownRun shown(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        const RunSamples copy = SamplesOf(timeline, {t, p, i, d});
+        const RunSnapshot snapshot = SnapshotOf(shown.timeline, shown.Columns());
+        benchmark::DoNotOptimize(snapshot.Size());
+    }
+}
+BENCHMARK(BM_SnapshotShownRun)->Arg(3'300)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyShownRun(benchmark::State& state) {
+    const ShownRun shown(static_cast<std::size_t>(state.range(0)));
+    const RunSnapshot snapshot = SnapshotOf(shown.timeline, shown.Columns());
+    for (auto _ : state) {
+        const RunSamples copy = SamplesOf(snapshot, StepWindow(snapshot, std::nullopt));
         benchmark::DoNotOptimize(copy.Size());
     }
 }

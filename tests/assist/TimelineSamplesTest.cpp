@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "FakeRunClock.h"
 #include "SeriesStore.h"
@@ -117,12 +118,13 @@ TEST(TimelineSamples, theWindowCopiedIsTheChangesPartOfTheRunAndGivesItsAnalysis
     for (const std::optional<double> near :
          {std::optional<double>{}, std::optional<double>{0.0},
           std::optional<double>{static_cast<double>(run.Size())}}) {
-        const SampleWindow window = StepWindow(shown.timeline, shown.Columns(), near);
+        const SampleWindow window = StepWindow(SnapshotOf(shown.timeline, shown.Columns()), near);
         EXPECT_EQ(window.first, first);
         EXPECT_EQ(window.end, run.Size());
     }
-    const SampleWindow window = StepWindow(shown.timeline, shown.Columns(), std::nullopt);
-    const RunSamples part = SamplesOf(shown.timeline, shown.Columns(), window);
+    const RunSnapshot snapshot = SnapshotOf(shown.timeline, shown.Columns());
+    const SampleWindow window = StepWindow(snapshot, std::nullopt);
+    const RunSamples part = SamplesOf(snapshot, window);
     ASSERT_EQ(part.Size(), run.Size() - first);
     EXPECT_EQ(part.seconds.front(), shown.timeline.Times().TimeAt(first));
     EXPECT_EQ(part.SettingsAt(0).propGain, plan.settings.propGain);  // read before the part
@@ -180,6 +182,49 @@ TEST(TimelineSamples, afterClearKeepsTheValuesInForceFromTheFirstSample) {
     }
     EXPECT_TRUE(back.saves.empty());
     EXPECT_TRUE(StepsOf(back).empty());
+}
+
+// The click takes a snapshot and the analysis copies from it on its own thread while the sampling
+// goes on: the stores' chunks grow (and move), a save comes, the graphs are cleared. What the
+// snapshot gives stays the run as it was at the click.
+TEST(TimelineSamples, aSnapshotReadOnAnotherThreadStaysTheRunAsItWasWhileTheRunGoesOn) {
+    test::RunPlan plan;
+    plan.before = 300;
+    const RunSamples run = test::SimulateRun(plan);
+    const std::vector<StepSpan> steps = StepsOf(run);
+    ASSERT_EQ(steps.size(), 1u);
+    ShownRun shown;
+    const RegulatorSettings& s = run.settings.front();
+    shown.Report(RunEvent::Connected("/dev/ttyUSB0", ReadOf(s, run.setPoint.front())), -1);
+    // 700 samples: past the stores' first chunk, so that their next growth moves it.
+    const std::size_t taken = 700;
+    ASSERT_LT(taken, steps[0].change);
+    for (std::size_t k = 0; k < taken; ++k)
+        shown.Sample(run, k);
+    const RunSamples expected = SamplesOf(shown.timeline, shown.Columns());
+    const RunSnapshot snapshot = SnapshotOf(shown.timeline, shown.Columns());
+
+    RunSamples copied;
+    std::thread analysis([&] { copied = SamplesOf(snapshot, StepWindow(snapshot, std::nullopt)); });
+    for (std::size_t k = taken; k < run.Size(); ++k) {
+        if (run.setPoint[k] != run.setPoint[k - 1])
+            shown.Report(RunEvent::Save({}, ReadOf(s, run.setPoint[k])), run.seconds[k] - 0.05);
+        shown.Sample(run, k);
+    }
+    shown.Report(RunEvent::Plain(RunEventKind::Clear), run.seconds.back());
+    shown.t.Clear(), shown.p.Clear(), shown.i.Clear(), shown.d.Clear();
+    analysis.join();
+
+    ASSERT_EQ(copied.Size(), taken);
+    EXPECT_EQ(copied.seconds, expected.seconds);
+    EXPECT_EQ(copied.temperature, expected.temperature);
+    EXPECT_EQ(copied.proportional, expected.proportional);
+    EXPECT_EQ(copied.integral, expected.integral);
+    EXPECT_EQ(copied.differential, expected.differential);
+    EXPECT_EQ(copied.setPoint, expected.setPoint);
+    EXPECT_TRUE(copied.saves.empty());
+    EXPECT_TRUE(StepsOf(copied).empty());
+    EXPECT_EQ(SamplesOf(snapshot).temperature, expected.temperature);  // read again, the same
 }
 
 TEST(TimelineSamples, leavesOutSamplesNotEveryLineHoldsAndHasNoValuesBeforeARead) {

@@ -52,15 +52,19 @@ StepTuning::~StepTuning() {
 void StepTuning::Open(std::optional<double> nearSample, QWidget* parent) {
     m_poll.stop();
     const bool live = static_cast<bool>(m_putGains);
-    // The samples are copied here, on the thread that adds to the stores: those around the
-    // change alone, so that the copy does not grow with a run of days.
-    const SampleWindow window = StepWindow(m_timeline, m_columns, nearSample);
-    RunSamples samples = SamplesOf(m_timeline, m_columns, window);
-    if (nearSample) nearSample = std::max(0.0, *nearSample - static_cast<double>(window.first));
+    // Only the snapshot is taken here, on the thread that adds to the timeline and the stores
+    // (microseconds: the points are shared, not copied); the copy of the change's samples is
+    // made with the analysis, on its thread.
     TuningOptions options;
     options.gainRange = m_gainRange;
-    m_analysis.Start([analyser = m_analyser, samples = std::move(samples), nearSample, live,
-                      options] { return analyser(samples, nearSample, live, options); });
+    m_analysis.Start([analyser = m_analyser, run = SnapshotOf(m_timeline, m_columns), nearSample,
+                      live, options] {
+        const SampleWindow window = StepWindow(run, nearSample);
+        const RunSamples samples = SamplesOf(run, window);
+        std::optional<double> near = nearSample;
+        if (near) near = std::max(0.0, *near - static_cast<double>(window.first));
+        return analyser(samples, near, live, options);
+    });
     delete m_window.data();
     m_window = new TuningWindow(TuningSession::BeingAnalysed(live), m_services, m_putGains, parent);
     m_window->show();

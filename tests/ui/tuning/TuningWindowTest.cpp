@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -274,17 +275,23 @@ TEST_F(TuningWindowTest, theWindowSaysAnalysingWhileTheAnalysisIsHeldThenShowsTh
         form->Timer1Timer();
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
-    StepTuning tuning(form->Timeline(),
-                      {tForm->Series1->Store(), pidForm->Series1->Store(),
-                       pidForm->Series2->Store(), pidForm->Series3->Store()},
-                      services, {}, {},
-                      [released](const RunSamples& samples, std::optional<double> near, bool live,
-                                 const TuningOptions& options) {
-                          released.wait();
-                          return TuningSession(samples, near, live, options);
-                      });
+    std::atomic<std::size_t> analysedSamples = 0;
+    StepTuning tuning(
+        form->Timeline(),
+        {tForm->Series1->Store(), pidForm->Series1->Store(), pidForm->Series2->Store(),
+         pidForm->Series3->Store()},
+        services, {}, {},
+        [released, &analysedSamples](const RunSamples& samples, std::optional<double> near,
+                                     bool live, const TuningOptions& options) {
+            released.wait();
+            analysedSamples = samples.Size();
+            return TuningSession(samples, near, live, options);
+        });
     tuning.Open(std::nullopt, nullptr);
     tuning.Open(std::nullopt, nullptr);  // returns though the first analysis is held
+    const std::size_t atTheClick = form->Timeline().Size();
+    for (int i = 0; i < 20; ++i)  // the sampling goes on while the run is analysed
+        form->Timer1Timer();
     TuningWindow* window = tuning.Window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -296,6 +303,7 @@ TEST_F(TuningWindowTest, theWindowSaysAnalysingWhileTheAnalysisIsHeldThenShowsTh
     release.set_value();
     ASSERT_TRUE(tuning.Finish(std::chrono::seconds(30)));
     EXPECT_FALSE(window->Session().Analysing());
+    EXPECT_EQ(analysedSamples, atTheClick);  // the run as it was at the click
     EXPECT_TRUE(window->Heading->text().contains("300.00"));
     EXPECT_TRUE(window->ModelLabel->text().contains("degrees per output unit"))
         << window->ModelLabel->text().toStdString();
