@@ -390,7 +390,9 @@ void SelfTuneWindow::Refresh() {
     const bool running = Running();
     findChild<QGroupBox*>(QStringLiteral("Settings"))->setEnabled(!running);
     Stop_Button->setEnabled(running);
-    Export_Button->setEnabled(m_session != nullptr);
+    // At rest nothing has been done that a report could show.
+    Export_Button->setEnabled(m_session != nullptr &&
+                              m_session->Phase() != SelfTunePhase::AtRest);
     if (!running) SettingsChanged();
     if (m_session == nullptr) {
         PhaseText->setText(QStringLiteral("Not started"));

@@ -163,11 +163,15 @@ TEST_F(SelfTuneWindowTest, StartStartsSamplingAndTheSamplesComeFromTheEventLoop)
     EXPECT_EQ(window.PhaseText->text(), PhaseTitle(SelfTunePhase::Step));
 }
 
-TEST_F(SelfTuneWindowTest, AtRestTheSteadinessFiguresAreShown) {
+// At rest there is nothing to report yet; once stepped, or stopped, there is.
+TEST_F(SelfTuneWindowTest, AtRestTheSteadinessFiguresAreShownAndThereIsNoReportYet) {
     window.Start_Button->click();
     Samples(30, 60);
     EXPECT_TRUE(window.RestText->text().startsWith(QStringLiteral("Steadiness over 30 of 120 s")))
         << window.RestText->text().toStdString();
+    EXPECT_FALSE(window.Export_Button->isEnabled());
+    window.Stop_Button->click();
+    EXPECT_TRUE(window.Export_Button->isEnabled());
 }
 
 // Each way the window stops a session that has saved: one more save, the values before.
