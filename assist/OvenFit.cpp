@@ -2,10 +2,13 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <vector>
+
+#include "ForEachIndex.h"
 
 namespace pidterm {
 
@@ -284,24 +287,29 @@ Trial Refine(Solver& fine, const Trial& coarse, std::size_t factor, std::size_t 
 
 ModelFit FitTwoLags(const Series& fine, const Series& coarse, std::size_t factor,
                     const Trial& first, std::size_t maxDelay, double high) {
-    Solver solver(coarse);
-    Trial best;
-    double bestRatio = 0;
-    for (const double ratio : {0.05, 0.1, 0.2, 0.35, 0.5, 0.75}) {
+    // Each ratio's search is independent: on threads, each with a solver of its own, the best
+    // taken in the ratios' order (the same fit however they ran).
+    constexpr std::array<double, 6> kRatios{0.05, 0.1, 0.2, 0.35, 0.5, 0.75};
+    std::array<Trial, kRatios.size()> trials;
+    ForEachIndex(kRatios.size(), [&](std::size_t i) {
+        Solver solver(coarse);
         Search search;
         search.lastDelay = first.delay;
         search.delayStride = std::max<std::size_t>(1, first.delay / 6);
-        search.ratio = ratio;
+        search.ratio = kRatios[i];
         search.low = coarse.period;
         search.high = high;
         search.gridPoints = 12;
         search.iterations = 10;
-        const Trial trial = SearchDelays(solver, search);
-        if (trial.meanSquare < best.meanSquare) {
-            best = trial;
-            bestRatio = ratio;
+        trials[i] = SearchDelays(solver, search);
+    });
+    Trial best;
+    double bestRatio = 0;
+    for (std::size_t i = 0; i < kRatios.size(); ++i)
+        if (trials[i].meanSquare < best.meanSquare) {
+            best = trials[i];
+            bestRatio = kRatios[i];
         }
-    }
     Solver fineSolver(fine);
     const Trial refined = Refine(fineSolver, best, factor, maxDelay, bestRatio);
     return ToModel(refined, fine.period);

@@ -20,7 +20,8 @@ RunSnapshot SnapshotOf(const RunTimeline& timeline, const RunColumns& columns) {
                          columns.differential.Snapshot()};
     const std::span<const StepReport> reports = timeline.Steps().Reports();
     snapshot.changes.reserve(reports.size());
-    for (const StepReport& report : reports) snapshot.changes.push_back(report.changeSample);
+    for (const StepReport& report : reports)
+        snapshot.changes.push_back(report.changeSample);
     return snapshot;
 }
 

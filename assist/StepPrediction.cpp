@@ -1,10 +1,13 @@
 #include "StepPrediction.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
+#include "ForEachIndex.h"
 #include "StepResponse.h"
 
 namespace pidterm {
@@ -212,26 +215,40 @@ Prediction PredictStep(const OvenModel& model, const RegulatorSettings& settings
                           clean.report,
                           clean.report,
                           {},
+                          {},
                           {}};
     if (!(step.noise > 0) || step.realisations < 1) {
         prediction.typicalTemperature = prediction.temperature;
         return prediction;
     }
+    // The noisy runs are independent (each its own seed), so they run on a few threads; each
+    // keeps its results at its own index, and they are taken in that order: the prediction is
+    // the same however the threads ran.
+    struct Realisation {
+        Run run;
+        std::array<double, 3> settling{};
+    };
+    std::vector<Realisation> runs(static_cast<std::size_t>(step.realisations));
+    ForEachIndex(runs.size(), [&](std::size_t i) {
+        Readings readings(step.noise, step.resolution, static_cast<unsigned>(i + 1));
+        runs[i].run = Simulate(model, settings, scales, step, band, &readings);
+        // A peak within the fit's uncertainty of the band's edge settles at once or after
+        // another pass: the band a fifth narrower and a fifth wider shows it.
+        const std::array<double, 3> shares{1 - kBandDoubt, 1.0, 1 + kBandDoubt};
+        for (std::size_t j = 0; j < shares.size(); ++j)
+            runs[i].settling[j] = SettlingTime(runs[i].run.temperature, step, band, shares[j]);
+    });
     std::vector<StepReport> reports;
     std::vector<StepReport> readReports;
     std::vector<std::vector<double>> temperatures;
-    for (int i = 0; i < step.realisations; ++i) {
-        Readings readings(step.noise, step.resolution, static_cast<unsigned>(i + 1));
-        Run run = Simulate(model, settings, scales, step, band, &readings);
-        reports.push_back(run.report);
-        readReports.push_back(run.readReport);
+    for (Realisation& r : runs) {
+        reports.push_back(r.run.report);
+        readReports.push_back(r.run.readReport);
         prediction.readSettling.push_back(
-            run.readReport.settlingTime.value_or(std::numeric_limits<double>::infinity()));
-        // A peak within the fit's uncertainty of the band's edge settles at once or after
-        // another pass: the band a fifth narrower and a fifth wider shows it.
-        for (const double share : {1 - kBandDoubt, 1.0, 1 + kBandDoubt})
-            prediction.noisySettling.push_back(SettlingTime(run.temperature, step, band, share));
-        temperatures.push_back(std::move(run.temperature));
+            r.run.readReport.settlingTime.value_or(std::numeric_limits<double>::infinity()));
+        prediction.noisySettling.insert(prediction.noisySettling.end(), r.settling.begin(),
+                                        r.settling.end());
+        temperatures.push_back(std::move(r.run.temperature));
     }
     prediction.report = MedianReport(reports);
     prediction.asRead = MedianReport(readReports);
