@@ -391,8 +391,7 @@ void SelfTuneWindow::Refresh() {
     findChild<QGroupBox*>(QStringLiteral("Settings"))->setEnabled(!running);
     Stop_Button->setEnabled(running);
     // At rest nothing has been done that a report could show.
-    Export_Button->setEnabled(m_session != nullptr &&
-                              m_session->Phase() != SelfTunePhase::AtRest);
+    Export_Button->setEnabled(m_session != nullptr && m_session->Phase() != SelfTunePhase::AtRest);
     if (!running) SettingsChanged();
     if (m_session == nullptr) {
         PhaseText->setText(QStringLiteral("Not started"));
