@@ -89,14 +89,15 @@ double GainValue(std::int32_t stored, int gainDecimals) {
     return static_cast<double>(stored) / GainUnit(gainDecimals);
 }
 
+std::int32_t RescaledGain(std::int32_t stored, int from, int to) {
+    if (to >= from) return stored * GainUnit(to - from);
+    return static_cast<std::int32_t>(
+        std::lround(static_cast<double>(stored) / GainUnit(from - to)));
+}
+
 RegulatorParams WithGainDecimals(RegulatorParams params, int from, int to) {
-    for (const ParamDef& def : kParamDefs) {
-        if (!def.gain) continue;
-        std::int32_t& value = params.*def.member;
-        value = to >= from ? value * GainUnit(to - from)
-                           : static_cast<std::int32_t>(
-                                 std::lround(static_cast<double>(value) / GainUnit(from - to)));
-    }
+    for (const ParamDef& def : kParamDefs)
+        if (def.gain) params.*def.member = RescaledGain(params.*def.member, from, to);
     return params;
 }
 

@@ -77,7 +77,10 @@ std::string ParamText(const ParamDef& def, std::int32_t value, int gainDecimals 
 /// A gain's stored value as the number it stands for.
 double GainValue(std::int32_t stored, int gainDecimals);
 
-/// `params` with its gains held with `to` decimals instead of `from`, the nearest where fewer.
+/// A gain's stored value held with `to` decimals instead of `from`, the nearest where fewer.
+std::int32_t RescaledGain(std::int32_t stored, int from, int to);
+
+/// `params` with its gains held with `to` decimals instead of `from` (RescaledGain).
 RegulatorParams WithGainDecimals(RegulatorParams params, int from, int to);
 
 }  // namespace pidterm

@@ -165,7 +165,9 @@ std::string Param(const ParamDef& def, Scenario& s, std::string_view v) {
         const int decimals = def.gain ? s.law.gainDecimals : 0;
         return (decimals == 0 ? "needs a whole number from " : "needs a number from ") +
                std::to_string(def.min) + " to " + std::to_string(def.max) +
-               (decimals == 0 ? "" : " with at most " + std::to_string(decimals) + " decimals");
+               (decimals == 0   ? ""
+                : decimals == 1 ? " with at most one decimal"
+                                : " with at most " + std::to_string(decimals) + " decimals");
     }
     s.params.*def.member = *value;
     return {};
@@ -181,12 +183,9 @@ std::string GainDecimals(Scenario& s, std::string_view v) {
     const int from = s.law.gainDecimals;
     s.params = WithGainDecimals(s.params, from, to);
     for (ScheduledSave& save : s.saves)
-        for (ScheduledSave::Change& change : save.changes) {
-            if (!FindParamDef(change.keyword)->gain) continue;
-            RegulatorParams one;
-            one.propGain = change.value;
-            change.value = WithGainDecimals(one, from, to).propGain;
-        }
+        for (ScheduledSave::Change& change : save.changes)
+            if (FindParamDef(change.keyword)->gain)
+                change.value = RescaledGain(change.value, from, to);
     s.law.gainDecimals = to;
     return {};
 }

@@ -134,7 +134,7 @@ save = 200 PG=12.5 SET_T=80
     } refused[] = {
         {"IG = 0.5\n", "line 1: IG needs a whole number from 0 to 10000"},
         {"gain_decimals = 1\nIG = 0.25\n",
-         "line 2: IG needs a number from 0 to 10000 with at most 1 decimals"},
+         "line 2: IG needs a number from 0 to 10000 with at most one decimal"},
         {"gain_decimals = 1\nRR = 2.5\n", "line 2: RR needs a whole number from 0 to 250"},
         {"gain_decimals = 5\n", "line 1: gain_decimals needs a whole number from 0 to 4"},
         {"gain_decimals = 0.5\n", "line 1: gain_decimals needs a whole number from 0 to 4"},
