@@ -225,8 +225,13 @@ TEST(TuneBatchRun, decimalGainFieldsGetDecimalSuggestionsTheRegulatorTakes) {
         << text;
     EXPECT_TRUE(std::regex_match(simc[2].str(), std::regex(R"(0\.[1-9])"))) << text;
 
+    // The law read against the gains in force as they stand, PG 50.0 and IG 0.3: the scenario's
+    // scales, P 0.5 and I 0.25.
+    const TuningAnalysis a = AnalyseScenario("fopdt-t600-decimal-gains.scenario", 1);
+    EXPECT_NEAR(a.law.proportional.scale, 0.5, 0.02 * 0.5) << AnalysisText(a);
+    EXPECT_NEAR(a.law.integral.scale, 0.25, 0.02 * 0.25) << AnalysisText(a);
     std::vector<std::array<std::string, 3>> rows = {{simc[1], simc[2], simc[3]}};
-    for (const Suggestion& s : AnalyseScenario("fopdt-t600-decimal-gains.scenario", 1).suggestions)
+    for (const Suggestion& s : a.suggestions)
         rows.push_back({s.propGain, s.intlGain, s.deriGain});
     for (const auto& [pg, ig, dg] : rows) {
         RegulatorDevice device(scenario.params, {}, nullptr, scenario.plant, scenario.law);
