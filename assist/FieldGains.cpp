@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "FigureText.h"
 #include "GainText.h"
@@ -12,10 +13,10 @@ namespace {
 
 constexpr std::array<const char*, 3> kFieldNames = {"Prop_Gain", "Intl_Gain", "Deri_Gain"};
 
-// The least value above 0 a field in the form of `form` shows: 1 in a whole field, else the
-// smallest decimal its five characters hold ("0.001").
+// The least value above 0 a field in the form of `form` shows: 1 in a whole field, else its
+// last decimal's, as far as five characters hold it ("0.001").
 double LeastStep(const std::string& form) {
-    return form.find_first_of(".,") == std::string::npos ? 1 : 0.001;
+    return std::pow(10.0, -std::min(GainTextDecimals(form), 3));
 }
 
 std::optional<std::string> TextIn(double value, const std::string& form, const GainRange& range) {

@@ -1,25 +1,32 @@
 #include "GainText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace pidterm {
 
+// to_chars and from_chars, not printf and strtod: those follow the C locale, which the window's
+// application sets from the environment, and under a decimal comma "12.5" read as 12 and 12.5
+// was written "12,5" whatever the field's own mark.
+
+int GainTextDecimals(std::string_view text) {
+    const std::size_t mark = text.find_first_of(".,");
+    return mark == std::string_view::npos ? 0 : static_cast<int>(text.size() - mark - 1);
+}
+
 std::optional<std::string> GainText(double value, std::string_view current) {
     if (!std::isfinite(value) || value < 0) return std::nullopt;
+    if (value == 0) value = 0;  // no "-0"
     const std::size_t mark = current.find_first_of(".,");
-    const bool whole = mark == std::string_view::npos;
-    char text[64];
-    if (whole) {
-        std::snprintf(text, sizeof text, "%.0f", value);
-        if (std::string_view(text).size() > kGainTextLength) return std::nullopt;
-        return std::string(text);
-    }
-    // As many decimals as the five characters leave beside the whole part and the mark.
-    for (int decimals = 4; decimals >= 0; --decimals) {
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
-        std::string out(text);
+    // As many decimals as the field's text shows, fewer where five characters do not hold them:
+    // a regulator that holds decimals takes fewer than it holds, and refuses more.
+    for (int decimals = std::min(GainTextDecimals(current), 4); decimals >= 0; --decimals) {
+        char text[64];
+        const auto [end, error] =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+        if (error != std::errc{}) return std::nullopt;
+        std::string out(text, end);
         if (out.size() > kGainTextLength) continue;
         if (decimals > 0) {
             while (out.back() == '0')
@@ -35,12 +42,12 @@ std::optional<std::string> GainText(double value, std::string_view current) {
 
 std::optional<double> GainTextValue(std::string_view text) {
     std::string copy(text);
-    for (char& c : copy)
-        if (c == ',') c = '.';
-    if (copy.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
+    std::replace(copy.begin(), copy.end(), ',', '.');
+    double value = 0;
+    const char* end = copy.data() + copy.size();
+    const auto [stop, error] = std::from_chars(copy.data(), end, value, std::chars_format::fixed);
+    if (copy.empty() || error != std::errc{} || stop != end || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 

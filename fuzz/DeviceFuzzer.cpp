@@ -3,10 +3,12 @@
 // answer must be the one its kind allows, nothing is stored unless acknowledged with "OK! ", and
 // the flash image of every stored set reads back to exactly that set.
 //
-// The first byte picks the misbehaviour (FaultConfig and a flash that fails); the rest is the
-// line. Every carriage return also moves the simulated clock on by one sampling tick, so the
-// regulation runs with whatever values the input managed to store.
+// The first byte picks the misbehaviour (FaultConfig and a flash that fails), the second the
+// decimals the gains are held with (its value modulo 5); the rest is the line. Every carriage
+// return also moves the simulated clock on by one sampling tick, so the regulation runs with
+// whatever values the input managed to store.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,13 +47,14 @@ struct ImageStorage final : ParamStorage {
             ++failures;
             return false;
         }
-        image = FlashFile::Format(params);
-        const std::optional<RegulatorParams> readBack = FlashFile::Parse(image);
+        image = FlashFile::Format(params, gainDecimals);
+        const std::optional<RegulatorParams> readBack = FlashFile::Parse(image, gainDecimals);
         Check(readBack.has_value() && *readBack == params);
         stored = params;
         return true;
     }
     int failingSave = 0;  // every failingSave-th save fails; 0: none
+    int gainDecimals = 0;
     int saves = 0;
     int failures = 0;
     std::string image;
@@ -88,9 +91,19 @@ std::optional<std::int64_t> TakeNumberToken(std::string_view& answer, std::size_
     return negative ? -value : value;
 }
 
+std::int64_t PowerOfTen(int n) {
+    std::int64_t p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
 /// What a value command's text holds when it is a value the device must accept: "KEY value "
-/// with plain decimal digits (optional minus, at most ten characters) within the range.
-std::optional<std::int32_t> AcceptableValue(const ParamDef& def, std::string_view line) {
+/// with plain decimal digits (optional minus, at most ten characters) within the range; for a
+/// gain held with `decimals` decimals, also a '.' between digits with at most that many after
+/// it, stored as the value times 10^decimals.
+std::optional<std::int32_t> AcceptableValue(const ParamDef& def, std::string_view line,
+                                            int decimals) {
     if (line.size() < def.keyword.size() + 2 || line[def.keyword.size()] != ' ' ||
         line.back() != ' ') {
         return std::nullopt;
@@ -101,22 +114,66 @@ std::optional<std::int32_t> AcceptableValue(const ParamDef& def, std::string_vie
     if (text.empty() || text.size() > 10 || text.size() == (negative ? 1u : 0u)) {
         return std::nullopt;
     }
+    const int held = def.gain ? decimals : 0;
     std::int64_t value = 0;
+    int after = -1;  // digits after the mark; -1: no mark yet
+    bool digitBefore = false;
     for (const char c : text.substr(negative ? 1 : 0)) {
+        if (c == '.' && after < 0 && digitBefore && held > 0) {
+            after = 0;
+            continue;
+        }
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
+        if (after >= 0) ++after;
+        digitBefore = true;
     }
+    if (after == 0 || after > held) return std::nullopt;
+    value *= PowerOfTen(held - std::max(after, 0));
     if (negative) value = -value;
-    if (value < def.min || value > def.max) return std::nullopt;
+    if (value < def.min * PowerOfTen(held) || value > def.max * PowerOfTen(held))
+        return std::nullopt;
     return static_cast<std::int32_t>(value);
+}
+
+/// A stored value as the device must answer it: whole, or a gain with exactly `decimals`.
+std::string AnswerText(const ParamDef& def, std::int32_t value, int decimals) {
+    const int held = def.gain ? decimals : 0;
+    if (held == 0) return std::to_string(value);
+    const std::int64_t unit = PowerOfTen(held);
+    std::string fraction = std::to_string(std::abs(value) % unit);
+    while (fraction.size() < static_cast<std::size_t>(held))
+        fraction.insert(0, "0");
+    return (value < 0 ? "-" : "") + std::to_string(std::abs(value) / unit) + "." + fraction;
+}
+
+RegulatorLaw LawWith(int gainDecimals) {
+    RegulatorLaw law;
+    law.gainDecimals = gainDecimals;
+    return law;
+}
+
+/// The defaults with the gains held with `decimals` decimals: 50 as 500 with one.
+RegulatorParams DefaultsWith(int decimals) {
+    RegulatorParams params;
+    params.propGain = static_cast<std::int32_t>(params.propGain * PowerOfTen(decimals));
+    params.intlGain = static_cast<std::int32_t>(params.intlGain * PowerOfTen(decimals));
+    params.deriGain = static_cast<std::int32_t>(params.deriGain * PowerOfTen(decimals));
+    return params;
 }
 
 /// The device with everything a checker needs to know about what it has been told so far.
 class Session {
 public:
-    explicit Session(std::uint8_t faultBits)
-        : m_faults(FaultsFrom(faultBits)), m_device({}, m_faults, &m_flash, kColdQuietPlant) {
+    Session(std::uint8_t faultBits, int gainDecimals)
+        : m_faults(FaultsFrom(faultBits)),
+          m_decimals(gainDecimals),
+          m_device(DefaultsWith(gainDecimals), m_faults, &m_flash, kColdQuietPlant,
+                   LawWith(gainDecimals)),
+          m_params(DefaultsWith(gainDecimals)) {
         m_flash.failingSave = (faultBits & 0x80) != 0 ? 2 : 0;
+        m_flash.gainDecimals = gainDecimals;
+        m_flash.stored = m_params;
     }
 
     void Take(char byte) {
@@ -175,7 +232,7 @@ private:
     std::string ParamsAnswer() const {
         std::string expected;
         for (const ParamDef& def : kParamDefs)
-            expected += std::to_string(m_params.*def.member) + ' ';
+            expected += AnswerText(def, m_params.*def.member, m_decimals) + ' ';
         expected += std::to_string(kTFracBits) + ' ';
         return m_faults.lfAfterParams ? expected + '\n' : expected;
     }
@@ -203,7 +260,7 @@ private:
 
     void CheckValue(const ParamDef& def, std::string_view line, std::string_view answer) {
         ++m_valueCommands;
-        const std::optional<std::int32_t> value = AcceptableValue(def, line);
+        const std::optional<std::int32_t> value = AcceptableValue(def, line, m_decimals);
         const bool refusedOnPurpose = m_faults.badAck && m_valueCommands == *m_faults.badAck;
         if (answer == "OK! ") {
             Check(value.has_value() && !refusedOnPurpose);
@@ -220,6 +277,7 @@ private:
     }
 
     FaultConfig m_faults;
+    int m_decimals;
     ImageStorage m_flash;
     RegulatorDevice m_device;
     RegulatorParams m_params;  // what the device has acknowledged, starting from the defaults
@@ -238,9 +296,9 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    Session session(data[0]);
-    for (std::size_t i = 1; i < size; ++i)
+    if (size < 2) return 0;
+    Session session(data[0], data[1] % (kMostGainDecimals + 1));
+    for (std::size_t i = 2; i < size; ++i)
         session.Take(static_cast<char>(data[i]));
     return 0;
 }

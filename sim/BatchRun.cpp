@@ -99,7 +99,8 @@ private:
         ParamsSent sent;
         SimTime t = at;
         for (std::size_t i = 0; i < kSendOrder.size(); ++i) {
-            sent[i] = std::to_string(fields.*FindParamDef(kSendOrder[i])->member);
+            const ParamDef& def = *FindParamDef(kSendOrder[i]);
+            sent[i] = ParamText(def, fields.*def.member, m_exchange.Device().GainDecimals());
             m_exchange.Send(t, kSendOrder[i], sent[i]);
             t += kBatchSaveExchange;
         }

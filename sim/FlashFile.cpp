@@ -67,40 +67,43 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-FlashFile::FlashFile(std::string path, std::ostream& diagnostics)
-    : m_path(std::move(path)), m_diagnostics(diagnostics) {}
+FlashFile::FlashFile(std::string path, std::ostream& diagnostics, int gainDecimals)
+    : m_path(std::move(path)), m_diagnostics(diagnostics), m_gainDecimals(gainDecimals) {}
 
 RegulatorParams FlashFile::Load() {
+    const RegulatorParams defaults = WithGainDecimals(RegulatorParams{}, 0, m_gainDecimals);
     bool tooLong = false;
     const std::optional<std::string> text = ReadSmallFile(m_path, tooLong);
     if (!text && errno == ENOENT) {
-        return RegulatorParams{};
+        return defaults;
     }
     if (!text) {
         m_diagnostics << "regulator-sim: cannot read flash file " << m_path << ": "
                       << std::strerror(errno) << "; using the defaults\n";
-        return RegulatorParams{};
+        return defaults;
     }
-    const std::optional<RegulatorParams> params = tooLong ? std::nullopt : Parse(*text);
+    const std::optional<RegulatorParams> params =
+        tooLong ? std::nullopt : Parse(*text, m_gainDecimals);
     if (params) {
         return *params;
     }
     m_diagnostics << "regulator-sim: flash file " << m_path
                   << " is damaged; replacing it with the defaults\n";
-    Save(RegulatorParams{});
-    return RegulatorParams{};
+    Save(defaults);
+    return defaults;
 }
 
-std::string FlashFile::Format(const RegulatorParams& params) {
+std::string FlashFile::Format(const RegulatorParams& params, int gainDecimals) {
     std::string text(kHeader);
     text += '\n';
     for (const ParamDef& def : kParamDefs) {
-        text += std::string(def.keyword) + ' ' + std::to_string(params.*def.member) + '\n';
+        text += std::string(def.keyword) + ' ' + ParamText(def, params.*def.member, gainDecimals) +
+                '\n';
     }
     return text;
 }
 
-std::optional<RegulatorParams> FlashFile::Parse(std::string_view text) {
+std::optional<RegulatorParams> FlashFile::Parse(std::string_view text, int gainDecimals) {
     // The format is fixed and written only by Format: anything else is damage.
     RegulatorParams params;
     std::array<bool, kParamDefs.size()> seen{};
@@ -126,7 +129,7 @@ std::optional<RegulatorParams> FlashFile::Parse(std::string_view text) {
             return std::nullopt;
         }
         const auto index = static_cast<std::size_t>(def - kParamDefs.data());
-        const auto value = ParseParamValue(*def, line.substr(space + 1));
+        const auto value = ParseParamValue(*def, line.substr(space + 1), gainDecimals);
         if (seen[index] || !value) {
             return std::nullopt;
         }
@@ -149,7 +152,7 @@ bool FlashFile::Save(const RegulatorParams& params) {
                       << std::strerror(errno) << '\n';
         return false;
     }
-    const bool written = WriteAll(fd, Format(params)) && ::fsync(fd) == 0;
+    const bool written = WriteAll(fd, Format(params, m_gainDecimals)) && ::fsync(fd) == 0;
     const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), m_path.c_str()) != 0) {

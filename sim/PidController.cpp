@@ -21,16 +21,18 @@ PidOutput PidController::Step(const RegulatorParams& params, double measured, do
 
     const double full = params.pwmResolution;
     const double lowest = m_law.cools ? -full : 0.0;
+    const double propGain = GainValue(params.propGain, m_law.gainDecimals);
+    const double intlGain = GainValue(params.intlGain, m_law.gainDecimals);
+    const double deriGain = GainValue(params.deriGain, m_law.gainDecimals);
     PidOutput out;
-    out.p = Limit(m_law.scaleP * params.propGain * error, params.propLimit);
-    out.d = Limit(m_law.scaleD * params.deriGain * errorRate, params.deriLimit);
+    out.p = Limit(m_law.scaleP * propGain * error, params.propLimit);
+    out.d = Limit(m_law.scaleD * deriGain * errorRate, params.deriLimit);
     if (m_law.kind == RegulatorLaw::Kind::Range && std::abs(error) > params.regulationRange) {
         m_integral = 0.0;
         out.i = 0.0;
         out.output = error > 0.0 ? full : lowest;
     } else {
-        m_integral =
-            Limit(m_integral + m_law.scaleI * params.intlGain * error * dt, params.intlLimit);
+        m_integral = Limit(m_integral + m_law.scaleI * intlGain * error * dt, params.intlLimit);
         out.i = m_integral;
         out.output = std::clamp(out.p + out.i + out.d, lowest, full);
     }

@@ -15,7 +15,8 @@ struct PidOutput {
 };
 
 /// How the simulator reads the regulator's law: which law, how each constituent follows its
-/// gain (the regulator's own units are unknown to the terminal), and how often it runs.
+/// gain (the regulator's own units are unknown to the terminal), how finely it holds the gains,
+/// and how often it runs.
 struct RegulatorLaw {
     enum class Kind {
         /// PID within the regulation range around the set point; below it fully on, above it
@@ -30,6 +31,10 @@ struct RegulatorLaw {
     double scaleD = 1.0;  ///< D = scaleD * DG * de/dt
     double period = 0.1;  ///< seconds between two regulation steps
     bool cools = false;   ///< the output may go down to -PWM_RES (an oven that is cooled too)
+    /// The decimals PG, IG and DG are held with: 0, whole numbers, as the documented regulator;
+    /// RegulatorParams keeps them times 10^gainDecimals, and the law uses the values they stand
+    /// for.
+    int gainDecimals = 0;
 
     bool operator==(const RegulatorLaw&) const = default;
 };

@@ -132,7 +132,7 @@ std::string RegulatorDevice::AnswerConnect() {
 std::string RegulatorDevice::AnswerParams() const {
     std::string answer;
     for (const ParamDef& def : kParamDefs) {
-        answer += Token(m_params.*def.member);
+        answer += ParamText(def, m_params.*def.member, GainDecimals()) + ' ';
     }
     answer += Token(kTFracBits);
     if (m_faults.lfAfterParams) {
@@ -166,7 +166,8 @@ std::string RegulatorDevice::AnswerValue(const ParamDef& def, std::string_view l
     if (line.size() < start + 1 || line[def.keyword.size()] != ' ' || line.back() != ' ') {
         return std::string(kRefused);
     }
-    const auto value = ParseParamValue(def, line.substr(start, line.size() - start - 1));
+    const auto value =
+        ParseParamValue(def, line.substr(start, line.size() - start - 1), GainDecimals());
     if (!value) {
         return std::string(kRefused);
     }

@@ -47,7 +47,10 @@ public:
     /// carriage return completes. After a hang-up nothing more is read or answered.
     Output Receive(SimTime now, std::string_view bytes);
 
+    /// The values held; the gains times 10^GainDecimals().
     const RegulatorParams& Params() const { return m_params; }
+    /// The decimals the gains are held with, answered and accepted with (the law's).
+    int GainDecimals() const { return m_pid.Law().gainDecimals; }
     /// The true temperature of the plant, degrees C.
     double Temperature() const { return m_plant.Temperature(); }
     /// The plant, for its true state.

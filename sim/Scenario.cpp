@@ -126,7 +126,8 @@ std::string Save(Scenario& s, std::string_view v) {
         const std::size_t eq = words[i].find('=');
         const ParamDef* def =
             eq == std::string_view::npos ? nullptr : FindParamDef(words[i].substr(0, eq));
-        const auto value = def ? ParseParamValue(*def, words[i].substr(eq + 1)) : std::nullopt;
+        const auto value =
+            def ? ParseParamValue(*def, words[i].substr(eq + 1), s.law.gainDecimals) : std::nullopt;
         if (!value) return "has '" + std::string(words[i]) + "', not a value the regulator takes";
         save.changes.push_back({std::string(def->keyword), *value});
     }
@@ -159,12 +160,33 @@ std::string Seed(Scenario& s, std::string_view v) {
 }
 
 std::string Param(const ParamDef& def, Scenario& s, std::string_view v) {
-    const auto value = ParseParamValue(def, v);
+    const auto value = ParseParamValue(def, v, s.law.gainDecimals);
     if (!value) {
-        return "needs a whole number from " + std::to_string(def.min) + " to " +
-               std::to_string(def.max);
+        const int decimals = def.gain ? s.law.gainDecimals : 0;
+        return (decimals == 0 ? "needs a whole number from " : "needs a number from ") +
+               std::to_string(def.min) + " to " + std::to_string(def.max) +
+               (decimals == 0   ? ""
+                : decimals == 1 ? " with at most one decimal"
+                                : " with at most " + std::to_string(decimals) + " decimals");
     }
     s.params.*def.member = *value;
+    return {};
+}
+
+// The gains held with another number of decimals: those given so far, and those of the saves,
+// keep their values (to the nearest where fewer decimals are held).
+std::string GainDecimals(Scenario& s, std::string_view v) {
+    const auto n = Number(v, 0, kMostGainDecimals);
+    if (!n || *n != std::floor(*n))
+        return "needs a whole number from 0 to " + std::to_string(kMostGainDecimals);
+    const int to = static_cast<int>(*n);
+    const int from = s.law.gainDecimals;
+    s.params = WithGainDecimals(s.params, from, to);
+    for (ScheduledSave& save : s.saves)
+        for (ScheduledSave::Change& change : save.changes)
+            if (FindParamDef(change.keyword)->gain)
+                change.value = RescaledGain(change.value, from, to);
+    s.law.gainDecimals = to;
     return {};
 }
 
@@ -198,6 +220,7 @@ const std::map<std::string, Setter, std::less<>>& Setters() {
             {"scale_i", LawValue(0, 1e6, &RegulatorLaw::scaleI)},
             {"scale_d", LawValue(0, 1e6, &RegulatorLaw::scaleD)},
             {"loop_period", LawValue(0.001, 10, &RegulatorLaw::period)},
+            {"gain_decimals", GainDecimals},
             {"duration", Run(1, 1e7, &Scenario::duration)},
             {"save", Save},
             {"jitter", Run(0, 100, &Scenario::jitterMs)},

@@ -162,6 +162,7 @@ The oven and the regulator's law (see sim/scenarios/ for examples):
                             --gain-change -0.3 --noise 0.1 --spike-rate 0.01 --spike-size 5
                             --ambient-step "600 15" --door "900 0.5 60" --law pid
                             --scale-p 0.5 --loop-period 0.05 --seed 7 --SET_T 80
+                            --gain-decimals 1 --IG 0.4 (gains held with a decimal)
 
 Batch mode, without a port:
   --batch SCENARIO          run the scenario file SCENARIO as fast as possible, as if the

@@ -84,7 +84,8 @@ int Serve(const SimOptions& options, const Scenario& scenario) {
     std::unique_ptr<FlashFile> flash;
     RegulatorParams params = scenario.params;
     if (!options.flashPath.empty()) {
-        flash = std::make_unique<FlashFile>(options.flashPath, std::cerr);
+        flash =
+            std::make_unique<FlashFile>(options.flashPath, std::cerr, scenario.law.gainDecimals);
         params = flash->Load();
     }
     PseudoTerminal pty;

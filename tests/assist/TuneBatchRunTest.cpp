@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <regex>
 #include <sstream>
 #include <utility>
 
 #include "BatchRun.h"
+#include "GainText.h"
 #include "RecordingFileSystem.h"
 #include "RecordingReader.h"
 #include "RecordingSamples.h"
+#include "RegulatorDevice.h"
 #include "Scenario.h"
 #include "StepVerdict.h"
 #include "SuggestionPredictor.h"
@@ -198,6 +201,44 @@ TEST(TuneBatchRun, aModelThatDoesNotReproduceTheMeasuredStepIsSaidSoWithTheNumbe
             EXPECT_EQ(a.refusal, "") << file << " seed " << seed;
             EXPECT_EQ(a.doubt, "") << file << " seed " << seed;
         }
+}
+
+// `--tune` on a recording of the regulator that holds its gains with one decimal: the step read
+// with the gains it reported ("50.0", "0.3"), and SIMC's texts, decimal where a whole field could
+// only give 0 or 1, taken by that regulator when saved, as every rule's are.
+TEST(TuneBatchRun, decimalGainFieldsGetDecimalSuggestionsTheRegulatorTakes) {
+    const ScenarioParse parse =
+        LoadScenario(PIDTERM_SCENARIOS "/fopdt-t600-decimal-gains.scenario");
+    ASSERT_TRUE(parse.scenario) << parse.error;
+    const Scenario& scenario = *parse.scenario;
+    test::TempFolder folder;
+    const std::string path = (folder.Path() / "run.csv").string();
+    ASSERT_EQ(RunScenarioToFile(scenario, path), "");
+    const auto files = MakeSystemRecordingFileSystem();
+    std::ostringstream out, err;
+    ASSERT_EQ(TuneCommand(path, std::nullopt, *files, out, err), 0) << err.str() << out.str();
+    const std::string text = out.str();
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n  measured +50\.0 +0\.3 +0\.0 )"))) << text;
+    std::smatch simc;
+    ASSERT_TRUE(
+        std::regex_search(text, simc, std::regex(R"(\n  SIMC +([^ ]+) +([^ ]+) +([^ ]+) )")))
+        << text;
+    EXPECT_TRUE(std::regex_match(simc[2].str(), std::regex(R"(0\.[1-9])"))) << text;
+
+    // The law read against the gains in force as they stand, PG 50.0 and IG 0.3: the scenario's
+    // scales, P 0.5 and I 0.25.
+    const TuningAnalysis a = AnalyseScenario("fopdt-t600-decimal-gains.scenario", 1);
+    EXPECT_NEAR(a.law.proportional.scale, 0.5, 0.02 * 0.5) << AnalysisText(a);
+    EXPECT_NEAR(a.law.integral.scale, 0.25, 0.02 * 0.25) << AnalysisText(a);
+    std::vector<std::array<std::string, 3>> rows = {{simc[1], simc[2], simc[3]}};
+    for (const Suggestion& s : a.suggestions)
+        rows.push_back({s.propGain, s.intlGain, s.deriGain});
+    for (const auto& [pg, ig, dg] : rows) {
+        RegulatorDevice device(scenario.params, {}, nullptr, scenario.plant, scenario.law);
+        const std::string save = "PG " + pg + " \rIG " + ig + " \rDG " + dg + " \r";
+        EXPECT_EQ(device.Receive(SimTime{0}, save).answer, "OK! OK! OK! ") << save;
+        EXPECT_DOUBLE_EQ(GainValue(device.Params().intlGain, 1), *GainTextValue(ig)) << save;
+    }
 }
 
 }  // namespace

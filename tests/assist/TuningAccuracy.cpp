@@ -51,8 +51,9 @@ struct Errors {
                        ///< the model not reproducing the measured step, or its settling
                        ///< time in doubt (the noisy runs settling at two times far apart)
     int negative = 0;  ///< a model with a gain or a time below 0
-    /// Suggestions the regulator would refuse (a text too long, not whole, outside the fields'
-    /// range) or that lose a constituent their rule has: each ends an operator's session.
+    /// Suggestions the regulator would refuse (a text too long, with more decimals than it holds,
+    /// outside the fields' range) or that lose a constituent their rule has: each ends an
+    /// operator's session.
     int outsideFields = 0;
     int runs = 0;
 };
@@ -80,10 +81,11 @@ void Relative(std::vector<double>& into, double got, double truth) {
     into.push_back(100 * std::abs(got - truth) / truth);
 }
 
-// Whether the regulator takes every field of `s` (its own check of a saved value, whole numbers
-// in its range) and the fields keep each constituent the rule has.
-bool RegulatorTakes(const Suggestion& s) {
-    Scenario probe;
+// Whether the scenario's regulator takes every field of `s` (its own check of a saved value:
+// in its range, whole or with at most the decimals it holds its gains with) and the fields keep
+// each constituent the rule has.
+bool RegulatorTakes(const Scenario& scenario, const Suggestion& s) {
+    Scenario probe = scenario;
     for (const auto& [key, text] :
          {std::pair{"PG", s.propGain}, std::pair{"IG", s.intlGain}, std::pair{"DG", s.deriGain}})
         if (text.size() > kGainTextLength || !ApplyScenarioSetting(probe, key, text).empty())
@@ -264,7 +266,7 @@ void Compare(const Scenario& scenario, const TuningAnalysis& a, Errors& e) {
     if (!(chosen.gain > 0) || !(chosen.lag > 0) || chosen.secondLag < 0 || chosen.deadTime < 0)
         ++e.negative;
     for (const Suggestion& s : a.suggestions) {
-        if (RegulatorTakes(s)) continue;
+        if (RegulatorTakes(scenario, s)) continue;
         ++e.outsideFields;
         if (g_verbose)
             std::printf("  seed %u: %s %s / %s / %s: the regulator would refuse it\n",

@@ -301,6 +301,7 @@ TEST(TuningAssistant, aStepDownGivesNoNegativeGainOrTime) {
 struct FieldCase {
     const char* name;
     test::RunPlan plan;
+    int decimals = 0;  ///< those the fields show: a suggestion may have no more
 };
 
 test::RunPlan FieldPlan(test::TrueOven oven, test::TrueLaw law, RegulatorSettings settings,
@@ -322,6 +323,13 @@ test::RunPlan SampledOnce(test::RunPlan plan) {
     return plan;
 }
 
+RegulatorSettings WithTexts(RegulatorSettings s, const char* pg, const char* ig, const char* dg) {
+    s.propGainText = pg;
+    s.intlGainText = ig;
+    s.deriGainText = dg;
+    return s;
+}
+
 std::vector<FieldCase> FieldCases() {
     return {
         // SIMC asks for 25053 / 31266 under tc = L (L: half a sample), AMIGO for 17466 / 13317.
@@ -339,6 +347,13 @@ std::vector<FieldCase> FieldCases() {
         {"slow oven, coarse integral",
          FieldPlan({.gain = 0.12, .lag = 600, .deadTime = 30, .noise = 0.05}, {0.5, 1, 2},
                    test::RunPlan::Settings(100, 1, 0), 1000, 1800)},
+        // The same oven under a regulator that holds one decimal: the integral is given as one
+        // ("0.3" or "0.4"), not rounded to 0 and raised to 1.
+        {"slow oven, one-decimal fields",
+         FieldPlan({.gain = 0.12, .lag = 600, .deadTime = 30, .noise = 0.05}, {0.5, 1, 2},
+                   WithTexts(test::RunPlan::Settings(100, 1, 0), "100.0", "1.0", "0.0"), 1000,
+                   1800),
+         1},
     };
 }
 
@@ -352,7 +367,7 @@ TEST(TuningAssistant, everySuggestionIsAValueTheFieldsTakeAndKeepsItsRulesConsti
             const std::string why = std::string(c.name) + ", " + s.rule + "\n" + AnalysisText(a);
             for (const std::string& text : {s.propGain, s.intlGain, s.deriGain}) {
                 EXPECT_LE(text.size(), kGainTextLength) << why;
-                EXPECT_EQ(text.find_first_of(".,"), std::string::npos) << why;
+                EXPECT_LE(GainTextDecimals(text), c.decimals) << why;
                 const std::optional<double> value = GainTextValue(text);
                 ASSERT_TRUE(value) << why;
                 EXPECT_GE(*value, options.gainRange.least) << why;
@@ -361,6 +376,10 @@ TEST(TuningAssistant, everySuggestionIsAValueTheFieldsTakeAndKeepsItsRulesConsti
             EXPECT_GT(*GainTextValue(s.propGain), 0) << why;
             if (s.gains.ti > 0) {
                 EXPECT_GT(*GainTextValue(s.intlGain), 0) << why;
+                // SIMC's integral, 0.35 a count: a decimal, not the whole field's 0 raised to 1.
+                if (c.decimals > 0 && s.rule == "SIMC") {
+                    EXPECT_LT(*GainTextValue(s.intlGain), 1) << why;
+                }
             }
             if (s.gains.td > 0) {
                 EXPECT_GT(*GainTextValue(s.deriGain), 0) << why;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "FieldGains.h"
 #include "GainText.h"
 #include "TuningRules.h"
 
@@ -77,10 +80,16 @@ TEST(GainText, takesTheFormOfTheFieldsText) {
         {99999.4, "1", "99999"},
         {99999.6, "1", std::nullopt},  // six digits do not fit
         {0.0, "", "0"},
-        {1.23456, "2.5", "1.235"},
-        {12.3456, "0,5", "12,35"},
+        // As many decimals as the field shows: a regulator that holds one refuses two.
+        {1.23456, "2.5", "1.2"},
+        {0.36, "0.5", "0.4"},
+        {0.04, "0.5", "0"},
+        {12.3456, "0,5", "12,3"},
+        {1.23456, "2.500", "1.235"},
+        {12.3456, "0.0001", "12.35"},  // fewer where five characters do not hold them
         {1234.56, "1.5", "1235"},
         {2.5, "1.25", "2.5"},  // trailing zeros dropped
+        {0.0, "0.50", "0"},
         {-1, "5", std::nullopt},
         {std::numeric_limits<double>::quiet_NaN(), "5", std::nullopt},
     };
@@ -88,11 +97,55 @@ TEST(GainText, takesTheFormOfTheFieldsText) {
         EXPECT_EQ(GainText(c.value, c.current), c.expected) << c.value << " as " << c.current;
 }
 
-TEST(GainText, readsBackWithEitherDecimalMark) {
-    EXPECT_EQ(GainTextValue("12,35"), 12.35);
-    EXPECT_EQ(GainTextValue("50"), 50);
-    EXPECT_EQ(GainTextValue(""), std::nullopt);
-    EXPECT_EQ(GainTextValue("5x"), std::nullopt);
+TEST(GainText, readsBackWithEitherDecimalMarkAndNothingElse) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"12,35", 12.35},
+        {"12.5", 12.5},
+        {"50", 50},
+        {"-5", -5},
+        {"", std::nullopt},
+        {"5x", std::nullopt},
+        {"1e3", std::nullopt},
+        {" 5", std::nullopt},
+        {"+5", std::nullopt},
+        {"inf", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(GainTextValue(text), value) << text;
+}
+
+// The window's application takes the C locale from the environment; under a decimal comma
+// strtod read "12.5" as 12 and printf wrote 12.5 as "12,5" in a field that shows '.'.
+TEST(GainText, isWrittenAndReadAlikeUnderADecimalCommaLocale) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr &&
+        std::setlocale(LC_ALL, "de_DE.utf8") == nullptr)
+        GTEST_SKIP() << "no de_DE locale here";
+    const std::optional<std::string> text = GainText(12.5, "0.4");
+    const std::optional<double> value = GainTextValue("12.5");
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_EQ(text, "12.5");
+    EXPECT_EQ(value, 12.5);
+}
+
+// An integral the field would round to 0 gets the least step the field shows: a whole field's
+// 1, a one-decimal field's 0.1 (its regulator refuses 0.001), as far as five characters go.
+TEST(FieldGains, raiseAConstituentRoundedTo0ToTheLeastStepTheFieldShows) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2", "1"}, {"0.5", "0.1"}, {"0,25", "0,01"}, {"0.1234", "0.001"}};
+    for (const auto& [form, least] : cases) {
+        RegulatorSettings settings;
+        settings.propGainText = "50.0";
+        settings.intlGainText = form;
+        settings.deriGainText = "0";
+        const std::optional<FieldGains> g = FittedFieldGains({40.04, 0.0004, 0}, settings, {});
+        ASSERT_TRUE(g) << form;
+        EXPECT_EQ(g->propGain, "40") << form;
+        EXPECT_EQ(g->intlGain, least) << form;
+        EXPECT_NE(g->adjustment.find(std::string("raised to ") + least), std::string::npos)
+            << g->adjustment;
+    }
 }
 
 }  // namespace

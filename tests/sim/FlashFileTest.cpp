@@ -104,5 +104,23 @@ TEST_F(FlashFileTest, DeviceValuesSurviveARestart) {
               "75 50 2 20 1000 600 100 5 1000 4 ");
 }
 
+// A regulator that holds its gains with a decimal keeps them so across a restart, and its
+// defaults are the whole regulator's values.
+TEST_F(FlashFileTest, DecimalGainsSurviveARestart) {
+    RegulatorLaw law;
+    law.gainDecimals = 1;
+    {
+        FlashFile flash(Path(), m_diagnostics, 1);
+        RegulatorDevice device(flash.Load(), {}, &flash, {}, law);
+        ASSERT_EQ(device.Receive(SimTime{0}, "IG 0.4 \r").answer, "OK! ");
+    }
+    EXPECT_NE(Read().find("IG 0.4\n"), std::string::npos) << Read();
+    FlashFile flash(Path(), m_diagnostics, 1);
+    RegulatorDevice device(flash.Load(), {}, &flash, {}, law);
+    EXPECT_EQ(device.Receive(SimTime{0}, "GET_ALL_PARAMS\r").answer,
+              "60 50.0 0.4 20.0 1000 600 100 10 1000 4 ");
+    EXPECT_EQ(m_diagnostics.str(), "");
+}
+
 }  // namespace
 }  // namespace pidterm

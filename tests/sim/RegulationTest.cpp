@@ -201,6 +201,22 @@ INSTANTIATE_TEST_SUITE_P(
         LawCase{"ScaledPStillLimited", Law(kPid, 100, 1), 55.0, 1000.0, 1.0, 1000.0}),
     [](const auto& info) { return info.param.name; });
 
+// Gains held with decimals act as the numbers they stand for: PG 12.5 as 12.5, not 125 or 12.
+TEST(Regulation, DecimalGainsActAsTheValuesTheyStandFor) {
+    RegulatorLaw law;
+    law.kind = kPid;
+    law.gainDecimals = 1;
+    RegulatorParams params;
+    params.propGain = 125;
+    params.intlGain = 4;
+    params.deriGain = 25;
+    PidController pid(law);
+    const PidOutput first = pid.Step(params, 55.0, 0.1);
+    EXPECT_DOUBLE_EQ(first.p, 12.5 * 5);
+    EXPECT_DOUBLE_EQ(first.i, 0.4 * 5 * 0.1);
+    EXPECT_NEAR(pid.Step(params, 55.1, 0.1).d, 2.5 * -1.0, 1e-9);
+}
+
 TEST(Regulation, DerivativeFollowsItsScaleAndLimit) {
     RegulatorParams params;  // DG 20, DL 100
     for (const double scale : {0.5, 2.0}) {

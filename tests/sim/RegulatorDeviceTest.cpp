@@ -103,7 +103,72 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"SET_T 00000000070 ", false, &RegulatorParams::setPoint, 60},
                       ValueCase{"PWM_RES 0 ", false, &RegulatorParams::pwmResolution, 1000},
                       ValueCase{"PG 10001 ", false, &RegulatorParams::propGain, 50},
+                      ValueCase{"PG 12.5 ", false, &RegulatorParams::propGain, 50},
+                      ValueCase{"PG 12.0 ", false, &RegulatorParams::propGain, 50},
                       ValueCase{"PL 99999999999 ", false, &RegulatorParams::propLimit, 1000}));
+
+// A regulator that holds its gains with decimals keeps them as tenths (one decimal) or
+// hundredths (two); the other six values stay whole.
+struct DecimalCase {
+    int decimals;
+    std::string line;
+    bool accepted;
+    std::int32_t RegulatorParams::*member;
+    std::int32_t value;  // what the member holds afterwards, in its stored units
+};
+
+class DecimalGains : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalGains, TakeAsManyDecimalsAsHeldWithinTheRangeAndRefuseTheRest) {
+    const DecimalCase& c = GetParam();
+    RegulatorLaw law;
+    law.gainDecimals = c.decimals;
+    RecordingStorage flash;
+    RegulatorDevice device(WithGainDecimals({}, 0, c.decimals), {}, &flash, kQuietPlant, law);
+    EXPECT_EQ(Send(device, c.line + '\r'), c.accepted ? "OK! " : "ERR! ");
+    EXPECT_EQ(device.Params().*c.member, c.value);
+    EXPECT_EQ(flash.saved.size(), c.accepted ? 1u : 0u);
+}
+
+constexpr auto kPG = &RegulatorParams::propGain;
+constexpr auto kIG = &RegulatorParams::intlGain;
+constexpr auto kDG = &RegulatorParams::deriGain;
+
+INSTANTIATE_TEST_SUITE_P(
+    RegulatorDevice, DecimalGains,
+    ::testing::Values(
+        DecimalCase{1, "IG 0.5 ", true, kIG, 5}, DecimalCase{1, "IG 0.0 ", true, kIG, 0},
+        DecimalCase{1, "PG 10000.0 ", true, kPG, 100000},
+        DecimalCase{1, "PG 10000 ", true, kPG, 100000},  // whole texts too
+        DecimalCase{1, "DG 12.5 ", true, kDG, 125},
+        DecimalCase{1, "IG 00000001.5 ", true, kIG, 15},    // ten characters
+        DecimalCase{1, "IG 000000001.5 ", false, kIG, 20},  // eleven
+        DecimalCase{1, "PG 10000.1 ", false, kPG, 500},
+        DecimalCase{1, "IG 1.25 ", false, kIG, 20},  // more decimals than held
+        DecimalCase{1, "IG ,5 ", false, kIG, 20}, DecimalCase{1, "IG 0,5 ", false, kIG, 20},
+        DecimalCase{1, "IG .5 ", false, kIG, 20}, DecimalCase{1, "IG 5. ", false, kIG, 20},
+        DecimalCase{1, "IG -0.5 ", false, kIG, 20}, DecimalCase{1, "IG 1e3 ", false, kIG, 20},
+        DecimalCase{1, "IG 1.2.3 ", false, kIG, 20}, DecimalCase{1, "IG +0.5 ", false, kIG, 20},
+        DecimalCase{1, "SET_T 70.0 ", false, &RegulatorParams::setPoint, 60},
+        DecimalCase{1, "PL 1.5 ", false, &RegulatorParams::propLimit, 1000},
+        DecimalCase{2, "IG 1.25 ", true, kIG, 125}, DecimalCase{2, "IG 1.5 ", true, kIG, 150},
+        DecimalCase{2, "IG 0.125 ", false, kIG, 200},
+        DecimalCase{4, "PG 10000.0000 ", true, kPG, 100000000}));
+
+TEST(RegulatorDevice, DecimalGainsAreAnsweredWithTheDecimalsHeld) {
+    for (const auto& [decimals, answer] :
+         {std::pair{0, "60 12 0 20 1000 600 100 10 1000 4 "},
+          std::pair{1, "60 12.5 0.4 20.0 1000 600 100 10 1000 4 "},
+          std::pair{2, "60 12.50 0.40 20.00 1000 600 100 10 1000 4 "}}) {
+        RegulatorLaw law;
+        law.gainDecimals = decimals;
+        RegulatorDevice device(WithGainDecimals({}, 0, decimals), {}, nullptr, kQuietPlant, law);
+        const std::string pg = decimals == 0 ? "PG 12 \r" : "PG 12.5 \r";
+        const std::string ig = decimals == 0 ? "IG 0 \r" : "IG 0.4 \r";
+        ASSERT_EQ(Send(device, pg + ig), "OK! OK! ") << decimals;
+        EXPECT_EQ(Send(device, "GET_ALL_PARAMS\r"), answer);
+    }
+}
 
 TEST(RegulatorDevice, ValueThatTheFlashCannotKeepIsRefusedAndForgotten) {
     RecordingStorage flash;

@@ -108,6 +108,41 @@ INSTANTIATE_TEST_SUITE_P(
                 "change_to must lie above change_from"}),
     [](const auto& info) { return info.param.name; });
 
+// The gains given before the key keep their values, those after it may have its decimals, and
+// so may the saves' gains; the other values stay whole.
+TEST(Scenario, GainDecimalsHoldTheGainsWithThatManyDecimals) {
+    const ScenarioParse parsed = ParseScenario(R"(PG = 40
+save = 100 DG=3
+gain_decimals = 2
+IG = 0.35
+save = 200 PG=12.5 SET_T=80
+)");
+    ASSERT_TRUE(parsed.scenario) << parsed.error;
+    const Scenario& s = *parsed.scenario;
+    EXPECT_EQ(s.law.gainDecimals, 2);
+    EXPECT_EQ(s.params.propGain, 4000);
+    EXPECT_EQ(s.params.intlGain, 35);
+    EXPECT_EQ(s.params.deriGain, 2000);  // the default 20
+    EXPECT_EQ(s.params.propLimit, RegulatorParams{}.propLimit);
+    ASSERT_EQ(s.saves.size(), 2u);
+    EXPECT_EQ(s.saves[0], (ScheduledSave{100.0, {{"DG", 300}}}));
+    EXPECT_EQ(s.saves[1], (ScheduledSave{200.0, {{"PG", 1250}, {"SET_T", 80}}}));
+
+    const struct {
+        const char* text;
+        const char* error;
+    } refused[] = {
+        {"IG = 0.5\n", "line 1: IG needs a whole number from 0 to 10000"},
+        {"gain_decimals = 1\nIG = 0.25\n",
+         "line 2: IG needs a number from 0 to 10000 with at most one decimal"},
+        {"gain_decimals = 1\nRR = 2.5\n", "line 2: RR needs a whole number from 0 to 250"},
+        {"gain_decimals = 5\n", "line 1: gain_decimals needs a whole number from 0 to 4"},
+        {"gain_decimals = 0.5\n", "line 1: gain_decimals needs a whole number from 0 to 4"},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(ParseScenario(r.text).error, r.error) << r.text;
+}
+
 TEST(Scenario, EveryShippedFileReads) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(PIDTERM_SCENARIO_DIR)) {
