@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 #include "FigureText.h"
@@ -10,6 +11,17 @@
 namespace pidterm {
 
 namespace {
+
+// A gain as the regulator reported it ("50", "12.5"), for sorting; nothing where the whole text
+// is not a plain number.
+std::optional<double> GainNumber(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
 
 struct ColumnNames {
     const char* heading;
@@ -135,6 +147,12 @@ std::optional<double> RunsTable::Number(const Row& row, Column column) {
             return s.steadyStateError;
         case Iae:
             return s.iae;
+        case PropGain:
+            return GainNumber(s.propGain);
+        case IntlGain:
+            return GainNumber(s.intlGain);
+        case DeriGain:
+            return GainNumber(s.deriGain);
         default:
             return std::nullopt;
     }
@@ -163,8 +181,7 @@ std::vector<std::size_t> RunsTable::Sorted(Column column, bool ascending) const 
         const RunStep& y = m_rows[b].step;
         return x.file != y.file ? x.file < y.file : x.number < y.number;
     };
-    const bool numeric = column == When || column == Step || column == From || column == To ||
-                         (column >= Rise && column <= Iae);
+    const bool numeric = column != File && column != Port && column != Note;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         if (numeric) {
             const std::optional<double> x = Number(m_rows[a], column);

@@ -62,6 +62,25 @@ TEST(RunsTable, SortsByAnyColumnWithTheRowsWithoutAFigureLast) {
               (V{"torn.csv", "b.csv", "a.csv", "a.csv"}));
 }
 
+// The gains are the regulator's texts, whole or with decimals: sorted as the numbers they are
+// ("100" after "50"), a text that is no number after them.
+TEST(RunsTable, SortsTheGainsByTheirValues) {
+    RecordingSteps r;
+    r.file.name = "r.csv";
+    const char* gains[] = {"100", "50", "7.5", "abc", "12.25"};
+    for (std::size_t i = 0; i < std::size(gains); ++i) {
+        r.steps.push_back(Step("r.csv", i + 1, 80, std::nullopt));
+        r.steps.back().intlGain = gains[i];
+    }
+    RunsTable table;
+    table.Add(r);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Column(table, table.Sorted(RunsTable::IntlGain, true), RunsTable::IntlGain),
+              (V{"7.5", "12.25", "50", "100", "abc"}));
+    EXPECT_EQ(Column(table, table.Sorted(RunsTable::IntlGain, false), RunsTable::IntlGain),
+              (V{"100", "50", "12.25", "7.5", "abc"}));
+}
+
 TEST(RunsTable, FiltersBySetPointAndText) {
     const RunsTable table = Table();
     const auto passing = [&](std::optional<double> setPoint, const std::string& text) {
