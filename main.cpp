@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -107,6 +108,7 @@ int RunsCsv(const pidterm::CommandLine& line, int argc, char* argv[]) {
     PrintToParentConsole();
     // The application's name places the recordings folder, as for the windows.
     QCoreApplication core(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // Qt took the environment's: figures keep their '.'
     QCoreApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
     const std::string folder =
         line.runsFolder.isEmpty() ? RecordingsFolder() : line.runsFolder.toStdString();

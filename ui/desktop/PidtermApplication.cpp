@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <clocale>
 
 #include "ApplicationTitle.h"
 
@@ -30,6 +31,11 @@ PidtermApplication::PidtermApplication(int& argc, char** argv) : QApplication(ar
     setApplicationName(ApplicationTitle(applicationFilePath()));
     setDesktopFileName(QStringLiteral(PIDTERM_APP_ID));
     setWindowIcon(BuiltInIcon());
+    // Qt has just taken the environment's locale for the C library too (setlocale(LC_ALL, "")),
+    // where a decimal comma would make every printf-style figure, in the analysis's notes, the
+    // session's rows and the alarms' texts alike, read "0,5" beside the '.' of the rest. The
+    // windows format numbers through QLocale, which this leaves as it is.
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 bool PidtermApplication::notify(QObject* receiver, QEvent* event) {
