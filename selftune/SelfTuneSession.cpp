@@ -10,7 +10,6 @@
 #include "GainText.h"
 #include "RecordingSamples.h"
 #include "StepPrediction.h"
-#include "StepVerdict.h"
 
 namespace pidterm {
 
@@ -206,7 +205,7 @@ bool ModelKnown(const std::vector<ModelEstimate>& e) {
     };
     for (std::size_t i = e.size() - 3; i + 1 < e.size(); ++i) {
         const ModelEstimate& x = e[i];
-        if (!(x.explains || x.fits) || !within(x.gain, last.gain, 0.03, 0) ||
+        if (!x.explains || !within(x.gain, last.gain, 0.03, 0) ||
             !within(x.lag, last.lag, 0.05, 0) || !within(x.deadTime, last.deadTime, 0.10, 1))
             return false;
     }
@@ -434,34 +433,12 @@ void SelfTuneSession::Estimated(TuningAnalysis analysis, double at) {
     estimate.lag = model.lag + model.secondLag;
     estimate.deadTime = model.deadTime;
     estimate.explains = analysis.refusal.empty() && !analysis.suggestions.empty();
-    // A step still short of its 2 T + L is refused for that alone where the fit explains it.
-    const std::string tooShort = analysis.fit.Explains() ? TooShortVerdict(analysis) : "";
-    estimate.fits = estimate.explains || (!tooShort.empty() && analysis.refusal == tooShort);
-    double shortBy = 0;
-    if (!tooShort.empty()) {
-        const OvenModel& m = analysis.fit.Chosen().model;
-        shortBy = 2 * (m.lag + m.secondLag) + m.deadTime -
-                  analysis.period * static_cast<double>(analysis.measured.size());
-    }
     m_estimates.push_back(estimate);
     m_latest = std::move(analysis);
-    m_nextEstimate = m_phaseSeconds + NextEstimateAt(m_estimates.back(), shortBy);
+    // Estimated again after a tenth of T + L, every 5 to 30 s: the analysis costs a tenth of a
+    // second.
+    m_nextEstimate = at + std::clamp(0.1 * (estimate.lag + estimate.deadTime), 5.0, 30.0);
     if (ModelKnown(m_estimates)) Suggest();
-}
-
-// The analysis costs a tenth of a second; a tenth of T + L apart the estimates show the model
-// converge. The one that can first give gains is made when the step reaches the 2 T + L its
-// model asks for, not up to a cadence later; a fit that told nothing yet is tried again soon,
-// not after the 30 s its runaway lag would ask.
-double NextEstimateAt(const ModelEstimate& e, double shortBy) {
-    constexpr double kLeast = 5, kMost = 30, kPast = 0.5, kSoonest = 1;
-    if (!e.explains && !e.fits) return e.seconds + kLeast;
-    // A lag longer than the step so far is the fit's guess, not the oven's: the cadence is
-    // set by what the step has shown.
-    const double lag = std::min(e.lag, e.seconds);
-    const double next = e.seconds + std::clamp(0.1 * (lag + e.deadTime), kLeast, kMost);
-    if (!(shortBy > 0)) return next;
-    return std::min(next, e.seconds + std::max(shortBy + kPast, kSoonest));
 }
 
 std::size_t GoalRowOf(const TuningAnalysis& a, SelfTuneGoal goal, std::string* note) {

@@ -150,9 +150,6 @@ struct ModelEstimate {
     double lag = 0;         ///< T, seconds
     double deadTime = 0;    ///< L, seconds
     bool explains = false;  ///< the fit explains the data and the step is long enough
-    /// The fit explains the data, the step perhaps still shorter than its 2 T + L (so no gains
-    /// yet): such an estimate may agree with a later one that gives them.
-    bool fits = false;
 };
 
 /// One try of a row's gains: what it was predicted to give and what it gave.
@@ -219,22 +216,13 @@ Steadiness SteadinessOf(const RunSamples& run, std::size_t first, const SelfTune
 /// oven still answering an earlier change shows as drift.
 inline constexpr double kRestWindow = 120;
 
+/// Whether the model is known: the newest three estimates all explain the data and agree, K
+/// within 3 %, T within 5 %, L within 10 % or a second; or, settled, the newest explains it and
+/// the step has run for six times its T + L.
 /// The row GoalRow() gives for `analysis`; `note` says when none is predicted within the goal.
 std::size_t GoalRowOf(const TuningAnalysis& analysis, SelfTuneGoal goal, std::string* note);
 
-/// Whether the model is known: the newest estimate explains the data (its step long enough) and
-/// the two before it fit (their steps perhaps still short) and agree with it, K within 3 %, T
-/// within 5 %, L within 10 % or a second; or, settled, the newest explains it and the step has
-/// run for six times its T + L.
 bool ModelKnown(const std::vector<ModelEstimate>& estimates);
-
-/// Seconds after the step's save when the step phase estimates the oven again, given the
-/// newest estimate (made `estimate.seconds` after it) and how many seconds its step still lacks
-/// of the 2 T + L its model asks for (`shortBy`, 0 where it has them): a tenth of T + L later
-/// (T no longer than the step so far), 5 to 30 s, but no later than half a second past the moment
-/// the step has them, where it may give gains; 5 s later where the fit told no model yet (neither
-/// explains nor fits).
-double NextEstimateAt(const ModelEstimate& estimate, double shortBy);
 
 /// Where the model read from the try's step differs from the step's by more than the two may
 /// (K by 25 %, T + T2 by 40 %, L by half or 2 s), what differs; empty when they agree. A try's step

@@ -59,12 +59,7 @@ TEST(SteadinessTest, CountsOnlyTheSamplesFromTheFirstGiven) {
 }
 
 ModelEstimate Estimate(double seconds, double gain, double lag, double deadTime, bool explains) {
-    return {seconds, gain, lag, deadTime, explains, explains};
-}
-
-// An estimate whose fit explains the data of a step still shorter than its 2 T + L.
-ModelEstimate Short(double seconds, double gain, double lag, double deadTime) {
-    return {seconds, gain, lag, deadTime, false, true};
+    return {seconds, gain, lag, deadTime, explains};
 }
 
 TEST(ModelKnownTest, AsksForThreeAgreeingEstimatesOrALongSettledStep) {
@@ -108,47 +103,10 @@ TEST(ModelKnownTest, AsksForThreeAgreeingEstimatesOrALongSettledStep) {
          {Estimate(100, 0.12, 60, 12, true), Estimate(110, 0.12, 60, 12, true),
           Estimate(500, 0.12, 60, 12, false)},
          false},
-        {"two that fit a step still short, the newest long enough",
-         {Short(120, 0.12, 60, 12), Short(126, 0.121, 61, 12.5), Estimate(132, 0.12, 60, 12, true)},
-         true},
-        {"two that fit a step still short, K 4 % from the newest",
-         {Short(120, 0.1248, 60, 12), Short(126, 0.12, 60, 12), Estimate(132, 0.12, 60, 12, true)},
-         false},
-        {"three that fit, the newest's step still short",
-         {Short(120, 0.12, 60, 12), Short(126, 0.12, 60, 12), Short(131, 0.12, 60, 12)},
-         false},
-        {"an older one that told no model",
-         {Estimate(120, 0.12, 60, 12, false), Short(126, 0.12, 60, 12),
-          Estimate(132, 0.12, 60, 12, true)},
-         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(ModelKnown(row.estimates), row.known);
-    }
-}
-
-TEST(NextEstimateAtTest, ComesATenthOfTheOvensTimesLaterButNotPastTheMomentTheStepIsLongEnough) {
-    struct Row {
-        const char* what;
-        ModelEstimate estimate;
-        double shortBy;
-        double next;
-    };
-    const Row rows[] = {
-        {"long enough: a tenth of T + L", Estimate(200, 0.12, 60, 12, true), 0, 207.2},
-        {"a tenth of T + L under 5 s", Estimate(30, 0.47, 10, 1, true), 0, 35},
-        {"a tenth of T + L over 30 s", Estimate(1300, 0.12, 600, 60, true), 0, 1330},
-        {"short by more than a cadence", Short(60, 0.12, 60, 12), 70, 67.2},
-        {"short by less than a cadence: half a second past it", Short(120, 0.12, 60, 12), 3, 123.5},
-        {"short by a hair: a second later", Short(131.9, 0.12, 60, 12), 0.1, 132.9},
-        {"a lag beyond the step so far sets no cadence of 30 s", Short(59, 1.9, 2200, 8.6), 4350,
-         65.76},
-        {"the fit told no model", Estimate(45, 4.5, 5000, 8.8, false), 0, 50},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        EXPECT_NEAR(NextEstimateAt(row.estimate, row.shortBy), row.next, 1e-9);
     }
 }
 
