@@ -30,8 +30,9 @@ constexpr double kFractions[] = {0.25, 0.4, 0.5, 0.65, 0.8, 1.0};
 constexpr std::size_t kLengths = std::size(kFractions);
 
 struct Errors {
-    std::vector<double> k, t, l;          // errors: percent, percent, share of L's bound
-    std::vector<double> gain, lag, dead;  // the fitted values, for their scatter
+    std::vector<double> k, t, l;                 // errors: percent, percent, share of L's bound
+    std::vector<double> gain, lag, dead;         // the fitted values, for their scatter
+    std::vector<double> sigmaK, sigmaT, sigmaL;  // the fit's own standard errors
     int unexplained = 0;
 };
 
@@ -113,6 +114,11 @@ void Seed(const Scenario& s, const OvenModel& truth, double floor, Rows& rows) {
         e.gain.push_back(m.gain);
         e.lag.push_back(m.lag);
         e.dead.push_back(m.deadTime);
+        if (const auto& u = a.fit.firstOrder.uncertainty) {
+            e.sigmaK.push_back(100 * u->gain);
+            e.sigmaT.push_back(100 * u->lag);
+            e.sigmaL.push_back(u->deadTime);
+        }
     }
 }
 
@@ -169,9 +175,10 @@ int main(int argc, char** argv) {
                 std::snprintf(label, sizeof label, "taken (%5.1f s)", Percentile(r.lengths, 0.5));
             std::printf(
                 "    %s  K %6.2f %%  T %6.2f %%  L %5.2f  scatter K %5.2f %%  T %5.2f %%  L %5.2f "
-                "%%  not explained %d\n",
+                "%%  fit's own K %5.2f %%  T %5.2f %%  L %5.2f s  not explained %d\n",
                 label, Percentile95(e.k), Percentile95(e.t), Percentile95(e.l), Scatter(e.gain),
-                Scatter(e.lag), Scatter(e.dead), e.unexplained);
+                Scatter(e.lag), Scatter(e.dead), Percentile(e.sigmaK, 0.5),
+                Percentile(e.sigmaT, 0.5), Percentile(e.sigmaL, 0.5), e.unexplained);
         }
     }
     return 0;
