@@ -185,6 +185,89 @@ private:
     std::vector<double> m_p2;
 };
 
+// The model's columns for one dead time and lag(s), as the solver builds them, each weighted by
+// whether its sample was read: the constant, the lagged output, each lag's free response, each
+// stretch's answer.
+Eigen::MatrixXd ColumnsOf(const Series& s, const std::vector<Stretch>& stretches, std::size_t delay,
+                          double lag, double secondLag) {
+    const std::size_t m = s.y.size();
+    const bool two = secondLag > 0;
+    const double a1 = std::exp(-s.period / lag);
+    const double a2 = two ? std::exp(-s.period / secondLag) : 0;
+    const Eigen::Index base = two ? 4 : 3;
+    Eigen::MatrixXd a(static_cast<Eigen::Index>(m),
+                      base + static_cast<Eigen::Index>(stretches.size()));
+    std::vector<double> p1(stretches.size(), 0), p2(stretches.size(), 0);
+    double x1 = 0, x2 = 0, f1 = 1, f2 = 1;
+    for (std::size_t j = 0; j < m; ++j) {
+        const auto row = static_cast<Eigen::Index>(j);
+        const double w = s.read[j];
+        a(row, 0) = w;
+        a(row, 1) = w * (two ? x2 : x1);
+        a(row, 2) = w * f1;
+        if (two) a(row, 3) = w * f2;
+        const std::size_t source = j >= delay ? j - delay : 0;
+        for (std::size_t g = 0; g < stretches.size(); ++g) {
+            a(row, base + static_cast<Eigen::Index>(g)) = w * (two ? p2[g] : p1[g]);
+            const double in = source >= stretches[g].begin && source < stretches[g].end ? 1 : 0;
+            p1[g] = a1 * p1[g] + (1 - a1) * in;
+            p2[g] = a2 * p2[g] + (1 - a2) * p1[g];
+        }
+        x1 = a1 * x1 + (1 - a1) * s.u[source];
+        x2 = a2 * x2 + (1 - a2) * x1;
+        f1 *= a1;
+        f2 *= a2;
+    }
+    return a;
+}
+
+// The standard errors of K, T and L at the least squares of `t`: the Jacobian is the linear
+// columns and the model's change with the lag (T and T2 scaled together) and with the dead time
+// (a sample either side), the covariance the residual's mean square times its Gram matrix's
+// inverse, solved on columns of unit length.
+std::optional<FitUncertainty> UncertaintyOf(const Series& s, const Trial& t) {
+    const std::vector<Stretch> stretches = StretchesOf(s);
+    const Eigen::MatrixXd a = ColumnsOf(s, stretches, t.delay, t.lag, t.secondLag);
+    const Eigen::Index n = a.cols();
+    const double reads = std::accumulate(s.read.begin(), s.read.end(), 0.0);
+    if (!(t.lag > 0) || t.delay + 1 >= s.y.size() || !(reads > static_cast<double>(n + 2)))
+        return std::nullopt;
+    const Eigen::VectorXd y =
+        Eigen::Map<const Eigen::VectorXd>(s.y.data(), static_cast<Eigen::Index>(s.y.size()))
+            .cwiseProduct(Eigen::Map<const Eigen::VectorXd>(
+                s.read.data(), static_cast<Eigen::Index>(s.read.size())));
+    const Eigen::VectorXd c = a.colPivHouseholderQr().solve(y);
+    constexpr double kStep = 0.01;
+    const double ratio = t.secondLag / t.lag;
+    const auto model = [&](std::size_t delay, double lag) {
+        return Eigen::VectorXd(ColumnsOf(s, stretches, delay, lag, ratio * lag) * c);
+    };
+    Eigen::MatrixXd j(a.rows(), n + 2);
+    j.leftCols(n) = a;
+    j.col(n) = (model(t.delay, t.lag * (1 + kStep)) - model(t.delay, t.lag * (1 - kStep))) /
+               (2 * kStep * t.lag);
+    // A sample either side; at no dead time, the one after.
+    const std::size_t before = t.delay > 0 ? t.delay - 1 : 0;
+    j.col(n + 1) = (model(t.delay + 1, t.lag) - model(before, t.lag)) /
+                   (static_cast<double>(t.delay + 1 - before) * s.period);
+    const double meanSquare = (y - a * c).squaredNorm() / (reads - static_cast<double>(n + 2));
+    Eigen::VectorXd unit = Eigen::VectorXd::Ones(n + 2);
+    const Eigen::MatrixXd gram = j.transpose() * j;
+    for (Eigen::Index k = 0; k < n + 2; ++k)
+        if (gram(k, k) > 0) unit(k) = 1 / std::sqrt(gram(k, k));
+    const Eigen::MatrixXd scaled = unit.asDiagonal() * gram * unit.asDiagonal();
+    const Eigen::FullPivLU<Eigen::MatrixXd> lu(scaled);
+    if (!lu.isInvertible()) return std::nullopt;
+    const Eigen::MatrixXd covariance =
+        meanSquare * (unit.asDiagonal() * lu.inverse() * unit.asDiagonal());
+    if (!(std::abs(c(1)) > 0)) return std::nullopt;
+    FitUncertainty u;
+    u.gain = std::sqrt(std::max(0.0, covariance(1, 1))) / std::abs(c(1));
+    u.lag = std::sqrt(std::max(0.0, covariance(n, n))) / t.lag;
+    u.deadTime = std::sqrt(std::max(0.0, covariance(n + 1, n + 1)));
+    return u;
+}
+
 constexpr double kGolden = 0.6180339887498949;
 
 // The best lag for one dead time (and ratio of the second lag, 0 for none): the log-spaced grid
@@ -312,7 +395,9 @@ ModelFit FitTwoLags(const Series& fine, const Series& coarse, std::size_t factor
         }
     Solver fineSolver(fine);
     const Trial refined = Refine(fineSolver, best, factor, maxDelay, bestRatio);
-    return ToModel(refined, fine.period);
+    ModelFit fit = ToModel(refined, fine.period);
+    fit.uncertainty = UncertaintyOf(fine, refined);
+    return fit;
 }
 
 std::string Verdict(const OvenFit& fit, const Series& s, double high) {
@@ -415,7 +500,9 @@ OvenFit FitOven(std::span<const double> output, std::span<const double> temperat
         return fit;
     }
     Solver fineSolver(fine);
-    fit.firstOrder = ToModel(Refine(fineSolver, first, factor, maxDelay, 0), period);
+    const Trial firstOrder = Refine(fineSolver, first, factor, maxDelay, 0);
+    fit.firstOrder = ToModel(firstOrder, period);
+    fit.firstOrder.uncertainty = UncertaintyOf(fine, firstOrder);
 
     const ModelFit two = FitTwoLags(fine, coarse, factor, first, maxDelay, high);
     if (two.residual < 0.8 * fit.firstOrder.residual && fit.firstOrder.residual > 1.5 * fit.noise &&

@@ -14,10 +14,23 @@ struct OvenFitOptions {
     double maxDeadTime = 60;
 };
 
+/// How well the samples pin a model down: the standard errors of its parameters from the fit's
+/// own covariance (the residual's mean square times the inverse of the Jacobian's Gram matrix at
+/// the least squares, every parameter solved with them: the lag and the dead time too). They
+/// take the residual as white noise; where it is not (a model that misses, or readings that
+/// drift), they are the least the errors are.
+struct FitUncertainty {
+    double gain = 0;      ///< of K, as a share of it
+    double lag = 0;       ///< of T (T and T2 scaled together), as a share of it
+    double deadTime = 0;  ///< of L, seconds
+};
+
 /// One model fitted by least squares, with the root mean square of what it leaves, in degrees.
 struct ModelFit {
     OvenModel model;
     double residual = 0;
+    /// Empty where it could not be told (too few samples, a singular Jacobian).
+    std::optional<FitUncertainty> uncertainty;
 };
 
 /// What the temperature's answer to the output says about the oven.

@@ -715,13 +715,20 @@ void SelfTuneSession::Refine() {
             work->why = stay;
         } else {
             // Where that model agrees with the step's, the goal's row of that analysis is
-            // tried on a step up.
-            work->why.clear();
+            // tried on a step up, unless it is the gains in force: trying them again would
+            // cost two saves and tell nothing the try did not.
             work->row = GoalRowOf(again, settings.goal, &work->note);
-            work->tried =
-                PredictTry(again, again.suggestions[work->row], inForce, start, settings.working,
-                           settings.working + settings.step, options, &work->duration);
-            work->analysis = std::move(again);
+            const Suggestion& row = again.suggestions[work->row];
+            if (row.propGain == inForce[1] && row.intlGain == inForce[2] &&
+                row.deriGain == inForce[3]) {
+                work->why = "the goal's row of the oven read again is the gains in force";
+            } else {
+                work->why.clear();
+                work->tried =
+                    PredictTry(again, row, inForce, start, settings.working,
+                               settings.working + settings.step, options, &work->duration);
+                work->analysis = std::move(again);
+            }
         }
     });
     Poll();

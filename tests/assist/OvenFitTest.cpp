@@ -69,6 +69,49 @@ struct Case {
     Oven oven;
 };
 
+double MeanOf(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return sum / static_cast<double>(v.size());
+}
+
+double ScatterOf(const std::vector<double>& v) {
+    const double mean = MeanOf(v);
+    double sum = 0;
+    for (double x : v)
+        sum += (x - mean) * (x - mean);
+    return std::sqrt(sum / static_cast<double>(v.size() - 1));
+}
+
+// Under white noise the fit's own standard errors are what its K, T and L scatter by over noisy
+// steps of the same oven (40 of them: the scatter itself is known within some 11 %). The noise is
+// a degree, so that L's error is not hidden by its grid of 0.2 s (at a tenth of a degree the
+// dead time found moves by less than one step, and K and T with it).
+TEST(OvenFitUncertainty, theStandardErrorsOfKTAndLAreTheScatterOfTheirFitsOverNoisySteps) {
+    const Oven o{0.1, 60, 0, 6.1};
+    std::vector<double> gains, lags, deadTimes, sigmaGain, sigmaLag, sigmaDeadTime;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const Record r = Closed(o, 1.0, seed);
+        const OvenFit fit = FitOven(r.output, r.temperature, kPeriod);
+        ASSERT_TRUE(fit.Explains()) << fit.problem;
+        ASSERT_FALSE(fit.twoLags) << seed;
+        ASSERT_TRUE(fit.firstOrder.uncertainty) << seed;
+        gains.push_back(fit.firstOrder.model.gain);
+        lags.push_back(fit.firstOrder.model.lag);
+        sigmaGain.push_back(fit.firstOrder.uncertainty->gain * fit.firstOrder.model.gain);
+        sigmaLag.push_back(fit.firstOrder.uncertainty->lag * fit.firstOrder.model.lag);
+        deadTimes.push_back(fit.firstOrder.model.deadTime);
+        sigmaDeadTime.push_back(fit.firstOrder.uncertainty->deadTime);
+    }
+    EXPECT_NEAR(MeanOf(sigmaGain) / ScatterOf(gains), 1, 0.3)
+        << MeanOf(sigmaGain) << " against " << ScatterOf(gains);
+    EXPECT_NEAR(MeanOf(sigmaLag) / ScatterOf(lags), 1, 0.3)
+        << MeanOf(sigmaLag) << " against " << ScatterOf(lags);
+    EXPECT_NEAR(MeanOf(sigmaDeadTime) / ScatterOf(deadTimes), 1, 0.3)
+        << MeanOf(sigmaDeadTime) << " against " << ScatterOf(deadTimes);
+}
+
 class FirstOrderOven : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FirstOrderOven, gainLagAndDeadTimeWithinTheirBoundsUnderNoise) {

@@ -19,7 +19,7 @@ TuningAnalysis Identified(double seconds, double to, double secondLag = 0) {
     a.step.to = to;
     a.settings.fullOutput = 1000;
     a.fit.firstOrder.model = {0.1, 60, 0, 6, 20};
-    if (secondLag > 0) a.fit.twoLags = ModelFit{{0.1, 60, secondLag, 6, 20}, 0};
+    if (secondLag > 0) a.fit.twoLags = ModelFit{{0.1, 60, secondLag, 6, 20}, 0, {}};
     return a;
 }
 

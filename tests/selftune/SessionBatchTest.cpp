@@ -89,6 +89,26 @@ TEST(SessionBatchTest, AFirstTryThatMeetsItsPredictionEndsWithTwoSaves) {
     EXPECT_EQ(r.phases[r.phases.size() - 2], SelfTunePhase::Try);
 }
 
+// The tight loop's first try (a step down) overshoots by some 12 % against 4 % predicted; read
+// again from that step, the oven's goal row is the same gains: they stay, with no second try
+// of the same gains and its two saves.
+TEST(SessionBatchTest, ARefineWhoseGoalRowIsTheGainsInForceKeepsThemWithoutASecondTry) {
+    const Scenario scenario = Load("fast-loop-pwm255.scenario", PIDTERM_SIM_SCENARIOS);
+    const SessionBatchResult r =
+        RunSession(scenario, ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5));
+    const SelfTuneSummary& s = r.summary;
+    ASSERT_EQ(s.phase, SelfTunePhase::End) << s.text;
+    ASSERT_EQ(s.tries.size(), 1u) << s.text;
+    EXPECT_FALSE(s.tries[0].met);
+    EXPECT_EQ(s.savesMade, 2);
+    EXPECT_NE(s.text.find("the goal's row of the oven read again is the gains in force"),
+              std::string::npos)
+        << s.text;
+    EXPECT_EQ(s.lastAcknowledged[1], s.tries[0].propGain);
+    EXPECT_EQ(s.lastAcknowledged[2], s.tries[0].intlGain);
+    EXPECT_EQ(s.lastAcknowledged[0], "60");
+}
+
 TEST(SessionBatchTest, WithoutATryTheGoalsRowIsSavedAtTheWorkingTemperatureInTwoSaves) {
     const Scenario scenario = Load("fast-fopdt.scenario");
     SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
