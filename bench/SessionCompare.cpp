@@ -1,11 +1,12 @@
 // The tuning session beside a relay autotune, on regulator-sim's known ovens:
 // scripts/bench-session.
 //
-// Per scenario and seed: (a) the session (goal "at most 5 %", and "no overshoot") from the oven
-// at ambient, waiting at rest itself; (b) a relay autotune as firmware runs one from rest at the
-// working temperature, with classic Ziegler-Nichols and its no-overshoot variant. Then each one's
-// gains, and SIMC's computed on the true oven, make the same set point step on the true oven
-// (another seed), judged on the oven's true temperature.
+// Per scenario and seed: (a) the session (goal "at most 5 %", and "no overshoot") and (b) a relay
+// autotune as firmware runs one, with classic Ziegler-Nichols and its no-overshoot variant, each
+// from rest at the working temperature: the session's oven switched on settled there under the
+// scenario's own gains (`start_duty`), its own steadiness test then passing on it as it is. Then
+// each one's gains, and SIMC's computed on the true oven, make the same set point step on the true
+// oven (another seed), judged on the oven's true temperature.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -147,8 +148,12 @@ struct ScenarioRows {
     double simcOvershoot = 0;
 };
 
-void Session(const Scenario& s, SelfTuneGoal goal, double reference, double step, unsigned seed,
+void Session(const Scenario& base, SelfTuneGoal goal, double reference, double step, unsigned seed,
              Method& m) {
+    // From rest at the working temperature, as the relay starts: what the scenario's own gains
+    // do on the way there from ambient is not the session's doing.
+    Scenario s = base;
+    s.plant.startDuty = RestingDuty(s.plant, s.params.setPoint);
     const SelfTuneSettings settings = ScenarioSessionSettings(s, goal);
     const SessionBatchResult r =
         RunSession(s, settings, {.keepSamples = true, .keepRecording = false});
@@ -261,8 +266,11 @@ int main(int argc, char** argv) {
         worstOvershoot5 = std::max(worstOvershoot5, Percentile(r.session5.overshoot, 0.95));
         worstOvershootNone =
             std::max(worstOvershootNone, Percentile(r.sessionNone.overshoot, 0.95));
-        worstIae = std::max(worstIae, Percentile(r.session5.iaeRatio, 0.95));
-        worstSpread = std::max(worstSpread, Spread(r.session5));
+        // Both goals are held to the IAE and the spread goals.
+        for (const Method* m : {&r.session5, &r.sessionNone}) {
+            if (!m->iaeRatio.empty()) worstIae = std::max(worstIae, Percentile(m->iaeRatio, 0.95));
+            worstSpread = std::max(worstSpread, Spread(*m));
+        }
         worstSaves = std::max({worstSaves, r.session5.saves, r.sessionNone.saves});
         above += r.session5.aboveHighest + r.sessionNone.aboveHighest;
         failed += r.session5.failed + r.sessionNone.failed;
