@@ -164,6 +164,11 @@ struct SelfTuneTry {
     std::size_t firstSample = 0;
     StepReport predicted;
     double predictedIae = 0;
+    /// Seconds the answer is recorded for, and whether that is less than the try needs (twice
+    /// its predicted settling, and 3 T + 2 L to read the oven from again): cut to the time the
+    /// longest time left. A cut try is judged over what it recorded, and not refined.
+    double recordedFor = 0;
+    bool cut = false;
     /// The settling times the prediction cannot tell apart (seconds; its noisy runs' temperature
     /// against the band a fifth narrower and wider, and their readings, the finite ones): where a
     /// slow tail or a peak grazes the band they lie far apart, and an achieved settling between
@@ -323,6 +328,7 @@ private:
     void TryDone();
     void Refine();
     void Refined();
+    double TimeLeftForATry() const;
     std::string SummaryText() const;
 
     SelfTuneSettings m_settings;

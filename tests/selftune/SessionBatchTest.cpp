@@ -116,6 +116,29 @@ TEST(SessionBatchTest, AboveTheHighestAllowedItRestoresTheValuesBefore) {
     EXPECT_EQ(saves.back().read, r.summary.before);
 }
 
+// The longest time leaves the try about 30 s of the 70 it wants (the oven rests at about 300 s,
+// the try's save comes at about 370 s): the try is recorded as far as the time allows and ends
+// the session with its gains at the working temperature, not cut off by the limit and restored.
+TEST(SessionBatchTest, ATryTheLongestTimeCutsShortEndsWithItsGainsInsteadOfARestore) {
+    const Scenario scenario = Load("fast-fopdt.scenario");
+    SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+    settings.longestSeconds = 410;
+    const SessionBatchResult r = RunSession(scenario, settings);
+    const SelfTuneSummary& s = r.summary;
+    ASSERT_EQ(s.phase, SelfTunePhase::End) << s.text;
+    ASSERT_EQ(s.tries.size(), 1u) << s.text;
+    EXPECT_TRUE(s.tries[0].cut);
+    EXPECT_LT(s.tries[0].recordedFor, 60);
+    EXPECT_LE(s.endSeconds - s.startSeconds, settings.longestSeconds);
+    EXPECT_FALSE(s.restored);
+    const std::vector<RunEvent> saves = EventsOf(r.run.recording, RunEventKind::Save);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves.back().read[0], "60");
+    EXPECT_EQ(saves.back().read[1], s.tries[0].propGain);
+    EXPECT_EQ(saves.back().read[2], s.tries[0].intlGain);
+    EXPECT_NE(s.text.find("The longest time left"), std::string::npos) << s.text;
+}
+
 // Holds each piece of work back for a number of the session's looks at it, as a worker thread
 // would: the step's analyses, the try's prediction and the refine's.
 class LateAnalyser final : public StepAnalyser {
