@@ -7,6 +7,10 @@
 // scenario's own gains (`start_duty`), its own steadiness test then passing on it as it is. Then
 // each one's gains, and SIMC's computed on the true oven, make the same set point step on the true
 // oven (another seed), judged on the oven's true temperature.
+//
+// With --frontier instead: per scenario, the PI gains of the fields around SIMC's, each stepped on
+// the true oven, and the least IAE among them within 5 % and within 1 % overshoot: what a goal's
+// row could reach at best.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -217,6 +221,66 @@ ScenarioRows RunScenarioRows(const Scenario& base, int seeds) {
     return rows;
 }
 
+// The PI gains of the fields (whole numbers, Deri_Gain 0) around SIMC's on the true oven (Prop_Gain
+// a quarter to 4 times its, Intl_Gain a hundredth to 3 times, the integral time up to the lag and
+// beyond), each stepped on it as the methods' gains are: the least IAE within 5 % and within 1 %
+// overshoot, against SIMC's. What no goal's row can beat with a PI in these fields, whatever the
+// model (within the grid's steps).
+struct Frontier {
+    std::string name;
+    Achieved simc;
+    Gains simcGains;
+    std::optional<std::pair<Gains, Achieved>> within5, within1;
+    int tried = 0;
+};
+
+Frontier RunFrontier(const Scenario& base) {
+    Frontier f;
+    f.name = base.name;
+    const double step = ScenarioSessionSettings(base, SelfTuneGoal::Overshoot5).step;
+    const std::optional<Gains> simc = SimcOnTheTrueOven(base);
+    if (!simc) return f;
+    f.simcGains = *simc;
+    f.simc = TrueStep(base, *simc, step, 1001);
+    const double pg = GainTextValue(simc->pg).value_or(1);
+    const double ig = GainTextValue(simc->ig).value_or(1);
+    std::vector<long> pgs, igs;
+    for (int i = 0; i <= 24; ++i)
+        pgs.push_back(std::max(1L, std::lround(pg * std::pow(16.0, i / 24.0 - 0.5))));
+    for (int i = 0; i <= 19; ++i)
+        igs.push_back(std::max(1L, std::lround(ig * std::pow(10.0, 2.5 * i / 19.0 - 2))));
+    for (std::vector<long>* v : {&pgs, &igs}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    for (const long p : pgs)
+        for (const long i : igs) {
+            const Gains g{std::to_string(p), std::to_string(i), "0"};
+            const Achieved a = TrueStep(base, g, step, 1001);
+            ++f.tried;
+            for (auto [limit, best] : {std::pair{5.0, &f.within5}, std::pair{1.0, &f.within1}})
+                if (a.overshoot <= limit && (!*best || a.iae < (*best)->second.iae))
+                    *best = std::pair{g, a};
+        }
+    return f;
+}
+
+void PrintFrontier(const Frontier& f) {
+    std::printf("%s: SIMC PG %s IG %s: IAE %.0f, overshoot %.1f %%; %d PI tried\n", f.name.c_str(),
+                f.simcGains.pg.c_str(), f.simcGains.ig.c_str(), f.simc.iae, f.simc.overshoot,
+                f.tried);
+    for (auto [label, best] :
+         {std::pair{"within 5 %", &f.within5}, std::pair{"within 1 %", &f.within1}}) {
+        if (!*best) {
+            std::printf("    %s: none\n", label);
+            continue;
+        }
+        const auto& [g, a] = **best;
+        std::printf("    %s: PG %s IG %s: IAE %.0f (%.2f of SIMC's), overshoot %.1f %%\n", label,
+                    g.pg.c_str(), g.ig.c_str(), a.iae, a.iae / f.simc.iae, a.overshoot);
+    }
+}
+
 void PrintMethod(const char* label, const Method& m) {
     const double done = m.total.empty() ? Percentile(m.time, 0.5) : Percentile(m.total, 0.5);
     std::printf(
@@ -232,12 +296,29 @@ void PrintMethod(const char* label, const Method& m) {
 int main(int argc, char** argv) {
     using namespace pidterm;
     int seeds = 20;
+    bool frontier = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc)
             seeds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--frontier") == 0)
+            frontier = true;
         else
             files.emplace_back(argv[i]);
+    }
+    if (frontier) {
+        std::vector<std::future<Frontier>> found;
+        for (const std::string& file : files) {
+            ScenarioParse parsed = LoadScenario(file);
+            if (!parsed.scenario) {
+                std::fprintf(stderr, "session_compare: %s\n", parsed.error.c_str());
+                return 2;
+            }
+            found.push_back(std::async(std::launch::async, RunFrontier, *parsed.scenario));
+        }
+        for (auto& f : found)
+            PrintFrontier(f.get());
+        return 0;
     }
     std::vector<std::future<ScenarioRows>> runs;
     for (const std::string& file : files) {
