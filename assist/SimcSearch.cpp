@@ -78,36 +78,41 @@ double PredictedIae(const TuningAnalysis& a, const Suggestion& s) {
 }
 
 // SIMC's PI at `tc` with its integral time lengthened, a fifth at a time, toward the lag (IMC's
-// Ti = T), then, the lag reached, tc lengthened with Ti held there, until the predicted overshoot
-// is within the limit. On a lag-dominant oven the set point overshoot comes from the integral time
-// 4 (tc + L) being far shorter than the lag: a longer one holds it at nearly the gain's full
-// speed, where SIMC's longer tc slows the gain as well as the integral (L/T 0.05: an IAE of about
-// 0.6 of SIMC's at tc = L within 5 % on the simulated oven, against 1.5 by tc). Nothing where the
-// rule is not PI, its integral time is the lag already, the overshoot is not the integral's, or
-// none within the limit keeps the integral in its field.
+// Ti = T), until the predicted overshoot is within the limit; where a longer integral time does
+// not lower the overshoot by a tenth (the lag reached, or a gain so high that it overshoots of
+// itself against the dead time), tc is lengthened instead, the integral time at least SIMC's
+// there. On a lag-dominant oven the set point overshoot comes from the integral time 4 (tc + L)
+// being far shorter than the lag: a longer one holds it at nearly the gain's full speed, where
+// SIMC's longer tc slows the gain as well as the integral (L/T 0.05: an IAE of about 0.6 of
+// SIMC's at tc = L within 5 % on the simulated oven, against 1.5 by tc alone). Nothing where the
+// rule is not PI or none within the limit keeps the integral in its field.
 std::optional<Suggestion> LongerIntegralTime(const OvenModel& model, double tc,
                                              const TuningOptions& options, SuggestionPredictor& p) {
-    const ControllerGains simc = SimcGains(model, tc, p.Derivative());
-    if (simc.td > 0 || !(simc.ti < model.lag)) return std::nullopt;
-    Suggestion first;
-    if (!p.Fill("SIMC", simc, first, true, false)) return std::nullopt;
-    const double atFirst = Overshoot(first);
-    double ti = simc.ti;
-    for (int trial = 1; trial <= 2 * kClosedLoopTrials; ++trial) {
-        if (ti < model.lag)
-            ti = std::min(model.lag, ti * kClosedLoopStretch);
-        else
+    if (p.Derivative()) return std::nullopt;
+    ControllerGains g = SimcGains(model, tc, false);
+    Suggestion now;
+    if (!p.Fill("SIMC", g, now, true, false)) return std::nullopt;
+    for (int trial = 1; trial <= 3 * kClosedLoopTrials; ++trial) {
+        Suggestion next;
+        next.closedLoopTime = tc;
+        ControllerGains longer = g;
+        longer.ti = std::min(model.lag, g.ti * kClosedLoopStretch);
+        const bool helps = longer.ti > g.ti && p.Fill("SIMC", longer, next, true, false) &&
+                           KeepsConstituents(next) && Overshoot(next) < 0.9 * Overshoot(now);
+        if (!helps) {
             tc *= kClosedLoopStretch;
-        const ControllerGains g{SimcGains(model, tc, false).kc, ti, 0};
-        Suggestion s;
-        s.closedLoopTime = tc;
-        if (!p.Fill("SIMC", g, s, true, false) || !KeepsConstituents(s)) return std::nullopt;
-        // Where the first longer integral time does not lower the overshoot by a tenth, it is not
-        // the integral's (the gain's own, against a near-zero dead time): tc is the way there.
-        if (trial == 1 && !(Overshoot(s) < 0.9 * atFirst)) return std::nullopt;
-        if (Overshoot(s) <= options.overshootLimit) {
-            p.Fill("SIMC", g, s, true);
-            if (Overshoot(s) <= options.overshootLimit) return s;
+            const ControllerGains simc = SimcGains(model, tc, false);
+            longer = {simc.kc, std::max(g.ti, simc.ti), 0};
+            next = Suggestion{};
+            next.closedLoopTime = tc;
+            if (!p.Fill("SIMC", longer, next, true, false) || !KeepsConstituents(next))
+                return std::nullopt;
+        }
+        g = longer;
+        now = std::move(next);
+        if (Overshoot(now) <= options.overshootLimit) {
+            p.Fill("SIMC", g, now, true);
+            if (Overshoot(now) <= options.overshootLimit) return now;
         }
     }
     return std::nullopt;
@@ -176,8 +181,9 @@ std::optional<Suggestion> SimcSuggestion(TuningAnalysis& a, const TuningOptions&
                           FixedText(longerTi->gains.ti, 1) + " s at tc " +
                           FixedText(longerTi->closedLoopTime, 1) +
                           " s for a predicted overshoot of " + FixedText(Overshoot(*longerTi), 1) +
-                          " % (at most " + FixedText(options.overshootLimit, 1) +
-                          " %): faster than a longer tc.");
+                          " % (at most " + FixedText(options.overshootLimit, 1) + " %)" +
+                          (best->overshootFlagged ? ", where no tc alone holds it."
+                                                  : ": faster than a longer tc."));
         if (first > wanted)
             a.notes.push_back("SIMC: tc lengthened from " + FixedText(wanted, 1) + " s to " +
                               FixedText(first, 1) + " s for its gains to fit the fields (" +
