@@ -457,8 +457,13 @@ std::size_t GoalRowOf(const TuningAnalysis& a, SelfTuneGoal goal, std::string* n
     for (std::size_t i = 0; i < a.suggestions.size(); ++i) {
         const Prediction& p = a.suggestions[i].prediction;
         const double overshoot = p.report.overshootPercent.value_or(0);
+        // The IAE of the oven's temperature in a noisy run where there is one: a loop so tight
+        // that the readings' noise keeps it busy at rest errs there too, which the noise-free
+        // run never shows.
+        const std::vector<double>& run =
+            p.typicalTemperature.empty() ? p.temperature : p.typicalTemperature;
         double iae = 0;
-        for (double v : p.temperature)
+        for (double v : run)
             iae += std::fabs(a.step.to - v);
         if (!calmest || overshoot < calmestOvershoot) {
             calmest = i;
