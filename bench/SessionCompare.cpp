@@ -222,7 +222,7 @@ ScenarioRows RunScenarioRows(const Scenario& base, int seeds) {
 }
 
 // The PI gains of the fields (whole numbers, Deri_Gain 0) around SIMC's on the true oven (Prop_Gain
-// a quarter to 4 times its, Intl_Gain a hundredth to 3 times, the integral time up to the lag and
+// a sixteenth to 4 times its, Intl_Gain a hundredth to 3 times, the integral time up to the lag and
 // beyond), each stepped on it as the methods' gains are: the least IAE within 5 % and within 1 %
 // overshoot, against SIMC's. What no goal's row can beat with a PI in these fields, whatever the
 // model (within the grid's steps).
@@ -245,8 +245,8 @@ Frontier RunFrontier(const Scenario& base) {
     const double pg = GainTextValue(simc->pg).value_or(1);
     const double ig = GainTextValue(simc->ig).value_or(1);
     std::vector<long> pgs, igs;
-    for (int i = 0; i <= 24; ++i)
-        pgs.push_back(std::max(1L, std::lround(pg * std::pow(16.0, i / 24.0 - 0.5))));
+    for (int i = 0; i <= 30; ++i)
+        pgs.push_back(std::max(1L, std::lround(pg * std::pow(64.0, i / 30.0) / 16)));
     for (int i = 0; i <= 19; ++i)
         igs.push_back(std::max(1L, std::lround(ig * std::pow(10.0, 2.5 * i / 19.0 - 2))));
     for (std::vector<long>* v : {&pgs, &igs}) {
