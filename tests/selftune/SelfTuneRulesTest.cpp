@@ -189,7 +189,13 @@ TEST(SelfTuneSettingsTest, DefaultsToATenthStepAtLeastTwoNoiseBandsAndAnnouncesA
     EXPECT_EQ(DefaultSelfTuneSettings(20, 1.6).step, 4);  // the noise band, twice, rounded up
     SelfTuneSettings s = Working60Step6();
     EXPECT_EQ(AnnouncedSaves(s), 4);
+    // What happens to a try the longest time cuts short is said before the start.
+    EXPECT_NE(PlanText(s).find("A try the longest time leaves too little for is recorded as far "
+                               "as it allows and its gains stay"),
+              std::string::npos)
+        << PlanText(s);
     s.tryGains = false;
+    EXPECT_EQ(PlanText(s).find("A try the longest time"), std::string::npos);
     EXPECT_EQ(AnnouncedSaves(s), 2);
     EXPECT_NE(PlanText(s).find("At most 2 saves"), std::string::npos);
     EXPECT_NE(PlanText(s).find("\"Stop the session\" restores"), std::string::npos);
