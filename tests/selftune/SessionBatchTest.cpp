@@ -62,6 +62,15 @@ TEST(SessionBatchTest, TunesEachOvenEndToEndThroughTheOperatorsSaves) {
                                SelfTunePhase::Try}));
         EXPECT_EQ(r.phases.back(), SelfTunePhase::End);
         EXPECT_LT(Hottest(r), settings.highest);
+        // Switched on cold, as an operator's oven often is: the session waits until it rests at
+        // the working temperature before its step.
+        ASSERT_FALSE(r.run.samples.empty());
+        EXPECT_LT(r.run.samples.front().trueTemperature, 30);
+        for (const BatchSample& x : r.run.samples) {
+            if (x.seconds < s.firstSaveSeconds - kRestWindow || x.seconds >= s.firstSaveSeconds)
+                continue;
+            ASSERT_NEAR(x.trueTemperature, 60, 0.1 * settings.step) << "at " << x.seconds;
+        }
 
         // The recording read back: a SAVE row for each save, a SESSION row for each phase, and
         // the last try's gains in force at the working temperature.
