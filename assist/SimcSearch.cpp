@@ -68,6 +68,56 @@ void Steadier(const OvenModel& model, const TuningOptions& options, SuggestionPr
     }
 }
 
+// The predicted step's integral of the absolute error (degree seconds), as the goal's row is
+// chosen by it.
+double PredictedIae(const TuningAnalysis& a, const Suggestion& s) {
+    double iae = 0;
+    for (double v : s.prediction.temperature)
+        iae += std::abs(a.step.to - v) * a.period;
+    return iae;
+}
+
+// SIMC's PI at `tc` with its integral time lengthened, a fifth at a time, toward the lag (IMC's
+// Ti = T), until the predicted overshoot is within the limit; where a longer integral time does
+// not lower the overshoot by a tenth (the lag reached, or a gain so high that it overshoots of
+// itself against the dead time), tc is lengthened instead, the integral time at least SIMC's
+// there. On a lag-dominant oven the set point overshoot comes from the integral time 4 (tc + L)
+// being far shorter than the lag: a longer one holds it at nearly the gain's full speed, where
+// SIMC's longer tc slows the gain as well as the integral (L/T 0.05: an IAE of about 0.6 of
+// SIMC's at tc = L within 5 % on the simulated oven, against 1.5 by tc alone). Nothing where the
+// rule is not PI or none within the limit keeps the integral in its field.
+std::optional<Suggestion> LongerIntegralTime(const OvenModel& model, double tc,
+                                             const TuningOptions& options, SuggestionPredictor& p) {
+    if (p.Derivative()) return std::nullopt;
+    ControllerGains g = SimcGains(model, tc, false);
+    Suggestion now;
+    if (!p.Fill("SIMC", g, now, true, false)) return std::nullopt;
+    for (int trial = 1; trial <= 3 * kClosedLoopTrials; ++trial) {
+        Suggestion next;
+        next.closedLoopTime = tc;
+        ControllerGains longer = g;
+        longer.ti = std::min(model.lag, g.ti * kClosedLoopStretch);
+        const bool helps = longer.ti > g.ti && p.Fill("SIMC", longer, next, true, false) &&
+                           KeepsConstituents(next) && Overshoot(next) < 0.9 * Overshoot(now);
+        if (!helps) {
+            tc *= kClosedLoopStretch;
+            const ControllerGains simc = SimcGains(model, tc, false);
+            longer = {simc.kc, std::max(g.ti, simc.ti), 0};
+            next = Suggestion{};
+            next.closedLoopTime = tc;
+            if (!p.Fill("SIMC", longer, next, true, false) || !KeepsConstituents(next))
+                return std::nullopt;
+        }
+        g = longer;
+        now = std::move(next);
+        if (Overshoot(now) <= options.overshootLimit) {
+            p.Fill("SIMC", g, now, true);
+            if (Overshoot(now) <= options.overshootLimit) return now;
+        }
+    }
+    return std::nullopt;
+}
+
 // The shortest tc from `first` on, lengthened by a fifth at a time, whose gains fit the fields:
 // they fall as tc grows. Nothing when none does.
 std::optional<double> FittingClosedLoopTime(const OvenModel& model, double first,
@@ -118,6 +168,31 @@ std::optional<Suggestion> SimcSuggestion(TuningAnalysis& a, const TuningOptions&
     best->closedLoopDeadTime = model.deadTime;
     best->overshootFlagged = Overshoot(*best) > options.overshootLimit;
     if (!best->overshootFlagged && Unsteady(best->prediction)) Steadier(model, options, p, *best);
+    // Where tc had to be lengthened for the overshoot, the integral time lengthened instead at
+    // the first tc may hold it faster: the one predicted to err less is given.
+    std::optional<Suggestion> longerTi;
+    if (best->closedLoopTime > first || best->overshootFlagged)
+        longerTi = LongerIntegralTime(model, first, options, p);
+    if (longerTi &&
+        (best->overshootFlagged || PredictedIae(a, *longerTi) < PredictedIae(a, *best))) {
+        longerTi->closedLoopDeadTime = model.deadTime;
+        const double ti = SimcGains(model, first, p.Derivative()).ti;
+        a.notes.push_back("SIMC: Ti lengthened from " + FixedText(ti, 1) + " s to " +
+                          FixedText(longerTi->gains.ti, 1) + " s at tc " +
+                          FixedText(longerTi->closedLoopTime, 1) +
+                          " s for a predicted overshoot of " + FixedText(Overshoot(*longerTi), 1) +
+                          " % (at most " + FixedText(options.overshootLimit, 1) + " %)" +
+                          (best->overshootFlagged ? ", where no tc alone holds it."
+                                                  : ": faster than a longer tc."));
+        if (first > wanted)
+            a.notes.push_back("SIMC: tc lengthened from " + FixedText(wanted, 1) + " s to " +
+                              FixedText(first, 1) + " s for its gains to fit the fields (" +
+                              FixedText(options.gainRange.least, 0) + " to " +
+                              FixedText(options.gainRange.most, 0) + ").");
+        if (!longerTi->fieldAdjustment.empty())
+            a.notes.push_back("SIMC: " + longerTi->fieldAdjustment + ".");
+        return longerTi;
+    }
     if (first > wanted)
         a.notes.push_back("SIMC: tc lengthened from " + FixedText(wanted, 1) + " s to " +
                           FixedText(first, 1) + " s for its gains to fit the fields (" +

@@ -1,11 +1,16 @@
 // The tuning session beside a relay autotune, on regulator-sim's known ovens:
 // scripts/bench-session.
 //
-// Per scenario and seed: (a) the session (goal "at most 5 %", and "no overshoot") from the oven
-// at ambient, waiting at rest itself; (b) a relay autotune as firmware runs one from rest at the
-// working temperature, with classic Ziegler-Nichols and its no-overshoot variant. Then each one's
-// gains, and SIMC's computed on the true oven, make the same set point step on the true oven
-// (another seed), judged on the oven's true temperature.
+// Per scenario and seed: (a) the session (goal "at most 5 %", and "no overshoot") and (b) a relay
+// autotune as firmware runs one, with classic Ziegler-Nichols and its no-overshoot variant, each
+// from rest at the working temperature: the session's oven switched on settled there under the
+// scenario's own gains (`start_duty`), its own steadiness test then passing on it as it is. Then
+// each one's gains, and SIMC's computed on the true oven, make the same set point step on the true
+// oven (another seed), judged on the oven's true temperature.
+//
+// With --frontier instead: per scenario, the PI gains of the fields around SIMC's, each stepped on
+// the true oven, and the least IAE among them within 5 % and within 1 % overshoot: what a goal's
+// row could reach at best.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -147,8 +152,12 @@ struct ScenarioRows {
     double simcOvershoot = 0;
 };
 
-void Session(const Scenario& s, SelfTuneGoal goal, double reference, double step, unsigned seed,
+void Session(const Scenario& base, SelfTuneGoal goal, double reference, double step, unsigned seed,
              Method& m) {
+    // From rest at the working temperature, as the relay starts: what the scenario's own gains
+    // do on the way there from ambient is not the session's doing.
+    Scenario s = base;
+    s.plant.startDuty = RestingDuty(s.plant, s.params.setPoint);
     const SelfTuneSettings settings = ScenarioSessionSettings(s, goal);
     const SessionBatchResult r =
         RunSession(s, settings, {.keepSamples = true, .keepRecording = false});
@@ -212,6 +221,66 @@ ScenarioRows RunScenarioRows(const Scenario& base, int seeds) {
     return rows;
 }
 
+// The PI gains of the fields (whole numbers, Deri_Gain 0) around SIMC's on the true oven (Prop_Gain
+// a sixteenth to 4 times its, Intl_Gain a hundredth to 3 times, the integral time up to the lag and
+// beyond), each stepped on it as the methods' gains are: the least IAE within 5 % and within 1 %
+// overshoot, against SIMC's. What no goal's row can beat with a PI in these fields, whatever the
+// model (within the grid's steps).
+struct Frontier {
+    std::string name;
+    Achieved simc;
+    Gains simcGains;
+    std::optional<std::pair<Gains, Achieved>> within5, within1;
+    int tried = 0;
+};
+
+Frontier RunFrontier(const Scenario& base) {
+    Frontier f;
+    f.name = base.name;
+    const double step = ScenarioSessionSettings(base, SelfTuneGoal::Overshoot5).step;
+    const std::optional<Gains> simc = SimcOnTheTrueOven(base);
+    if (!simc) return f;
+    f.simcGains = *simc;
+    f.simc = TrueStep(base, *simc, step, 1001);
+    const double pg = GainTextValue(simc->pg).value_or(1);
+    const double ig = GainTextValue(simc->ig).value_or(1);
+    std::vector<long> pgs, igs;
+    for (int i = 0; i <= 30; ++i)
+        pgs.push_back(std::max(1L, std::lround(pg * std::pow(64.0, i / 30.0) / 16)));
+    for (int i = 0; i <= 19; ++i)
+        igs.push_back(std::max(1L, std::lround(ig * std::pow(10.0, 2.5 * i / 19.0 - 2))));
+    for (std::vector<long>* v : {&pgs, &igs}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    for (const long p : pgs)
+        for (const long i : igs) {
+            const Gains g{std::to_string(p), std::to_string(i), "0"};
+            const Achieved a = TrueStep(base, g, step, 1001);
+            ++f.tried;
+            for (auto [limit, best] : {std::pair{5.0, &f.within5}, std::pair{1.0, &f.within1}})
+                if (a.overshoot <= limit && (!*best || a.iae < (*best)->second.iae))
+                    *best = std::pair{g, a};
+        }
+    return f;
+}
+
+void PrintFrontier(const Frontier& f) {
+    std::printf("%s: SIMC PG %s IG %s: IAE %.0f, overshoot %.1f %%; %d PI tried\n", f.name.c_str(),
+                f.simcGains.pg.c_str(), f.simcGains.ig.c_str(), f.simc.iae, f.simc.overshoot,
+                f.tried);
+    for (auto [label, best] :
+         {std::pair{"within 5 %", &f.within5}, std::pair{"within 1 %", &f.within1}}) {
+        if (!*best) {
+            std::printf("    %s: none\n", label);
+            continue;
+        }
+        const auto& [g, a] = **best;
+        std::printf("    %s: PG %s IG %s: IAE %.0f (%.2f of SIMC's), overshoot %.1f %%\n", label,
+                    g.pg.c_str(), g.ig.c_str(), a.iae, a.iae / f.simc.iae, a.overshoot);
+    }
+}
+
 void PrintMethod(const char* label, const Method& m) {
     const double done = m.total.empty() ? Percentile(m.time, 0.5) : Percentile(m.total, 0.5);
     std::printf(
@@ -227,12 +296,29 @@ void PrintMethod(const char* label, const Method& m) {
 int main(int argc, char** argv) {
     using namespace pidterm;
     int seeds = 20;
+    bool frontier = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc)
             seeds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--frontier") == 0)
+            frontier = true;
         else
             files.emplace_back(argv[i]);
+    }
+    if (frontier) {
+        std::vector<std::future<Frontier>> found;
+        for (const std::string& file : files) {
+            ScenarioParse parsed = LoadScenario(file);
+            if (!parsed.scenario) {
+                std::fprintf(stderr, "session_compare: %s\n", parsed.error.c_str());
+                return 2;
+            }
+            found.push_back(std::async(std::launch::async, RunFrontier, *parsed.scenario));
+        }
+        for (auto& f : found)
+            PrintFrontier(f.get());
+        return 0;
     }
     std::vector<std::future<ScenarioRows>> runs;
     for (const std::string& file : files) {
@@ -261,8 +347,11 @@ int main(int argc, char** argv) {
         worstOvershoot5 = std::max(worstOvershoot5, Percentile(r.session5.overshoot, 0.95));
         worstOvershootNone =
             std::max(worstOvershootNone, Percentile(r.sessionNone.overshoot, 0.95));
-        worstIae = std::max(worstIae, Percentile(r.session5.iaeRatio, 0.95));
-        worstSpread = std::max(worstSpread, Spread(r.session5));
+        // Both goals are held to the IAE and the spread goals.
+        for (const Method* m : {&r.session5, &r.sessionNone}) {
+            if (!m->iaeRatio.empty()) worstIae = std::max(worstIae, Percentile(m->iaeRatio, 0.95));
+            worstSpread = std::max(worstSpread, Spread(*m));
+        }
         worstSaves = std::max({worstSaves, r.session5.saves, r.sessionNone.saves});
         above += r.session5.aboveHighest + r.sessionNone.aboveHighest;
         failed += r.session5.failed + r.sessionNone.failed;

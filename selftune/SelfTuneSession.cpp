@@ -64,6 +64,13 @@ double TryDuration(const Prediction& prediction, const OvenModel& model) {
     return std::clamp(std::max(2 * settle + 30, 3 * lags + 2 * model.deadTime), 60.0, 1800.0);
 }
 
+// Seconds kept back from the longest time when a try is planned: its own save and the one after
+// it (the return to the working temperature, or a restore), a few seconds each.
+constexpr double kSavesReserve = 10;
+// A try is recorded for this long at least, even where the time left is shorter (the time
+// limit then ends it as it ends any phase).
+constexpr double kShortestTry = 10;
+
 }  // namespace
 
 SelfTuneSettings DefaultSelfTuneSettings(double setPoint, double noiseBand) {
@@ -106,7 +113,9 @@ std::string PlanText(const SelfTuneSettings& s) {
         text += " It saves them with the set point " + Whole(s.working) +
                 " °C and checks the answer against its prediction; where it misses, it "
                 "identifies the oven again and tries once more on a step up, then returns to " +
-                Whole(s.working) + " °C.";
+                Whole(s.working) +
+                " °C. A try the longest time leaves too little for is "
+                "recorded as far as it allows and its gains stay, judged on that.";
     else
         text += " It saves them with the set point " + Whole(s.working) + " °C.";
     text += " At most " + std::to_string(AnnouncedSaves(s)) + " saves (flash writes). Above " +
@@ -448,8 +457,13 @@ std::size_t GoalRowOf(const TuningAnalysis& a, SelfTuneGoal goal, std::string* n
     for (std::size_t i = 0; i < a.suggestions.size(); ++i) {
         const Prediction& p = a.suggestions[i].prediction;
         const double overshoot = p.report.overshootPercent.value_or(0);
+        // The IAE of the oven's temperature in a noisy run where there is one: a loop so tight
+        // that the readings' noise keeps it busy at rest errs there too, which the noise-free
+        // run never shows.
+        const std::vector<double>& run =
+            p.typicalTemperature.empty() ? p.temperature : p.typicalTemperature;
         double iae = 0;
-        for (double v : p.temperature)
+        for (double v : run)
             iae += std::fabs(a.step.to - v);
         if (!calmest || overshoot < calmestOvershoot) {
             calmest = i;
@@ -528,7 +542,7 @@ namespace {
 // a try of it is recorded for. Its first sample is set when its save is made.
 SelfTuneTry PredictTry(const TuningAnalysis& a, const Suggestion& s, const ParamsRead& inForce,
                        double start, double from, double to, const TuningOptions& options,
-                       double* duration) {
+                       double* duration, double longest = std::numeric_limits<double>::infinity()) {
     const OvenModel& model = a.fit.Chosen().model;
     const bool derivative = a.law.differential.Usable();
     const LawScales scales{a.law.proportional.scale, a.law.integral.scale,
@@ -541,12 +555,16 @@ SelfTuneTry PredictTry(const TuningAnalysis& a, const Suggestion& s, const Param
     PredictedStep step{from, to, start, a.period > 0 ? a.period : 0.2, 600};
     step.noise = a.measuredReport.noise > 0 ? a.measuredReport.noise / 3 : a.fit.noise;
     step.resolution = a.resolution;
-    // The settling the first prediction gives sets how long the try is recorded for.
-    step.duration = TryDuration(PredictStep(model, tried, scales, step, options.band), model);
+    // The settling the first prediction gives sets how long the try is recorded for, within
+    // the time the session has left: it is judged against its prediction over the same span.
+    const double full = TryDuration(PredictStep(model, tried, scales, step, options.band), model);
+    step.duration = std::max(kShortestTry, std::min(full, longest));
     const Prediction prediction = PredictStep(model, tried, scales, step, options.band);
     if (duration) *duration = step.duration;
 
     SelfTuneTry t;
+    t.recordedFor = step.duration;
+    t.cut = step.duration < full;
     t.rule = s.rule;
     t.propGain = s.propGain;
     t.intlGain = s.intlGain;
@@ -609,9 +627,9 @@ void SelfTuneSession::RequestTry(std::size_t row, double from, double to, SelfTu
     m_tryPhase = phase;
     const double start = m_run.temperature.empty() ? from : m_run.temperature.back();
     m_analyser->Run([work, analysis = *m_summary.analysis, inForce = m_summary.lastAcknowledged,
-                     start, from, to, options = m_options] {
+                     start, from, to, options = m_options, left = TimeLeftForATry()] {
         work->tried = PredictTry(analysis, analysis.suggestions[work->row], inForce, start, from,
-                                 to, options, &work->duration);
+                                 to, options, &work->duration, left);
     });
     Poll();
 }
@@ -626,12 +644,14 @@ void SelfTuneSession::StartTry(SelfTuneTry t, double duration, std::size_t row,
     m_summary.gainsInForceSeconds = m_phaseSeconds;
     t.firstSample = m_run.Size();
     const double from = t.from, to = t.to;
+    const std::string recorded =
+        " for " + Whole(duration) + " s" + (t.cut ? " (cut to the longest time)" : "");
     m_summary.tries.push_back(std::move(t));
     m_response.emplace(m_options.band);
     m_response->Change(m_run.Size(), m_phaseSeconds, from, to);
     m_tryEnd = m_phaseSeconds + duration;
     Enter(phase, s.rule + " PG " + s.propGain + " IG " + s.intlGain + " DG " + s.deriGain +
-                     " SET_T " + texts[0]);
+                     " SET_T " + texts[0] + recorded);
 }
 
 // The analyser's work taken once it is done: the step's estimate, a try to save, the refine's
@@ -675,7 +695,9 @@ void SelfTuneSession::TryDone() {
     SelfTuneTry& t = m_summary.tries.back();
     t.done = true;
     JudgeTry(t);
-    if (Phase() == SelfTunePhase::Try && !t.met) {
+    // A try cut short by the longest time leaves none for a second: its gains stay, judged on
+    // what was seen, rather than an hour's work undone by a restore.
+    if (Phase() == SelfTunePhase::Try && !t.met && !t.cut) {
         Refine();
         return;
     }
@@ -685,9 +707,18 @@ void SelfTuneSession::TryDone() {
         texts[static_cast<std::size_t>(ParamField::T)] = Whole(m_settings.working);
         if (!SaveTexts(texts)) return;
     }
-    Finish(SelfTunePhase::End, std::nullopt,
-           t.met ? "The gains met their prediction."
-                 : "The gains missed their prediction: " + t.miss + ".");
+    std::string why = t.met ? "The gains met their prediction."
+                            : "The gains missed their prediction: " + t.miss + ".";
+    if (t.cut)
+        why += " The longest time left " + Whole(t.recordedFor) +
+               " s for the try's answer, less than it needs: judged on that, the gains stay.";
+    Finish(SelfTunePhase::End, std::nullopt, why);
+}
+
+// Seconds a try planned now may be recorded for: what is left of the longest time, less its
+// saves.
+double SelfTuneSession::TimeLeftForATry() const {
+    return m_settings.longestSeconds - (m_lastSeconds - m_summary.startSeconds) - kSavesReserve;
 }
 
 // The try missed: the oven identified again from the try's step, closed loop under known gains
@@ -699,7 +730,8 @@ void SelfTuneSession::Refine() {
     const double start = m_run.temperature.empty() ? m_settings.working : m_run.temperature.back();
     m_analyser->Run([work, run = m_run, stepModel = m_summary.analysis->fit.Chosen().model,
                      settings = m_settings, inForce = m_summary.lastAcknowledged,
-                     rule = m_summary.tries.back().rule, start, options = m_options] {
+                     rule = m_summary.tries.back().rule, start, options = m_options,
+                     left = TimeLeftForATry()] {
         const std::vector<StepSpan> steps = StepsOf(run);
         work->why = "no step";
         if (steps.empty()) return;
@@ -726,7 +758,7 @@ void SelfTuneSession::Refine() {
                 work->why.clear();
                 work->tried =
                     PredictTry(again, row, inForce, start, settings.working,
-                               settings.working + settings.step, options, &work->duration);
+                               settings.working + settings.step, options, &work->duration, left);
                 work->analysis = std::move(again);
             }
         }

@@ -164,6 +164,11 @@ struct SelfTuneTry {
     std::size_t firstSample = 0;
     StepReport predicted;
     double predictedIae = 0;
+    /// Seconds the answer is recorded for, and whether that is less than the try needs (twice
+    /// its predicted settling, and 3 T + 2 L to read the oven from again): cut to the time the
+    /// longest time left. A cut try is judged over what it recorded, and not refined.
+    double recordedFor = 0;
+    bool cut = false;
     /// The settling times the prediction cannot tell apart (seconds; its noisy runs' temperature
     /// against the band a fifth narrower and wider, and their readings, the finite ones): where a
     /// slow tail or a peak grazes the band they lie far apart, and an achieved settling between
@@ -216,12 +221,12 @@ Steadiness SteadinessOf(const RunSamples& run, std::size_t first, const SelfTune
 /// oven still answering an earlier change shows as drift.
 inline constexpr double kRestWindow = 120;
 
-/// Whether the model is known: the newest three estimates all explain the data and agree, K
-/// within 3 %, T within 5 %, L within 10 % or a second; or, settled, the newest explains it and
-/// the step has run for six times its T + L.
 /// The row GoalRow() gives for `analysis`; `note` says when none is predicted within the goal.
 std::size_t GoalRowOf(const TuningAnalysis& analysis, SelfTuneGoal goal, std::string* note);
 
+/// Whether the model is known: the newest three estimates all explain the data and agree, K
+/// within 3 %, T within 5 %, L within 10 % or a second; or, settled, the newest explains it and
+/// the step has run for six times its T + L.
 bool ModelKnown(const std::vector<ModelEstimate>& estimates);
 
 /// Where the model read from the try's step differs from the step's by more than the two may
@@ -295,9 +300,10 @@ public:
     /// How many analyses Analysis() has given so far: 1 from Suggest on, 2 once a refine gave
     /// rows of its own (the same address, other rows: a window compares this).
     int AnalysesGiven() const { return m_analysesGiven; }
-    /// The row for the goal in Analysis()->suggestions: the one predicted fastest (least IAE)
-    /// among those predicted within the goal's overshoot (0.5, 4 or 8 %, below the operator's
-    /// 1, 5 or 10 % by the predictions' point or so), else the one predicted to overshoot least.
+    /// The row for the goal in Analysis()->suggestions: the one predicted fastest (least IAE of
+    /// the oven's temperature in its prediction's noisy run, else its noise-free one) among those
+    /// predicted within the goal's overshoot (0.5, 4 or 8 %, below the operator's 1, 5 or 10 % by
+    /// the predictions' point or so), else the one predicted to overshoot least.
     std::size_t GoalRow() const { return m_goalRow; }
     /// Try and Refine: the tries so far, achieved against predicted.
     const std::vector<SelfTuneTry>& Tries() const { return m_summary.tries; }
@@ -323,6 +329,7 @@ private:
     void TryDone();
     void Refine();
     void Refined();
+    double TimeLeftForATry() const;
     std::string SummaryText() const;
 
     SelfTuneSettings m_settings;

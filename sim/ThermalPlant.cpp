@@ -5,9 +5,37 @@
 
 namespace pidterm {
 
+namespace {
+
+// K's or T's factor at `temperature`: 1 below changeFrom, 1 + change above changeTo, a straight
+// line between.
+double FactorAt(const ThermalPlantConfig& c, double change, double temperature) {
+    if (change == 0.0) return 1.0;
+    const double span = c.changeTo - c.changeFrom;
+    const double x = span > 0.0 ? (temperature - c.changeFrom) / span : (temperature >= c.changeTo);
+    return 1.0 + change * std::clamp(x, 0.0, 1.0);
+}
+
+// Where the oven settles under `duty`: θ = Ta + K(θ) u. K changes by a share of itself over tens
+// of degrees, so the iteration contracts fast; a few dozen steps reach the last bits.
+double SettledUnder(const ThermalPlantConfig& c, double duty) {
+    double oven = c.ambient + c.gain * duty;
+    for (int i = 0; i < 60 && c.gainChange != 0.0; ++i)
+        oven = c.ambient + c.gain * FactorAt(c, c.gainChange, oven) * duty;
+    return oven;
+}
+
+}  // namespace
+
+double RestingDuty(const ThermalPlantConfig& c, double temperature) {
+    const double gain = c.gain * FactorAt(c, c.gainChange, temperature);
+    const double duty = gain != 0.0 ? (temperature - c.ambient) / gain : 0.0;
+    return std::clamp(duty, c.heatOnly ? 0.0 : -1.0, 1.0);
+}
+
 ThermalPlant::ThermalPlant(const ThermalPlantConfig& config)
     : m_config(config),
-      m_oven(config.ambient + config.gain * config.startDuty),
+      m_oven(SettledUnder(config, config.startDuty)),
       m_sensor(m_oven),
       m_ambient(config.ambient),
       m_input(config.startDuty),
@@ -54,14 +82,9 @@ void ThermalPlant::ApplyDueChanges() {
     }
 }
 
-// K's or T's factor at the oven's temperature now: 1 below changeFrom, 1 + change above
-// changeTo, a straight line between.
+// K's or T's factor at the oven's temperature now.
 double ThermalPlant::Factor(double change) const {
-    if (change == 0.0) return 1.0;
-    const double span = m_config.changeTo - m_config.changeFrom;
-    const double x =
-        span > 0.0 ? (m_oven - m_config.changeFrom) / span : (m_oven >= m_config.changeTo);
-    return 1.0 + change * std::clamp(x, 0.0, 1.0);
+    return FactorAt(m_config, change, m_oven);
 }
 
 void ThermalPlant::Evolve(double h) {

@@ -41,12 +41,17 @@ struct ThermalPlantConfig {
     double spikeSize = 0.0;                   ///< a spike's size, degrees, added with a random sign
     std::vector<Disturbance> disturbances{};  ///< in ascending time
     /// The duty (of full power) the oven has been held at since long before switch-on: it
-    /// starts settled under it, at ambient + K · duty (K at the ambient), the sensor with it
-    /// and the dead time full of it. 0: cold, at the ambient.
+    /// starts settled under it, at ambient + K · duty (K where it settles, for a K that changes
+    /// with the temperature), the sensor with it and the dead time full of it. 0: cold, at the
+    /// ambient.
     double startDuty = 0.0;
 
     bool operator==(const ThermalPlantConfig&) const = default;
 };
+
+/// The duty (of full power) that holds the oven of `config` at rest at `temperature`, degrees C,
+/// clamped to what its heater gives: as `startDuty`, the oven switched on settled there.
+double RestingDuty(const ThermalPlantConfig& config, double temperature);
 
 /// The oven: one heat capacity heated by the delayed output and losing heat to the ambient,
 /// optionally read through a second lag (the sensor's), and a sensor with noise and spikes.

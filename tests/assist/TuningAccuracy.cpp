@@ -132,7 +132,7 @@ Achieved AchievedStep(const std::vector<BatchSample>& samples, double changeAt, 
 Scenario FromRest(Scenario scenario, double start) {
     constexpr double kRest = 1;
     ThermalPlantConfig& p = scenario.plant;
-    p.startDuty = std::clamp((start - p.ambient) / p.gain, 0.0, 1.0);
+    p.startDuty = RestingDuty(p, start);
     const double shift = scenario.saves.back().at - kRest;
     scenario.saves = {scenario.saves.back()};
     scenario.saves.front().at = kRest;

@@ -69,9 +69,10 @@ TEST(TuningAssistant, simcSuggestionGivesThePredictedStep) {
 }
 
 // A lag-dominant oven (L/T = 0.05) overshoots a set point step by some 8 % under SIMC with
-// tc = L, even with the output's clamp: tc is lengthened until the prediction is within 4 %, and
-// the gains tried on the same oven keep within 5 %.
-TEST(TuningAssistant, simcLengthensTcOnALagDominantOvenToKeepTheOvershootWithinFivePercent) {
+// tc = L, even with the output's clamp: its integral time is lengthened toward the lag (and tc
+// a little) until the prediction is within 4 %, and the gains tried on the same oven keep within
+// 5 %.
+TEST(TuningAssistant, simcLengthensItsTimesOnALagDominantOvenToKeepTheOvershootWithinFivePercent) {
     for (unsigned seed = 1; seed <= 2; ++seed) {
         test::RunPlan plan;
         plan.oven.deadTime = 3;
@@ -86,7 +87,8 @@ TEST(TuningAssistant, simcLengthensTcOnALagDominantOvenToKeepTheOvershootWithinF
         EXPECT_GT(simc.closedLoopTime, 1.1 * a.fit.Chosen().model.deadTime) << AnalysisText(a);
         EXPECT_FALSE(simc.overshootFlagged);
         EXPECT_LE(simc.prediction.report.overshootPercent.value_or(0), 5) << AnalysisText(a);
-        EXPECT_NE(AnalysisText(a).find("tc lengthened"), std::string::npos) << AnalysisText(a);
+        EXPECT_NE(AnalysisText(a).find("SIMC: Ti lengthened"), std::string::npos)
+            << AnalysisText(a);
         test::RunPlan tried = plan;
         tried.settings = WithGains(plan.settings, simc);
         tried.oven.seed = seed + 100;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -188,7 +189,13 @@ TEST(SelfTuneSettingsTest, DefaultsToATenthStepAtLeastTwoNoiseBandsAndAnnouncesA
     EXPECT_EQ(DefaultSelfTuneSettings(20, 1.6).step, 4);  // the noise band, twice, rounded up
     SelfTuneSettings s = Working60Step6();
     EXPECT_EQ(AnnouncedSaves(s), 4);
+    // What happens to a try the longest time cuts short is said before the start.
+    EXPECT_NE(PlanText(s).find("A try the longest time leaves too little for is recorded as far "
+                               "as it allows and its gains stay"),
+              std::string::npos)
+        << PlanText(s);
     s.tryGains = false;
+    EXPECT_EQ(PlanText(s).find("A try the longest time"), std::string::npos);
     EXPECT_EQ(AnnouncedSaves(s), 2);
     EXPECT_NE(PlanText(s).find("At most 2 saves"), std::string::npos);
     EXPECT_NE(PlanText(s).find("\"Stop the session\" restores"), std::string::npos);
@@ -230,6 +237,41 @@ TEST(ModelsDisagreeTest, RefinesOnlyFromATryThatReadsTheSameOven) {
         EXPECT_EQ(ModelsDisagree(step, row.tried).empty(), row.agree);
     }
     EXPECT_TRUE(ModelsDisagree(Oven(0.12, 60, 0, 1), Oven(0.12, 60, 0, 2.9)).empty());  // 2 s
+}
+
+// A row predicted as a step 60 -> 66: reaching 66 at once and holding it, overshooting by
+// `overshoot` %, and in its noisy run erring `busy` degrees about it from then on.
+Suggestion Row(const char* rule, double overshoot, double busy) {
+    Suggestion s;
+    s.rule = rule;
+    s.prediction.report.overshootPercent = overshoot;
+    for (int k = 0; k < 100; ++k) {
+        s.prediction.temperature.push_back(k < 10 ? 60 + 0.6 * k : 66);
+        s.prediction.typicalTemperature.push_back(k < 10 ? 60 + 0.6 * k : 66 + busy);
+    }
+    return s;
+}
+
+// The goal's row is the one that errs least within the goal's overshoot, by its noisy run where
+// there is one: a loop so tight that the readings' noise keeps it busy at rest is not the
+// fastest for having the fastest noise-free run.
+TEST(GoalRowTest, TakesTheRowThatErrsLeastInItsNoisyRunWithinTheGoal) {
+    TuningAnalysis a;
+    a.step.from = 60;
+    a.step.to = 66;
+    Suggestion tight = Row("tight", 3.9, 0.2);
+    for (double& v : tight.prediction.temperature)
+        v = std::min(66.0, v + 0.5);  // faster without noise
+    a.suggestions = {tight, Row("calm", 3.5, 0.01), Row("over", 4.5, 0)};
+    std::string note;
+    EXPECT_EQ(GoalRowOf(a, SelfTuneGoal::Overshoot5, &note), 1u);
+    EXPECT_TRUE(note.empty());
+    a.suggestions[1].prediction.typicalTemperature.clear();  // the noise-free run then
+    a.suggestions[0].prediction.typicalTemperature.clear();
+    EXPECT_EQ(GoalRowOf(a, SelfTuneGoal::Overshoot5, &note), 0u);
+    // None within: the one predicted to overshoot least, and the note says so.
+    EXPECT_EQ(GoalRowOf(a, SelfTuneGoal::NoOvershoot, &note), 1u);
+    EXPECT_NE(note.find("No row is predicted within the goal's overshoot"), std::string::npos);
 }
 
 }  // namespace

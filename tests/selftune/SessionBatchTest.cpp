@@ -62,6 +62,15 @@ TEST(SessionBatchTest, TunesEachOvenEndToEndThroughTheOperatorsSaves) {
                                SelfTunePhase::Try}));
         EXPECT_EQ(r.phases.back(), SelfTunePhase::End);
         EXPECT_LT(Hottest(r), settings.highest);
+        // Switched on cold, as an operator's oven often is: the session waits until it rests at
+        // the working temperature before its step.
+        ASSERT_FALSE(r.run.samples.empty());
+        EXPECT_LT(r.run.samples.front().trueTemperature, 30);
+        for (const BatchSample& x : r.run.samples) {
+            if (x.seconds < s.firstSaveSeconds - kRestWindow || x.seconds >= s.firstSaveSeconds)
+                continue;
+            ASSERT_NEAR(x.trueTemperature, 60, 0.1 * settings.step) << "at " << x.seconds;
+        }
 
         // The recording read back: a SAVE row for each save, a SESSION row for each phase, and
         // the last try's gains in force at the working temperature.
@@ -134,6 +143,29 @@ TEST(SessionBatchTest, AboveTheHighestAllowedItRestoresTheValuesBefore) {
     const std::vector<RunEvent> saves = EventsOf(r.run.recording, RunEventKind::Save);
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(saves.back().read, r.summary.before);
+}
+
+// The longest time leaves the try about 30 s of the 70 it wants (the oven rests at about 300 s,
+// the try's save comes at about 370 s): the try is recorded as far as the time allows and ends
+// the session with its gains at the working temperature, not cut off by the limit and restored.
+TEST(SessionBatchTest, ATryTheLongestTimeCutsShortEndsWithItsGainsInsteadOfARestore) {
+    const Scenario scenario = Load("fast-fopdt.scenario");
+    SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+    settings.longestSeconds = 410;
+    const SessionBatchResult r = RunSession(scenario, settings);
+    const SelfTuneSummary& s = r.summary;
+    ASSERT_EQ(s.phase, SelfTunePhase::End) << s.text;
+    ASSERT_EQ(s.tries.size(), 1u) << s.text;
+    EXPECT_TRUE(s.tries[0].cut);
+    EXPECT_LT(s.tries[0].recordedFor, 60);
+    EXPECT_LE(s.endSeconds - s.startSeconds, settings.longestSeconds);
+    EXPECT_FALSE(s.restored);
+    const std::vector<RunEvent> saves = EventsOf(r.run.recording, RunEventKind::Save);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves.back().read[0], "60");
+    EXPECT_EQ(saves.back().read[1], s.tries[0].propGain);
+    EXPECT_EQ(saves.back().read[2], s.tries[0].intlGain);
+    EXPECT_NE(s.text.find("The longest time left"), std::string::npos) << s.text;
 }
 
 // Holds each piece of work back for a number of the session's looks at it, as a worker thread

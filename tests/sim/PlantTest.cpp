@@ -88,21 +88,40 @@ struct SteadyCase {
     double expected;  // worked out by hand from K(θ) in the comment of each row
 };
 
-class ChangingGain : public ::testing::TestWithParam<SteadyCase> {};
+class ChangingGain : public ::testing::TestWithParam<SteadyCase> {
+protected:
+    // K = 200 falls 30 % from 50 to 200 degrees: K(θ) = 200 (1 - 0.3 (θ - 50) / 150) between
+    // them.
+    static ThermalPlantConfig Oven() {
+        return {.ambient = kAmbient,
+                .timeConstant = 60.0,
+                .gain = 200.0,
+                .noiseSigma = 0.0,
+                .gainChange = -0.3,
+                .lagChange = -0.5,
+                .changeFrom = 50.0,
+                .changeTo = 200.0};
+    }
+};
 
-// K = 200 falls 30 % from 50 to 200 degrees: K(θ) = 200 (1 - 0.3 (θ - 50) / 150) between them.
 TEST_P(ChangingGain, SettlesWhereTheGainAtThatTemperatureHoldsIt) {
-    ThermalPlant plant({.ambient = kAmbient,
-                        .timeConstant = 60.0,
-                        .gain = 200.0,
-                        .noiseSigma = 0.0,
-                        .gainChange = -0.3,
-                        .lagChange = -0.5,
-                        .changeFrom = 50.0,
-                        .changeTo = 200.0});
+    ThermalPlant plant(Oven());
     for (int i = 0; i < 36000; ++i)
         plant.Step(GetParam().duty, 0.1);
     EXPECT_NEAR(plant.Temperature(), GetParam().expected, 0.01);
+}
+
+// Switched on at rest under a duty, the oven starts where that duty holds it (not where the
+// gain at the ambient would) and stays there; RestingDuty gives that duty back.
+TEST_P(ChangingGain, SwitchedOnAtRestUnderADutyItStartsAndStaysWhereItHoldsIt) {
+    ThermalPlantConfig config = Oven();
+    config.startDuty = GetParam().duty;
+    ThermalPlant plant(config);
+    EXPECT_NEAR(plant.Temperature(), GetParam().expected, 1e-9);
+    for (int i = 0; i < 600; ++i)
+        plant.Step(GetParam().duty, 0.1);
+    EXPECT_NEAR(plant.Temperature(), GetParam().expected, 1e-6);
+    EXPECT_NEAR(RestingDuty(Oven(), GetParam().expected), GetParam().duty, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plant, ChangingGain,
