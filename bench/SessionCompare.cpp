@@ -25,6 +25,7 @@
 #include "RecordingSamples.h"
 #include "RelayAutotune.h"
 #include "Scenario.h"
+#include "ScenarioOven.h"
 #include "SessionBatchRun.h"
 #include "TuningRules.h"
 
@@ -93,15 +94,7 @@ std::optional<Gains> FieldsOf(const ControllerGains& c, const Scenario& s, bool 
 // SIMC on the true oven (K and T where the working temperature is), tc = L, PI on the first
 // order equivalent: the IAE reference.
 std::optional<Gains> SimcOnTheTrueOven(const Scenario& s) {
-    const ThermalPlantConfig& p = s.plant;
-    const double x =
-        std::clamp((s.params.setPoint - p.changeFrom) / (p.changeTo - p.changeFrom), 0.0, 1.0);
-    OvenModel m;
-    m.gain = p.gain * (1 + p.gainChange * x) / s.params.pwmResolution;
-    m.lag = p.timeConstant * (1 + p.lagChange * x);
-    m.secondLag = p.sensorLag;
-    m.deadTime = p.deadTime;
-    const OvenModel fo = FirstOrderEquivalent(m, 0.1);
+    const OvenModel fo = ScenarioOvenAtWork(s);
     return FieldsOf(SimcGains(fo, fo.deadTime, false), s, false);
 }
 

@@ -19,6 +19,7 @@
 #include "RecordingReader.h"
 #include "RecordingSamples.h"
 #include "Scenario.h"
+#include "ScenarioOven.h"
 #include "SessionBatchRun.h"
 #include "TuningAssistant.h"
 #include "TuningRules.h"
@@ -63,18 +64,6 @@ double Scatter(const std::vector<double>& v) {
     for (double x : v)
         var += (x - mean) * (x - mean) / static_cast<double>(v.size());
     return mean > 0 ? 100 * std::sqrt(var) / mean : NAN;
-}
-
-OvenModel TrueOven(const Scenario& s) {
-    const ThermalPlantConfig& p = s.plant;
-    const double x =
-        std::clamp((s.params.setPoint - p.changeFrom) / (p.changeTo - p.changeFrom), 0.0, 1.0);
-    OvenModel m;
-    m.gain = p.gain * (1 + p.gainChange * x) / s.params.pwmResolution;
-    m.lag = p.timeConstant * (1 + p.lagChange * x);
-    m.secondLag = p.sensorLag;
-    m.deadTime = p.deadTime;
-    return FirstOrderEquivalent(m, 0.1);
 }
 
 // The session's own step of one seed, cut at each fraction of `floor` and fitted.
@@ -125,7 +114,7 @@ void Seed(const Scenario& s, const OvenModel& truth, double floor, Rows& rows) {
 Rows RunRows(const Scenario& base, int seeds) {
     Rows rows;
     rows.name = base.name;
-    const OvenModel truth = TrueOven(base);
+    const OvenModel truth = ScenarioOvenAtWork(base);
     rows.floor = 2 * truth.lag + truth.deadTime;
     for (int seed = 1; seed <= seeds; ++seed) {
         Scenario s = base;
