@@ -221,6 +221,23 @@ bool ModelKnown(const std::vector<ModelEstimate>& e) {
     return true;
 }
 
+bool StepTellsNoMore(const std::vector<ModelEstimate>& e) {
+    constexpr std::size_t kFailing = 3;
+    // The integral's scale must improve by a tenth over those estimates to be worth the wait.
+    constexpr double kImproving = 0.9;
+    if (e.size() < kFailing) return false;
+    const ModelEstimate& last = e.back();
+    const ModelEstimate& first = e[e.size() - kFailing];
+    for (std::size_t i = e.size() - kFailing; i < e.size(); ++i)
+        if (e[i].explains) return false;
+    const double times = last.lag + last.deadTime;
+    if (!(times > 0) || !(last.seconds >= 6 * times)) return false;
+    if (last.integralScaleError > 0 &&
+        last.integralScaleError < kImproving * first.integralScaleError)
+        return false;
+    return true;
+}
+
 void JudgeTry(SelfTuneTry& t) {
     std::string miss;
     const double achieved = t.achieved.overshootPercent.value_or(0);
@@ -442,12 +459,23 @@ void SelfTuneSession::Estimated(TuningAnalysis analysis, double at) {
     estimate.lag = model.lag + model.secondLag;
     estimate.deadTime = model.deadTime;
     estimate.explains = analysis.refusal.empty() && !analysis.suggestions.empty();
+    estimate.refusal = analysis.refusal;
+    estimate.integralScaleError = analysis.law.integral.scaleError;
     m_estimates.push_back(estimate);
     m_latest = std::move(analysis);
     // Estimated again after a tenth of T + L, every 5 to 30 s: the analysis costs a tenth of a
     // second.
     m_nextEstimate = at + std::clamp(0.1 * (estimate.lag + estimate.deadTime), 5.0, 30.0);
-    if (ModelKnown(m_estimates)) Suggest();
+    if (ModelKnown(m_estimates)) {
+        Suggest();
+    } else if (StepTellsNoMore(m_estimates)) {
+        const ModelEstimate& last = m_estimates.back();
+        Abort(SelfTuneStop::NoModel,
+              "The step was recorded for " + Number(last.seconds, 0) +
+                  " s, six times the oven's T + L, and its analysis still gives no gains (" +
+                  (last.refusal.empty() ? std::string("no rows") : last.refusal) +
+                  "): recording longer would tell no more.");
+    }
 }
 
 std::size_t GoalRowOf(const TuningAnalysis& a, SelfTuneGoal goal, std::string* note) {

@@ -150,6 +150,10 @@ struct ModelEstimate {
     double lag = 0;         ///< T, seconds
     double deadTime = 0;    ///< L, seconds
     bool explains = false;  ///< the fit explains the data and the step is long enough
+    /// Why it gives no gains (the analysis's refusal); empty where it explains.
+    std::string refusal;
+    /// The integral's law read so far: its scale's relative standard error (0 where not read).
+    double integralScaleError = 0;
 };
 
 /// One try of a row's gains: what it was predicted to give and what it gave.
@@ -228,6 +232,12 @@ std::size_t GoalRowOf(const TuningAnalysis& analysis, SelfTuneGoal goal, std::st
 /// within 3 %, T within 5 %, L within 10 % or a second; or, settled, the newest explains it and
 /// the step has run for six times its T + L.
 bool ModelKnown(const std::vector<ModelEstimate>& estimates);
+
+/// Whether the step has nothing more to tell: its newest three estimates give no gains, the
+/// newest comes six times its oven's T + L after the save (the answer long settled), and the
+/// integral's law, where that is what is missing, reads no better than three estimates before
+/// (at rest the integral moves by less than its counts' rounding, so waiting adds nothing).
+bool StepTellsNoMore(const std::vector<ModelEstimate>& estimates);
 
 /// Where the model read from the try's step differs from the step's by more than the two may
 /// (K by 25 %, T + T2 by 40 %, L by half or 2 s), what differs; empty when they agree. A try's step

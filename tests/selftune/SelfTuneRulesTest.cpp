@@ -59,8 +59,9 @@ TEST(SteadinessTest, CountsOnlyTheSamplesFromTheFirstGiven) {
     EXPECT_FALSE(SteadinessOf(run, run.Size() - 100, Working60Step6()).steady);  // 20 s of them
 }
 
-ModelEstimate Estimate(double seconds, double gain, double lag, double deadTime, bool explains) {
-    return {seconds, gain, lag, deadTime, explains};
+ModelEstimate Estimate(double seconds, double gain, double lag, double deadTime, bool explains,
+                       double integralScaleError = 0) {
+    return {seconds, gain, lag, deadTime, explains, explains ? "" : "no gains", integralScaleError};
 }
 
 TEST(ModelKnownTest, AsksForThreeAgreeingEstimatesOrALongSettledStep) {
@@ -108,6 +109,50 @@ TEST(ModelKnownTest, AsksForThreeAgreeingEstimatesOrALongSettledStep) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(ModelKnown(row.estimates), row.known);
+    }
+}
+
+// A step that tells no more is ended rather than recorded until the longest time: three
+// estimates without gains, six times T + L after the save, the integral's law no better.
+TEST(StepTellsNoMoreTest, AsksForThreeFailingEstimatesOfASettledStepWhoseLawDoesNotImprove) {
+    struct Row {
+        const char* what;
+        std::vector<ModelEstimate> estimates;
+        bool noMore;
+    };
+    // T + L 11 s: settled from 66 s on.
+    const Row rows[] = {
+        {"none", {}, false},
+        {"three failing at 66 s, the integral no better",
+         {Estimate(56, 0.12, 10, 1, false, 0.12), Estimate(61, 0.12, 10, 1, false, 0.12),
+          Estimate(66, 0.12, 10, 1, false, 0.11)},
+         true},
+        {"not quite settled",
+         {Estimate(55, 0.12, 10, 1, false, 0.12), Estimate(60, 0.12, 10, 1, false, 0.12),
+          Estimate(65.9, 0.12, 10, 1, false, 0.12)},
+         false},
+        {"two failing",
+         {Estimate(61, 0.12, 10, 1, false, 0.12), Estimate(66, 0.12, 10, 1, false, 0.12)},
+         false},
+        {"one of the three explaining",
+         {Estimate(56, 0.12, 10, 1, true), Estimate(61, 0.12, 10, 1, false, 0.12),
+          Estimate(66, 0.12, 10, 1, false, 0.12)},
+         false},
+        {"the integral's law a tenth better: still worth the wait",
+         {Estimate(56, 0.12, 10, 1, false, 0.05), Estimate(61, 0.12, 10, 1, false, 0.048),
+          Estimate(66, 0.12, 10, 1, false, 0.0449)},
+         false},
+        {"the integral's law just short of a tenth better",
+         {Estimate(56, 0.12, 10, 1, false, 0.05), Estimate(61, 0.12, 10, 1, false, 0.048),
+          Estimate(66, 0.12, 10, 1, false, 0.0451)},
+         true},
+        {"no oven read (T + L 0)",
+         {Estimate(56, 0, 0, 0, false), Estimate(61, 0, 0, 0, false), Estimate(66, 0, 0, 0, false)},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(StepTellsNoMore(row.estimates), row.noMore);
     }
 }
 

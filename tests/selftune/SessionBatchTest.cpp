@@ -13,6 +13,7 @@
 #include "RecordingReader.h"
 #include "Scenario.h"
 #include "SessionBatchRun.h"
+#include "ThermalPlant.h"
 
 namespace pidterm {
 namespace {
@@ -96,6 +97,24 @@ TEST(SessionBatchTest, AFirstTryThatMeetsItsPredictionEndsWithTwoSaves) {
     EXPECT_EQ(r.summary.savesMade, 2);
     EXPECT_EQ(r.phases.back(), SelfTunePhase::End);
     EXPECT_EQ(r.phases[r.phases.size() - 2], SelfTunePhase::Try);
+}
+
+// From rest, the fast oven with an 8-bit output answers the default step mostly inside the save's
+// pause, and the few whole counts its integral moves by do not give its law: no estimate gives
+// gains however long the step runs. The session ends once the answer has long settled, restoring
+// the values before, instead of recording until the longest time passes.
+TEST(SessionBatchTest, AStepThatTellsNoMoreEndsTheSessionLongBeforeTheLongestTime) {
+    Scenario scenario = Load("fast-loop-pwm255.scenario", PIDTERM_SIM_SCENARIOS);
+    scenario.plant.startDuty = RestingDuty(scenario.plant, scenario.params.setPoint);
+    const SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
+    const SessionBatchResult r = RunSession(scenario, settings);
+    const SelfTuneSummary& s = r.summary;
+    ASSERT_EQ(s.phase, SelfTunePhase::Aborted) << s.text;
+    EXPECT_EQ(s.stop, SelfTuneStop::NoModel) << s.text;
+    EXPECT_NE(s.text.find("recording longer would tell no more"), std::string::npos) << s.text;
+    EXPECT_TRUE(s.restored);
+    EXPECT_EQ(s.savesMade, 2);
+    EXPECT_LT(s.endSeconds - s.startSeconds, 0.1 * settings.longestSeconds);
 }
 
 // The tight loop's first try (a step down) overshoots by some 12 % against 4 % predicted; read
