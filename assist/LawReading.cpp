@@ -14,7 +14,7 @@ namespace {
 // A constituent inside this share of its limit is taken as unclipped.
 constexpr double kInsideLimit = 0.98;
 constexpr std::size_t kLeastSamples = 10;
-constexpr double kMostScaleError = 0.03;
+constexpr double kMostScaleError = kMostLawScaleError;
 constexpr double kLeastRSquared = 0.7;
 // The regulator reports whole counts: a law that leaves no more than their rounding (a change of
 // I is the difference of two roundings) holds whatever share of a small variation that is.

@@ -8,6 +8,9 @@
 
 namespace pidterm {
 
+/// The largest relative standard error of a constituent's scale for its law to be used.
+inline constexpr double kMostLawScaleError = 0.03;
+
 /// How one reported constituent follows its law: constituent = scale x gain field x regressor.
 struct LawFit {
     double scale = 0;         ///< per unit of the gain field

@@ -221,21 +221,26 @@ bool ModelKnown(const std::vector<ModelEstimate>& e) {
     return true;
 }
 
-bool StepTellsNoMore(const std::vector<ModelEstimate>& e) {
+bool StepTellsNoMore(const std::vector<ModelEstimate>& e, double secondsLeft) {
     constexpr std::size_t kFailing = 3;
-    // The integral's scale must improve by a tenth over those estimates to be worth the wait.
-    constexpr double kImproving = 0.9;
     if (e.size() < kFailing) return false;
     const ModelEstimate& last = e.back();
-    const ModelEstimate& first = e[e.size() - kFailing];
     for (std::size_t i = e.size() - kFailing; i < e.size(); ++i)
         if (e[i].explains) return false;
     const double times = last.lag + last.deadTime;
     if (!(times > 0) || !(last.seconds >= 6 * times)) return false;
-    if (last.integralScaleError > 0 &&
-        last.integralScaleError < kImproving * first.integralScaleError)
-        return false;
-    return true;
+    // Only where the integral's law is what is missing: anything else may yet come right.
+    if (!(last.integralScaleError > kMostLawScaleError)) return false;
+    // Its scale's error now against two T + L before: the rate it shrinks at, and the time that
+    // takes to the bar.
+    const ModelEstimate* before = &e.front();
+    for (const ModelEstimate& x : e)
+        if (x.seconds <= last.seconds - 2 * times) before = &x;
+    const double span = last.seconds - before->seconds;
+    if (!(span > 0) || !(before->integralScaleError > last.integralScaleError)) return true;
+    const double rate = std::log(before->integralScaleError / last.integralScaleError) / span;
+    const double needed = std::log(last.integralScaleError / kMostLawScaleError) / rate;
+    return !(needed <= secondsLeft);
 }
 
 void JudgeTry(SelfTuneTry& t) {
@@ -468,13 +473,14 @@ void SelfTuneSession::Estimated(TuningAnalysis analysis, double at) {
     m_nextEstimate = at + std::clamp(0.1 * (estimate.lag + estimate.deadTime), 5.0, 30.0);
     if (ModelKnown(m_estimates)) {
         Suggest();
-    } else if (StepTellsNoMore(m_estimates)) {
+    } else if (StepTellsNoMore(m_estimates, TimeLeftForATry())) {
         const ModelEstimate& last = m_estimates.back();
         Abort(SelfTuneStop::NoModel,
               "The step was recorded for " + Number(last.seconds, 0) +
                   " s, six times the oven's T + L, and its analysis still gives no gains (" +
                   (last.refusal.empty() ? std::string("no rows") : last.refusal) +
-                  "): recording longer would tell no more.");
+                  "), and its integral's law would not be read within the longest time: "
+                  "recording longer would tell no more.");
     }
 }
 

@@ -113,46 +113,48 @@ TEST(ModelKnownTest, AsksForThreeAgreeingEstimatesOrALongSettledStep) {
 }
 
 // A step that tells no more is ended rather than recorded until the longest time: three
-// estimates without gains, six times T + L after the save, the integral's law no better.
-TEST(StepTellsNoMoreTest, AsksForThreeFailingEstimatesOfASettledStepWhoseLawDoesNotImprove) {
+// estimates without gains, six times T + L after the save, the integral's law missing and not
+// shrinking fast enough to be read in the time left.
+TEST(StepTellsNoMoreTest, AsksForASettledStepWhoseIntegralLawWouldNotBeReadInTime) {
     struct Row {
         const char* what;
         std::vector<ModelEstimate> estimates;
+        double secondsLeft;
         bool noMore;
     };
-    // T + L 11 s: settled from 66 s on.
+    // T + L 11 s: settled from 66 s on; two T + L before the newest is 44 s.
+    const auto stuck = [](double lastSeconds, double lastError) {
+        return std::vector<ModelEstimate>{Estimate(40, 0.12, 10, 1, false, 0.12),
+                                          Estimate(56, 0.12, 10, 1, false, 0.12),
+                                          Estimate(61, 0.12, 10, 1, false, 0.12),
+                                          Estimate(lastSeconds, 0.12, 10, 1, false, lastError)};
+    };
+    // From 0.12 to 0.06 over 26 s: another 26 s to 0.03.
     const Row rows[] = {
-        {"none", {}, false},
-        {"three failing at 66 s, the integral no better",
-         {Estimate(56, 0.12, 10, 1, false, 0.12), Estimate(61, 0.12, 10, 1, false, 0.12),
-          Estimate(66, 0.12, 10, 1, false, 0.11)},
-         true},
-        {"not quite settled",
-         {Estimate(55, 0.12, 10, 1, false, 0.12), Estimate(60, 0.12, 10, 1, false, 0.12),
-          Estimate(65.9, 0.12, 10, 1, false, 0.12)},
-         false},
+        {"none", {}, 3000, false},
+        {"settled at 66 s, the integral's error no smaller", stuck(66, 0.12), 3000, true},
+        {"not quite settled", stuck(65.9, 0.12), 3000, false},
+        {"halved, the bar reached in 26 s, 26 s left", stuck(66, 0.06), 26.5, false},
+        {"halved, the bar reached in 26 s, 25 s left", stuck(66, 0.06), 25, true},
+        {"the integral's law read (the refusal is another)", stuck(66, 0.03), 3000, false},
         {"two failing",
          {Estimate(61, 0.12, 10, 1, false, 0.12), Estimate(66, 0.12, 10, 1, false, 0.12)},
+         3000,
          false},
         {"one of the three explaining",
          {Estimate(56, 0.12, 10, 1, true), Estimate(61, 0.12, 10, 1, false, 0.12),
           Estimate(66, 0.12, 10, 1, false, 0.12)},
+         3000,
          false},
-        {"the integral's law a tenth better: still worth the wait",
-         {Estimate(56, 0.12, 10, 1, false, 0.05), Estimate(61, 0.12, 10, 1, false, 0.048),
-          Estimate(66, 0.12, 10, 1, false, 0.0449)},
-         false},
-        {"the integral's law just short of a tenth better",
-         {Estimate(56, 0.12, 10, 1, false, 0.05), Estimate(61, 0.12, 10, 1, false, 0.048),
-          Estimate(66, 0.12, 10, 1, false, 0.0451)},
-         true},
         {"no oven read (T + L 0)",
-         {Estimate(56, 0, 0, 0, false), Estimate(61, 0, 0, 0, false), Estimate(66, 0, 0, 0, false)},
+         {Estimate(56, 0, 0, 0, false, 0.12), Estimate(61, 0, 0, 0, false, 0.12),
+          Estimate(66, 0, 0, 0, false, 0.12)},
+         3000,
          false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(StepTellsNoMore(row.estimates), row.noMore);
+        EXPECT_EQ(StepTellsNoMore(row.estimates, row.secondsLeft), row.noMore);
     }
 }
 
