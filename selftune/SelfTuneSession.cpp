@@ -238,9 +238,12 @@ bool StepTellsNoMore(const std::vector<ModelEstimate>& e, double secondsLeft) {
         if (x.seconds <= last.seconds - 2 * times) before = &x;
     const double span = last.seconds - before->seconds;
     if (!(span > 0) || !(before->integralScaleError > last.integralScaleError)) return true;
+    // The rate is a difference of two noisy errors: it may be three times what it reads before
+    // the step is given up on.
+    constexpr double kRateDoubt = 3;
     const double rate = std::log(before->integralScaleError / last.integralScaleError) / span;
     const double needed = std::log(last.integralScaleError / kMostLawScaleError) / rate;
-    return !(needed <= secondsLeft);
+    return !(needed <= kRateDoubt * secondsLeft);
 }
 
 void JudgeTry(SelfTuneTry& t) {

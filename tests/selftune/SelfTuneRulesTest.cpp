@@ -129,13 +129,13 @@ TEST(StepTellsNoMoreTest, AsksForASettledStepWhoseIntegralLawWouldNotBeReadInTim
                                           Estimate(61, 0.12, 10, 1, false, 0.12),
                                           Estimate(lastSeconds, 0.12, 10, 1, false, lastError)};
     };
-    // From 0.12 to 0.06 over 26 s: another 26 s to 0.03.
+    // From 0.12 to 0.06 over 26 s: another 26 s to 0.03, or three times as soon.
     const Row rows[] = {
         {"none", {}, 3000, false},
         {"settled at 66 s, the integral's error no smaller", stuck(66, 0.12), 3000, true},
         {"not quite settled", stuck(65.9, 0.12), 3000, false},
-        {"halved, the bar reached in 26 s, 26 s left", stuck(66, 0.06), 26.5, false},
-        {"halved, the bar reached in 26 s, 25 s left", stuck(66, 0.06), 25, true},
+        {"halved, the bar reached in 26 s, a third of that left", stuck(66, 0.06), 8.7, false},
+        {"halved, the bar reached in 26 s, less than a third left", stuck(66, 0.06), 8.6, true},
         {"the integral's law read (the refusal is another)", stuck(66, 0.03), 3000, false},
         {"two failing",
          {Estimate(61, 0.12, 10, 1, false, 0.12), Estimate(66, 0.12, 10, 1, false, 0.12)},
