@@ -233,11 +233,14 @@ bool StepTellsNoMore(const std::vector<ModelEstimate>& e, double secondsLeft) {
     if (!(last.integralScaleError > kMostLawScaleError)) return false;
     // Its scale's error now against two T + L before: the rate it shrinks at, and the time that
     // takes to the bar.
-    const ModelEstimate* before = &e.front();
+    // Estimates where the integral's scale was not read yet tell no rate: without one read two
+    // T + L before, the step goes on.
+    const ModelEstimate* before = nullptr;
     for (const ModelEstimate& x : e)
-        if (x.seconds <= last.seconds - 2 * times) before = &x;
+        if (x.seconds <= last.seconds - 2 * times && x.integralScaleError > 0) before = &x;
+    if (before == nullptr) return false;
     const double span = last.seconds - before->seconds;
-    if (!(span > 0) || !(before->integralScaleError > last.integralScaleError)) return true;
+    if (!(before->integralScaleError > last.integralScaleError)) return true;
     // The rate is a difference of two noisy errors: it may be three times what it reads before
     // the step is given up on.
     constexpr double kRateDoubt = 3;
