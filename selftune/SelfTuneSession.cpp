@@ -231,13 +231,13 @@ bool StepTellsNoMore(const std::vector<ModelEstimate>& e, double secondsLeft) {
     if (!(times > 0) || !(last.seconds >= 6 * times)) return false;
     // Only where the integral's law is what is missing: anything else may yet come right.
     if (!(last.integralScaleError > kMostLawScaleError)) return false;
-    // Its scale's error now against two T + L before: the rate it shrinks at, and the time that
+    // Its scale's error now against four T + L before: the rate it shrinks at, and the time that
     // takes to the bar.
-    // Estimates where the integral's scale was not read yet tell no rate: without one read two
+    // Estimates where the integral's scale was not read yet tell no rate: without one read four
     // T + L before, the step goes on.
     const ModelEstimate* before = nullptr;
     for (const ModelEstimate& x : e)
-        if (x.seconds <= last.seconds - 2 * times && x.integralScaleError > 0) before = &x;
+        if (x.seconds <= last.seconds - 4 * times && x.integralScaleError > 0) before = &x;
     if (before == nullptr) return false;
     const double span = last.seconds - before->seconds;
     if (!(before->integralScaleError > last.integralScaleError)) return true;

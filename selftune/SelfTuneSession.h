@@ -236,7 +236,7 @@ bool ModelKnown(const std::vector<ModelEstimate>& estimates);
 /// Whether the step has nothing more to tell: its newest three estimates give no gains, the
 /// newest comes six times its oven's T + L after the save (the answer long settled), the
 /// integral's law is what is missing (its scale's error above the bar), and at the rate that error
-/// shrank over the last two T + L, taken thrice over, it would not reach the bar within
+/// shrank over the last four T + L, taken thrice over, it would not reach the bar within
 /// `secondsLeft` (at rest the integral moves by less than its counts' rounding, so waiting adds
 /// nothing).
 bool StepTellsNoMore(const std::vector<ModelEstimate>& estimates, double secondsLeft);

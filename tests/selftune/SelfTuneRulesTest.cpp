@@ -122,23 +122,23 @@ TEST(StepTellsNoMoreTest, AsksForASettledStepWhoseIntegralLawWouldNotBeReadInTim
         double secondsLeft;
         bool noMore;
     };
-    // T + L 11 s: settled from 66 s on; two T + L before the newest is 44 s.
+    // T + L 11 s: settled from 66 s on; four T + L before the newest is 22 s.
     const auto stuck = [](double lastSeconds, double lastError) {
-        return std::vector<ModelEstimate>{Estimate(40, 0.12, 10, 1, false, 0.12),
+        return std::vector<ModelEstimate>{Estimate(20, 0.12, 10, 1, false, 0.12),
                                           Estimate(56, 0.12, 10, 1, false, 0.12),
                                           Estimate(61, 0.12, 10, 1, false, 0.12),
                                           Estimate(lastSeconds, 0.12, 10, 1, false, lastError)};
     };
-    // From 0.12 to 0.06 over 26 s: another 26 s to 0.03, or three times as soon.
+    // From 0.12 to 0.06 over 46 s: another 46 s to 0.03, or three times as soon.
     const Row rows[] = {
         {"none", {}, 3000, false},
         {"settled at 66 s, the integral's error no smaller", stuck(66, 0.12), 3000, true},
         {"not quite settled", stuck(65.9, 0.12), 3000, false},
-        {"halved, the bar reached in 26 s, a third of that left", stuck(66, 0.06), 8.7, false},
-        {"halved, the bar reached in 26 s, less than a third left", stuck(66, 0.06), 8.6, true},
+        {"halved, the bar reached in 46 s, a third of that left", stuck(66, 0.06), 15.4, false},
+        {"halved, the bar reached in 46 s, less than a third left", stuck(66, 0.06), 15.3, true},
         {"the integral's law read (the refusal is another)", stuck(66, 0.03), 3000, false},
-        {"the integral's scale not read two T + L before",
-         {Estimate(40, 0.12, 10, 1, false, 0), Estimate(56, 0.12, 10, 1, false, 0.12),
+        {"the integral's scale not read four T + L before",
+         {Estimate(20, 0.12, 10, 1, false, 0), Estimate(56, 0.12, 10, 1, false, 0.12),
           Estimate(61, 0.12, 10, 1, false, 0.12), Estimate(66, 0.12, 10, 1, false, 0.12)},
          3000,
          false},
