@@ -85,6 +85,44 @@ Series Decimate(const Series& fine, std::size_t factor) {
     return coarse;
 }
 
+// The model's columns for one dead time and lag(s) (a second lag where `secondLag` > 0), each
+// weighted by whether its sample was read: the constant, the lagged output, each lag's free
+// response, and the answer to each of the first `pulses` stretches. `a` is resized to them;
+// `p1` and `p2` are scratch.
+template <typename Matrix>
+void FillColumns(Matrix& a, const Series& s, const std::vector<Stretch>& stretches,
+                 std::size_t pulses, std::size_t delay, double lag, double secondLag,
+                 std::vector<double>& p1, std::vector<double>& p2) {
+    const std::size_t m = s.y.size();
+    const bool two = secondLag > 0;
+    const double a1 = std::exp(-s.period / lag);
+    const double a2 = two ? std::exp(-s.period / secondLag) : 0;
+    const Eigen::Index base = two ? 4 : 3;
+    a.resize(static_cast<Eigen::Index>(m), base + static_cast<Eigen::Index>(pulses));
+    p1.assign(pulses, 0);
+    p2.assign(pulses, 0);
+    double x1 = 0, x2 = 0, f1 = 1, f2 = 1;
+    for (std::size_t j = 0; j < m; ++j) {
+        const auto row = static_cast<Eigen::Index>(j);
+        const double w = s.read[j];
+        a(row, 0) = w;
+        a(row, 1) = w * (two ? x2 : x1);
+        a(row, 2) = w * f1;
+        if (two) a(row, 3) = w * f2;
+        const std::size_t source = j >= delay ? j - delay : 0;
+        for (std::size_t g = 0; g < pulses; ++g) {
+            a(row, base + static_cast<Eigen::Index>(g)) = w * (two ? p2[g] : p1[g]);
+            const double in = source >= stretches[g].begin && source < stretches[g].end ? 1 : 0;
+            p1[g] = a1 * p1[g] + (1 - a1) * in;
+            p2[g] = a2 * p2[g] + (1 - a2) * p1[g];
+        }
+        x1 = a1 * x1 + (1 - a1) * s.u[source];
+        x2 = a2 * x2 + (1 - a2) * x1;
+        f1 *= a1;
+        f2 *= a2;
+    }
+}
+
 // Solves y[k] = ambient + K x[k] + free response over every sample, where x is the output
 // delayed by `delay` samples through unit-gain lag(s) started at 0, and the free response (c a^j
 // per lag) is whatever state the oven had at the first sample. Before the first sample the
@@ -120,36 +158,11 @@ private:
     // Columns: 1, the lagged output, the free response of each lag, each stretch's answer.
     template <int Columns>
     Trial Fit(Eigen::Matrix<double, Eigen::Dynamic, Columns>& a, Trial& trial, bool two) {
-        const std::size_t m = m_s.y.size();
-        const double a1 = std::exp(-m_s.period / trial.lag);
-        const double a2 = two ? std::exp(-m_s.period / trial.secondLag) : 0;
         const Eigen::Index base = two ? 4 : 3;
         const std::size_t pulses = Columns == Eigen::Dynamic ? m_stretches.size() : 0;
         const Eigen::Index columns = base + static_cast<Eigen::Index>(pulses);
-        a.resize(static_cast<Eigen::Index>(m), columns);
-        m_p1.assign(pulses, 0);
-        m_p2.assign(pulses, 0);
-        double x1 = 0, x2 = 0, f1 = 1, f2 = 1;
-        for (std::size_t j = 0; j < m; ++j) {
-            const auto row = static_cast<Eigen::Index>(j);
-            const double w = m_s.read[j];
-            a(row, 0) = w;
-            a(row, 1) = w * (two ? x2 : x1);
-            a(row, 2) = w * f1;
-            if (two) a(row, 3) = w * f2;
-            const std::size_t source = j >= trial.delay ? j - trial.delay : 0;
-            for (std::size_t g = 0; g < pulses; ++g) {
-                a(row, base + static_cast<Eigen::Index>(g)) = w * (two ? m_p2[g] : m_p1[g]);
-                const Stretch& stretch = m_stretches[g];
-                const double in = source >= stretch.begin && source < stretch.end ? 1 : 0;
-                m_p1[g] = a1 * m_p1[g] + (1 - a1) * in;
-                m_p2[g] = a2 * m_p2[g] + (1 - a2) * m_p1[g];
-            }
-            x1 = a1 * x1 + (1 - a1) * m_s.u[source];
-            x2 = a2 * x2 + (1 - a2) * x1;
-            f1 *= a1;
-            f2 *= a2;
-        }
+        FillColumns(a, m_s, m_stretches, pulses, trial.delay, trial.lag, two ? trial.secondLag : 0,
+                    m_p1, m_p2);
         const Eigen::VectorXd& y = m_y;
         // A few columns over thousands of rows: their Gram matrix by Eigen's product and its
         // LDLT solve are several times quicker than a QR of the rows, and the columns are far
@@ -185,39 +198,12 @@ private:
     std::vector<double> m_p2;
 };
 
-// The model's columns for one dead time and lag(s), as the solver builds them, each weighted by
-// whether its sample was read: the constant, the lagged output, each lag's free response, each
-// stretch's answer.
+// The model's columns for one dead time and lag(s), as the solver builds them.
 Eigen::MatrixXd ColumnsOf(const Series& s, const std::vector<Stretch>& stretches, std::size_t delay,
                           double lag, double secondLag) {
-    const std::size_t m = s.y.size();
-    const bool two = secondLag > 0;
-    const double a1 = std::exp(-s.period / lag);
-    const double a2 = two ? std::exp(-s.period / secondLag) : 0;
-    const Eigen::Index base = two ? 4 : 3;
-    Eigen::MatrixXd a(static_cast<Eigen::Index>(m),
-                      base + static_cast<Eigen::Index>(stretches.size()));
-    std::vector<double> p1(stretches.size(), 0), p2(stretches.size(), 0);
-    double x1 = 0, x2 = 0, f1 = 1, f2 = 1;
-    for (std::size_t j = 0; j < m; ++j) {
-        const auto row = static_cast<Eigen::Index>(j);
-        const double w = s.read[j];
-        a(row, 0) = w;
-        a(row, 1) = w * (two ? x2 : x1);
-        a(row, 2) = w * f1;
-        if (two) a(row, 3) = w * f2;
-        const std::size_t source = j >= delay ? j - delay : 0;
-        for (std::size_t g = 0; g < stretches.size(); ++g) {
-            a(row, base + static_cast<Eigen::Index>(g)) = w * (two ? p2[g] : p1[g]);
-            const double in = source >= stretches[g].begin && source < stretches[g].end ? 1 : 0;
-            p1[g] = a1 * p1[g] + (1 - a1) * in;
-            p2[g] = a2 * p2[g] + (1 - a2) * p1[g];
-        }
-        x1 = a1 * x1 + (1 - a1) * s.u[source];
-        x2 = a2 * x2 + (1 - a2) * x1;
-        f1 *= a1;
-        f2 *= a2;
-    }
+    Eigen::MatrixXd a;
+    std::vector<double> p1, p2;
+    FillColumns(a, s, stretches, stretches.size(), delay, lag, secondLag, p1, p2);
     return a;
 }
 
