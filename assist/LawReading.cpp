@@ -72,8 +72,11 @@ LawFit FitThroughOrigin(const std::vector<double>& x, const std::vector<double>&
     fit.residual = std::sqrt(left / m);
     fit.rSquared = spread > 0 ? 1 - left / spread : 0;
     fit.scaleError = std::sqrt(left / (m - 1) / sxx) / std::abs(fit.scale);
-    if (!(fit.scale > 0) || !(fit.scaleError <= kMostScaleError) ||
-        (byRSquared && fit.rSquared < kLeastRSquared && fit.residual > kRoundingResidual)) {
+    const bool byItsLaw = fit.scale > 0 && !(byRSquared && fit.rSquared < kLeastRSquared &&
+                                             fit.residual > kRoundingResidual);
+    fit.coarseScale =
+        byItsLaw && fit.scaleError > kMostScaleError && fit.scaleError <= kMostCoarseLawScaleError;
+    if (!byItsLaw || !(fit.scaleError <= kMostScaleError)) {
         char text[120];
         std::snprintf(text, sizeof text, "does not follow its law (R² %.2f, scale ±%.0f %%)",
                       fit.rSquared, 100 * std::min(fit.scaleError, 9.99));

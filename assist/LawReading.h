@@ -11,6 +11,10 @@ namespace pidterm {
 /// The largest relative standard error of a constituent's scale for its law to be used.
 inline constexpr double kMostLawScaleError = 0.03;
 
+/// The largest the integral's scale may be off where the suggested Intl_Gain is so coarse that its
+/// field's step moves it further (TuningAssistant: rows held to their field).
+inline constexpr double kMostCoarseLawScaleError = 0.10;
+
 /// How one reported constituent follows its law: constituent = scale x gain field x regressor.
 struct LawFit {
     double scale = 0;         ///< per unit of the gain field
@@ -19,6 +23,9 @@ struct LawFit {
     double residual = 0;      ///< root mean square of what it leaves, in counts
     std::size_t samples = 0;  ///< the samples (or pairs) it was read from
     std::string problem;      ///< why it is not to be used; empty when it is
+    /// The law holds but its scale is known only within kMostCoarseLawScaleError: usable where
+    /// the gain's own field step is coarser than that.
+    bool coarseScale = false;
 
     bool Usable() const { return problem.empty(); }
 };

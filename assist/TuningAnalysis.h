@@ -65,6 +65,13 @@ struct TuningAnalysis {
     /// What the operator should know beside (a contradiction, a constituent left out).
     std::vector<std::string> notes;
     std::vector<Suggestion> suggestions;
+    /// Where the integral's scale was read only within kMostCoarseLawScaleError (its law's
+    /// problem at the strict bar): the rows are held to those whose Intl_Gain field step is
+    /// coarser than that (HoldRowsToTheIntegralScale). Empty where it was read within the bar.
+    std::string coarseIntegral;
+    /// The error of the integral's scale the rows made would be offered at, the loosest of them;
+    /// kMostCoarseLawScaleError where no rows were made to say.
+    double integralScaleNeeded = kMostCoarseLawScaleError;
     /// Where the model does not reproduce the measured step under the gains in force
     /// (ReproductionOf), why, with the numbers: every suggestion is then given with that warning.
     std::string doubt;

@@ -1,10 +1,12 @@
 #include "TuningAssistant.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
 #include "FigureText.h"
+#include "GainText.h"
 #include "RuleSuggestions.h"
 #include "SimcSearch.h"
 #include "StepGrid.h"
@@ -83,7 +85,43 @@ WindowFit FitBounded(const RunSamples& run, const StepSpan& step, std::size_t fi
     return w;
 }
 
+// How far off the integral's scale may be for a row's Intl_Gain: no more than the rounding to its
+// field's step moves it already (a step q rounds with a spread of q / sqrt(12)), so that seed to
+// seed the row comes out the same, within kMostLawScaleError and kMostCoarseLawScaleError.
+double IntegralScaleErrorFor(const Suggestion& row, const RegulatorSettings& form) {
+    const double value = GainTextValue(row.intlGain).value_or(0);
+    if (!(value > 0)) return kMostCoarseLawScaleError;  // no integral: its scale is not used
+    const double step = std::pow(10.0, -GainTextDecimals(form.intlGainText));
+    return std::clamp(step / std::sqrt(12.0) / value, kMostLawScaleError, kMostCoarseLawScaleError);
+}
+
 }  // namespace
+
+void HoldRowsToTheIntegralScale(TuningAnalysis& a) {
+    if (a.suggestions.empty()) return;
+    double loosest = 0;
+    for (const Suggestion& row : a.suggestions)
+        loosest = std::max(loosest, IntegralScaleErrorFor(row, a.settings));
+    a.integralScaleNeeded = loosest;
+    if (a.coarseIntegral.empty()) return;
+    const double error = a.law.integral.scaleError;
+    std::erase_if(a.suggestions, [&](const Suggestion& row) {
+        return error > IntegralScaleErrorFor(row, a.settings);
+    });
+    std::erase_if(a.notes, [](const std::string& note) {
+        return note.starts_with("The integral's scale is known only within");
+    });
+    if (a.suggestions.empty()) {
+        a.law.integral.problem = a.coarseIntegral;
+        a.refusal = "the integral constituent's scale is known only within " +
+                    FixedText(100 * error, 1) + " %, and the Intl_Gain its suggestions ask for " +
+                    "needs it within " + FixedText(100 * loosest, 1) + " %";
+        return;
+    }
+    a.notes.push_back("The integral's scale is known only within " + FixedText(100 * error, 1) +
+                      " %: the rows offered are those whose Intl_Gain is so coarse that its "
+                      "field's step moves the integral further; their predictions carry it.");
+}
 
 // The stages in turn: the law from the whole run, the step on a uniform grid, the oven fitted
 // to it, the checks that the step can be read, the suggestions with their predictions.
@@ -92,6 +130,11 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
     TuningAnalysis a;
     a.step = step;
     a.law = ReadLaw(run);
+    // A coarse integral scale is taken on; the rows are held to it once they are made.
+    if (a.law.integral.coarseScale) {
+        a.coarseIntegral = std::move(a.law.integral.problem);
+        a.law.integral.problem.clear();
+    }
     if (!a.law.rangeLaw)
         a.notes.push_back(
             "The run contradicts the output being full or none outside the "
@@ -146,6 +189,7 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
         a.notes.push_back("The suggestions are not to be trusted: " + a.doubt + ".");
     }
     SuggestGains(a, options);
+    HoldRowsToTheIntegralScale(a);
     return a;
 }
 
@@ -156,6 +200,7 @@ void ResuggestSimc(TuningAnalysis& a, const TuningOptions& options) {
     SuggestionPredictor predictor(a, options);
     if (std::optional<Suggestion> simc = SimcSuggestion(a, options, predictor))
         a.suggestions.insert(a.suggestions.begin(), std::move(*simc));
+    HoldRowsToTheIntegralScale(a);
 }
 
 }  // namespace pidterm

@@ -19,4 +19,9 @@ TuningAnalysis AnalyseStep(const RunSamples& run, const StepSpan& step,
 /// its field. Nothing changes where the analysis gave no gains.
 void ResuggestSimc(TuningAnalysis& analysis, const TuningOptions& options);
 
+/// Sets `integralScaleNeeded` from the rows; where the integral's scale was read only coarsely
+/// (`coarseIntegral`), keeps the rows whose Intl_Gain its error suits and says so in a note, or,
+/// where none is left, refuses with the errors found and needed.
+void HoldRowsToTheIntegralScale(TuningAnalysis& analysis);
+
 }  // namespace pidterm

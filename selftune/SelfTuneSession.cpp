@@ -230,7 +230,7 @@ bool StepTellsNoMore(const std::vector<ModelEstimate>& e, double secondsLeft) {
     const double times = last.lag + last.deadTime;
     if (!(times > 0) || !(last.seconds >= 6 * times)) return false;
     // Only where the integral's law is what is missing: anything else may yet come right.
-    if (!(last.integralScaleError > kMostLawScaleError)) return false;
+    if (!(last.integralScaleError > last.integralScaleNeeded)) return false;
     // Its scale's error now against four T + L before: the rate it shrinks at, and the time that
     // takes to the bar.
     // Estimates where the integral's scale was not read yet tell no rate: without one read four
@@ -245,7 +245,7 @@ bool StepTellsNoMore(const std::vector<ModelEstimate>& e, double secondsLeft) {
     // the step is given up on.
     constexpr double kRateDoubt = 3;
     const double rate = std::log(before->integralScaleError / last.integralScaleError) / span;
-    const double needed = std::log(last.integralScaleError / kMostLawScaleError) / rate;
+    const double needed = std::log(last.integralScaleError / last.integralScaleNeeded) / rate;
     return !(needed <= kRateDoubt * secondsLeft);
 }
 
@@ -472,6 +472,7 @@ void SelfTuneSession::Estimated(TuningAnalysis analysis, double at) {
     estimate.explains = analysis.refusal.empty() && !analysis.suggestions.empty();
     estimate.refusal = analysis.refusal;
     estimate.integralScaleError = analysis.law.integral.scaleError;
+    estimate.integralScaleNeeded = analysis.integralScaleNeeded;
     m_estimates.push_back(estimate);
     m_latest = std::move(analysis);
     // Estimated again after a tenth of T + L, every 5 to 30 s: the analysis costs a tenth of a

@@ -154,6 +154,8 @@ struct ModelEstimate {
     std::string refusal;
     /// The integral's law read so far: its scale's relative standard error (0 where not read).
     double integralScaleError = 0;
+    /// The error the analysis's rows need it within (TuningAnalysis::integralScaleNeeded).
+    double integralScaleNeeded = kMostLawScaleError;
 };
 
 /// One try of a row's gains: what it was predicted to give and what it gave.

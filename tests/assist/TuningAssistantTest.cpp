@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "GainText.h"
 #include "SimulatedRun.h"
 #include "TuningAssistant.h"
@@ -388,6 +390,73 @@ TEST(TuningAssistant, everySuggestionIsAValueTheFieldsTakeAndKeepsItsRulesConsti
             }
         }
     }
+}
+
+// An analysis whose integral's scale was read within `error` only (a problem at the strict bar),
+// its Intl_Gain field shown as `form`, with one row per Intl_Gain in `rows`.
+TuningAnalysis CoarseIntegral(double error, const std::string& form,
+                              std::initializer_list<const char*> rows) {
+    TuningAnalysis a;
+    a.law.integral.scaleError = error;
+    a.coarseIntegral = "does not follow its law (R² 0.90, scale ±7 %)";
+    a.settings.intlGainText = form;
+    for (const char* ig : rows) {
+        Suggestion s;
+        s.rule = ig;
+        s.intlGain = ig;
+        a.suggestions.push_back(s);
+    }
+    return a;
+}
+
+TEST(TuningAssistant, aCoarseIntegralScaleKeepsTheRowsWhoseIntlGainFieldStepIsCoarserStill) {
+    // A field step q rounds with a spread of q / sqrt(12): 7.2 % of Intl_Gain 4, 5.8 % of 5,
+    // never more than 10 % nor less than 3 %.
+    const struct {
+        double error;
+        const char* form;
+        const char* intlGain;
+        bool kept;
+    } rows[] = {
+        {0.0720, "4", "4", true},    {0.0725, "4", "4", false},  {0.0570, "4", "5", true},
+        {0.0590, "4", "5", false},   {0.0999, "1", "1", true},   {0.1001, "1", "1", false},
+        {0.0299, "1", "40", true},   {0.0310, "1", "40", false}, {0.0700, "0.3", "0.4", true},
+        {0.0700, "0.3", "4", false}, {0.0999, "4", "0", true},
+    };
+    for (const auto& row : rows) {
+        TuningAnalysis a = CoarseIntegral(row.error, row.form, {row.intlGain});
+        HoldRowsToTheIntegralScale(a);
+        EXPECT_EQ(a.suggestions.size(), row.kept ? 1u : 0u)
+            << row.intlGain << " in a field of " << row.form << " at " << row.error;
+        EXPECT_EQ(a.refusal.empty(), row.kept) << row.intlGain << " at " << row.error;
+    }
+}
+
+TEST(TuningAssistant, aCoarseIntegralScaleSaysWhatItKeptOrWhyItGivesNoGains) {
+    TuningAnalysis kept = CoarseIntegral(0.07, "4", {"4", "5"});
+    HoldRowsToTheIntegralScale(kept);
+    ASSERT_EQ(kept.suggestions.size(), 1u);
+    EXPECT_EQ(kept.suggestions[0].intlGain, "4");
+    EXPECT_NEAR(kept.integralScaleNeeded, 1 / std::sqrt(12.0) / 4, 1e-12);
+    ASSERT_EQ(kept.notes.size(), 1u);
+    EXPECT_TRUE(kept.notes[0].starts_with("The integral's scale is known only within 7.0 %"))
+        << kept.notes[0];
+
+    TuningAnalysis none = CoarseIntegral(0.07, "4", {"5", "6"});
+    HoldRowsToTheIntegralScale(none);
+    EXPECT_TRUE(none.suggestions.empty());
+    EXPECT_EQ(none.refusal,
+              "the integral constituent's scale is known only within 7.0 %, and the Intl_Gain "
+              "its suggestions ask for needs it within 5.8 %");
+    EXPECT_FALSE(none.law.integral.Usable());  // shown as not used
+
+    // Read within the strict bar, every row stays; what they would need is still told.
+    TuningAnalysis strict = CoarseIntegral(0.02, "4", {"5", "40"});
+    strict.coarseIntegral.clear();
+    HoldRowsToTheIntegralScale(strict);
+    EXPECT_EQ(strict.suggestions.size(), 2u);
+    EXPECT_TRUE(strict.notes.empty());
+    EXPECT_NEAR(strict.integralScaleNeeded, 1 / std::sqrt(12.0) / 5, 1e-12);
 }
 
 }  // namespace

@@ -129,6 +129,12 @@ TEST(StepTellsNoMoreTest, AsksForASettledStepWhoseIntegralLawWouldNotBeReadInTim
                                           Estimate(61, 0.12, 10, 1, false, 0.12),
                                           Estimate(lastSeconds, 0.12, 10, 1, false, lastError)};
     };
+    // The rows the analysis made need the integral's scale within `needed` (3 % by default).
+    const auto needing = [](std::vector<ModelEstimate> e, double needed) {
+        for (ModelEstimate& x : e)
+            x.integralScaleNeeded = needed;
+        return e;
+    };
     // From 0.12 to 0.06 over 46 s: another 46 s to 0.03, or three times as soon.
     const Row rows[] = {
         {"none", {}, 3000, false},
@@ -137,6 +143,10 @@ TEST(StepTellsNoMoreTest, AsksForASettledStepWhoseIntegralLawWouldNotBeReadInTim
         {"halved, the bar reached in 46 s, a third of that left", stuck(66, 0.06), 15.4, false},
         {"halved, the bar reached in 46 s, less than a third left", stuck(66, 0.06), 15.3, true},
         {"the integral's law read (the refusal is another)", stuck(66, 0.03), 3000, false},
+        {"no smaller, but within what coarse rows need", needing(stuck(66, 0.12), 0.12), 3000,
+         false},
+        {"no smaller, coarse rows needing a little less", needing(stuck(66, 0.12), 0.119), 3000,
+         true},
         {"the integral's scale not read four T + L before",
          {Estimate(20, 0.12, 10, 1, false, 0), Estimate(56, 0.12, 10, 1, false, 0.12),
           Estimate(61, 0.12, 10, 1, false, 0.12), Estimate(66, 0.12, 10, 1, false, 0.12)},

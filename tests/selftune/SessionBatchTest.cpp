@@ -100,11 +100,15 @@ TEST(SessionBatchTest, AFirstTryThatMeetsItsPredictionEndsWithTwoSaves) {
 }
 
 // From rest, the fast oven with an 8-bit output answers the default step mostly inside the save's
-// pause, and the few whole counts its integral moves by do not give its law: no estimate gives
-// gains however long the step runs. The session ends once the answer has long settled, restoring
-// the values before, instead of recording until the longest time passes.
+// pause, and the few whole counts its integral moves by give its law's scale within some 7 %
+// only. With Intl_Gain 4 that is finer than the field's step; at a tenth of the scale and
+// Intl_Gain 40 (the same integral) it is not, and no estimate gives gains however long the step
+// runs. The session ends once the answer has long settled, restoring the values before, instead
+// of recording until the longest time passes.
 TEST(SessionBatchTest, AStepThatTellsNoMoreEndsTheSessionLongBeforeTheLongestTime) {
     Scenario scenario = Load("fast-loop-pwm255.scenario", PIDTERM_SIM_SCENARIOS);
+    scenario.law.scaleI /= 10;
+    scenario.params.intlGain *= 10;
     scenario.plant.startDuty = RestingDuty(scenario.plant, scenario.params.setPoint);
     const SelfTuneSettings settings = ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
     const SessionBatchResult r = RunSession(scenario, settings);
@@ -115,6 +119,23 @@ TEST(SessionBatchTest, AStepThatTellsNoMoreEndsTheSessionLongBeforeTheLongestTim
     EXPECT_TRUE(s.restored);
     EXPECT_EQ(s.savesMade, 2);
     EXPECT_LT(s.endSeconds - s.startSeconds, 0.1 * settings.longestSeconds);
+}
+
+// The fast oven at an 8-bit output from rest: its integral's few whole counts give the law's scale
+// within 3 to 7 %, and the Intl_Gain of 3 or 4 its rows ask for moves it further by a field's
+// step. Gains within some 40 s of the step, where the strict bar gave none.
+TEST(SessionBatchTest, AFastOvenWhoseIntegralScaleIsCoarseGetsGainsWhoseFieldIsCoarserStill) {
+    Scenario scenario = Load("fopdt-t10-pwm255.scenario", PIDTERM_SIM_SCENARIOS);
+    scenario.plant.startDuty = RestingDuty(scenario.plant, scenario.params.setPoint);
+    const SessionBatchResult r =
+        RunSession(scenario, ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5));
+    const SelfTuneSummary& s = r.summary;
+    ASSERT_EQ(s.phase, SelfTunePhase::End) << s.text;
+    ASSERT_TRUE(s.analysis);
+    EXPECT_GT(s.analysis->law.integral.scaleError, kMostLawScaleError);
+    ASSERT_EQ(s.tries.size(), 1u) << s.text;
+    EXPECT_TRUE(s.tries[0].met) << s.tries[0].miss;
+    EXPECT_LT(s.gainsInForceSeconds - s.firstSaveSeconds, 60);
 }
 
 // The tight loop's first try (a step down) overshoots by some 12 % against 4 % predicted; read
