@@ -10,7 +10,8 @@
 //
 // With --frontier instead: per scenario, the PI gains of the fields around SIMC's, each stepped on
 // the true oven, and the least IAE among them within 5 % and within 1 % overshoot: what a goal's
-// row could reach at best.
+// row could reach at best. With --each also a line per session on standard error: the gains it
+// ended with, their step on the true oven, and each try against its prediction.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -145,6 +146,38 @@ struct ScenarioRows {
     double simcOvershoot = 0;
 };
 
+// --each: a line per session on standard error, what it ended with and each try.
+bool g_each = false;
+
+void PrintEach(const Scenario& s, SelfTuneGoal goal, const SessionBatchResult& r,
+               const std::optional<Achieved>& achieved, double reference) {
+    const SelfTuneSummary& summary = r.summary;
+    std::string line = s.name + (goal == SelfTuneGoal::NoOvershoot ? ", no overshoot" : ", 5 %") +
+                       ", seed " + std::to_string(s.plant.seed) + ": ";
+    if (achieved) {
+        const ParamsRead& read = summary.lastAcknowledged;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "PG %s IG %s DG %s at %.0f s, overshoot %.1f %%, IAE/SIMC %.2f",
+                      read[1].c_str(), read[2].c_str(), read[3].c_str(),
+                      summary.gainsInForceSeconds - summary.firstSaveSeconds, achieved->overshoot,
+                      achieved->iae / reference);
+        line += text;
+    } else {
+        line += "no gains";
+    }
+    for (const SelfTuneTry& t : summary.tries) {
+        char text[200];
+        std::snprintf(text, sizeof text, "; try %s PG %s IG %s: %.1f %% (predicted %.1f %%) %s",
+                      t.rule.c_str(), t.propGain.c_str(), t.intlGain.c_str(),
+                      t.achieved.overshootPercent.value_or(0),
+                      t.predicted.overshootPercent.value_or(0), t.met ? "met" : "missed");
+        line += text;
+    }
+    line += "; " + summary.text.substr(0, summary.text.find('\n'));
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 void Session(const Scenario& base, SelfTuneGoal goal, double reference, double step, unsigned seed,
              Method& m) {
     // From rest at the working temperature, as the relay starts: what the scenario's own gains
@@ -161,12 +194,14 @@ void Session(const Scenario& base, SelfTuneGoal goal, double reference, double s
     if (hottest > settings.highest) ++m.aboveHighest;
     if (r.summary.phase != SelfTunePhase::End) {
         ++m.failed;
+        if (g_each) PrintEach(s, goal, r, std::nullopt, reference);
         return;
     }
     const ParamsRead& read = r.summary.lastAcknowledged;
     const Gains g{read[1], read[2], read[3]};
-    Add(m, g, TrueStep(s, g, step, seed + 1000), reference,
-        r.summary.gainsInForceSeconds - r.summary.firstSaveSeconds);
+    const Achieved achieved = TrueStep(s, g, step, seed + 1000);
+    if (g_each) PrintEach(s, goal, r, achieved, reference);
+    Add(m, g, achieved, reference, r.summary.gainsInForceSeconds - r.summary.firstSaveSeconds);
     m.total.push_back(r.summary.endSeconds - r.summary.firstSaveSeconds);
 }
 
@@ -296,6 +331,8 @@ int main(int argc, char** argv) {
             seeds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--frontier") == 0)
             frontier = true;
+        else if (std::strcmp(argv[i], "--each") == 0)
+            g_each = true;
         else
             files.emplace_back(argv[i]);
     }

@@ -29,6 +29,51 @@ double OvershootLimitOf(SelfTuneGoal goal) {
     return 4;
 }
 
+// Points of the step a try may overshoot its prediction by.
+constexpr double kOvershootBound = 2;
+
+// The overshoot the operator asked for at most, on the set point step up.
+double GoalOvershootOf(SelfTuneGoal goal) {
+    switch (goal) {
+        case SelfTuneGoal::NoOvershoot:
+            return 1;
+        case SelfTuneGoal::Overshoot5:
+            return 5;
+        case SelfTuneGoal::FastestIn10:
+            return 10;
+    }
+    return 5;
+}
+
+// The overshoot of the set point step up, as the try tells it: the row's predicted, and what the
+// try overshot its own prediction by, in proportion where its step was predicted to overshoot
+// more (a heat-only oven's step back down overshoots far more than its step up, and the
+// prediction knows it: a point more there is a small share).
+double ProjectedStepOvershoot(const SelfTuneTry& t) {
+    const double predicted = t.predicted.overshootPercent.value_or(0);
+    const double excess = std::max(0.0, t.achieved.overshootPercent.value_or(0) - predicted);
+    const double share = predicted > t.stepOvershoot ? t.stepOvershoot / predicted : 1.0;
+    return t.stepOvershoot + excess * share;
+}
+
+// The try kept within its prediction's overshoot bound, but the step up it tells of goes beyond
+// the goal: the model is right within its bounds and the gains are not good enough. (A try that
+// missed its prediction by more is the model's miss: the oven read again holds its own.)
+bool BeyondGoalAsPredicted(const SelfTuneTry& t, SelfTuneGoal goal) {
+    const double missed =
+        t.achieved.overshootPercent.value_or(0) - t.predicted.overshootPercent.value_or(0);
+    return !(missed > kOvershootBound) && ProjectedStepOvershoot(t) > GoalOvershootOf(goal);
+}
+
+// The predicted overshoot a refine's row is held to: beyond the goal as predicted, what the try
+// adds to the step up's prediction comes off the goal's limit, since the oven read again may well
+// err alike.
+double RefineLimitOf(SelfTuneGoal goal, const SelfTuneTry& tried) {
+    const double limit = OvershootLimitOf(goal);
+    if (!BeyondGoalAsPredicted(tried, goal)) return limit;
+    return std::max(0.0, limit - (ProjectedStepOvershoot(tried) - tried.stepOvershoot));
+}
+
 const char* GoalText(SelfTuneGoal goal) {
     switch (goal) {
         case SelfTuneGoal::NoOvershoot:
@@ -249,12 +294,16 @@ bool StepTellsNoMore(const std::vector<ModelEstimate>& e, double secondsLeft) {
     return !(needed <= kRateDoubt * secondsLeft);
 }
 
-void JudgeTry(SelfTuneTry& t) {
+void JudgeTry(SelfTuneTry& t, double goalOvershoot) {
     std::string miss;
     const double achieved = t.achieved.overshootPercent.value_or(0);
     const double predicted = t.predicted.overshootPercent.value_or(0);
-    if (achieved > predicted + 2)
+    if (achieved > predicted + kOvershootBound)
         miss += "overshoot " + Number(achieved) + " % against " + Number(predicted) + " %; ";
+    else if (const double up = ProjectedStepOvershoot(t); up > goalOvershoot)
+        miss += "overshoot " + Number(achieved) + " % against " + Number(predicted) +
+                " %: the step up's predicted " + Number(t.stepOvershoot) + " % would be " +
+                Number(up) + " %, beyond the goal's " + Number(goalOvershoot, 0) + " %; ";
     const std::optional<double>& ps = t.predicted.settlingTime;
     const std::optional<double>& as = t.achieved.settlingTime;
     const bool withinSpread = as && t.predictedSettlingMost > 0 &&
@@ -491,8 +540,9 @@ void SelfTuneSession::Estimated(TuningAnalysis analysis, double at) {
     }
 }
 
-std::size_t GoalRowOf(const TuningAnalysis& a, SelfTuneGoal goal, std::string* note) {
-    const double limit = OvershootLimitOf(goal);
+std::size_t GoalRowOf(const TuningAnalysis& a, SelfTuneGoal goal, std::string* note,
+                      std::optional<double> overshootLimit) {
+    const double limit = overshootLimit.value_or(OvershootLimitOf(goal));
     std::optional<std::size_t> fastest, calmest;
     double fastestIae = 0, calmestOvershoot = 0;
     for (std::size_t i = 0; i < a.suggestions.size(); ++i) {
@@ -607,6 +657,11 @@ SelfTuneTry PredictTry(const TuningAnalysis& a, const Suggestion& s, const Param
     t.recordedFor = step.duration;
     t.cut = step.duration < full;
     t.rule = s.rule;
+    // The step up's overshoot: a try up is one; a try back down takes the row's prediction on the
+    // analysed step, which is the session's step up.
+    t.stepOvershoot = to > from || !(a.step.to > a.step.from)
+                          ? prediction.report.overshootPercent.value_or(0)
+                          : s.prediction.report.overshootPercent.value_or(0);
     t.propGain = s.propGain;
     t.intlGain = s.intlGain;
     t.deriGain = s.deriGain;
@@ -633,12 +688,14 @@ SelfTuneTry PredictTry(const TuningAnalysis& a, const Suggestion& s, const Param
 
 // Why the gains in force (`inForce`, tried as `rule`) stay on the oven read again: predicted
 // within the goal on the step up and no slower than the goal's row of the new analysis would
-// be; empty when the row is better.
+// be; or, where their try was seen `beyondGoal`, that row not predicted gentler than they are
+// (to overshoot less, or as little and no faster: the model has just erred on the gentle side,
+// and a row it reads as rougher is not tried); empty when the row is to be tried.
 std::string GainsInForceStay(const TuningAnalysis& again, const SelfTuneSettings& settings,
                              const ParamsRead& inForce, const std::string& rule, double start,
-                             const TuningOptions& options) {
+                             const TuningOptions& options, bool beyondGoal) {
     std::string note;
-    const std::size_t row = GoalRowOf(again, settings.goal, &note);
+    const std::size_t row = GoalRowOf(again, settings.goal, &note, options.overshootLimit);
     if (row >= again.suggestions.size()) return {};
     const double up = settings.working + settings.step;
     Suggestion current;
@@ -650,9 +707,18 @@ std::string GainsInForceStay(const TuningAnalysis& again, const SelfTuneSettings
         PredictTry(again, current, inForce, start, settings.working, up, options, nullptr);
     const SelfTuneTry next = PredictTry(again, again.suggestions[row], inForce, start,
                                         settings.working, up, options, nullptr);
-    if (kept.predicted.overshootPercent.value_or(0) > OvershootLimitOf(settings.goal) ||
-        kept.predictedIae > next.predictedIae)
-        return {};
+    const double keptOvershoot = kept.predicted.overshootPercent.value_or(0);
+    const double nextOvershoot = next.predicted.overshootPercent.value_or(0);
+    if (beyondGoal) {
+        if (nextOvershoot < keptOvershoot ||
+            (nextOvershoot == keptOvershoot && next.predictedIae >= kept.predictedIae))
+            return {};
+        return "the goal's row of the oven read again is predicted no gentler than the gains in "
+               "force (overshoot " +
+               Number(nextOvershoot) + " % against " + Number(keptOvershoot) + " %, IAE " +
+               Number(next.predictedIae) + " against " + Number(kept.predictedIae) + ")";
+    }
+    if (keptOvershoot > options.overshootLimit || kept.predictedIae > next.predictedIae) return {};
     return "the gains in force are predicted within the goal and no slower on it (IAE " +
            Number(kept.predictedIae) + " against " + Number(next.predictedIae) + ")";
 }
@@ -735,7 +801,7 @@ void SelfTuneSession::TrySample(const SessionSample& sample) {
 void SelfTuneSession::TryDone() {
     SelfTuneTry& t = m_summary.tries.back();
     t.done = true;
-    JudgeTry(t);
+    JudgeTry(t, GoalOvershootOf(m_settings.goal));
     // A try cut short by the longest time leaves none for a second: its gains stay, judged on
     // what was seen, rather than an hour's work undone by a restore.
     if (Phase() == SelfTunePhase::Try && !t.met && !t.cut) {
@@ -748,8 +814,8 @@ void SelfTuneSession::TryDone() {
         texts[static_cast<std::size_t>(ParamField::T)] = Whole(m_settings.working);
         if (!SaveTexts(texts)) return;
     }
-    std::string why = t.met ? "The gains met their prediction."
-                            : "The gains missed their prediction: " + t.miss + ".";
+    std::string why =
+        t.met ? "The gains met their prediction." : "The gains missed: " + t.miss + ".";
     if (t.cut)
         why += " The longest time left " + Whole(t.recordedFor) +
                " s for the try's answer, less than it needs: judged on that, the gains stay.";
@@ -769,10 +835,14 @@ void SelfTuneSession::Refine() {
     m_work = work;
     m_awaiting = Awaiting::Refine;
     const double start = m_run.temperature.empty() ? m_settings.working : m_run.temperature.back();
+    TuningOptions options = m_options;
+    const SelfTuneTry& tried = m_summary.tries.back();
+    options.overshootLimit = RefineLimitOf(m_settings.goal, tried);
+    // Gains seen beyond the goal as predicted do not stay on the word of the same model.
+    const bool beyondGoal = BeyondGoalAsPredicted(tried, m_settings.goal);
     m_analyser->Run([work, run = m_run, stepModel = m_summary.analysis->fit.Chosen().model,
-                     settings = m_settings, inForce = m_summary.lastAcknowledged,
-                     rule = m_summary.tries.back().rule, start, options = m_options,
-                     left = TimeLeftForATry()] {
+                     settings = m_settings, inForce = m_summary.lastAcknowledged, rule = tried.rule,
+                     start, options, beyondGoal, left = TimeLeftForATry()] {
         const std::vector<StepSpan> steps = StepsOf(run);
         work->why = "no step";
         if (steps.empty()) return;
@@ -783,14 +853,14 @@ void SelfTuneSession::Refine() {
                    !differ.empty()) {
             work->why = "the try's step reads another oven: " + differ;
         } else if (const std::string stay =
-                       GainsInForceStay(again, settings, inForce, rule, start, options);
+                       GainsInForceStay(again, settings, inForce, rule, start, options, beyondGoal);
                    !stay.empty()) {
             work->why = stay;
         } else {
             // Where that model agrees with the step's, the goal's row of that analysis is
             // tried on a step up, unless it is the gains in force: trying them again would
             // cost two saves and tell nothing the try did not.
-            work->row = GoalRowOf(again, settings.goal, &work->note);
+            work->row = GoalRowOf(again, settings.goal, &work->note, options.overshootLimit);
             const Suggestion& row = again.suggestions[work->row];
             if (row.propGain == inForce[1] && row.intlGain == inForce[2] &&
                 row.deriGain == inForce[3]) {
@@ -823,7 +893,7 @@ void SelfTuneSession::Refined() {
         }
     }
     Finish(SelfTunePhase::End, std::nullopt,
-           "The gains missed their prediction (" + m_summary.tries.back().miss +
+           "The gains missed (" + m_summary.tries.back().miss +
                "); identified again, nothing better to try (" + why + "), so they stay.");
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -170,6 +171,9 @@ struct SelfTuneTry {
     std::size_t firstSample = 0;
     StepReport predicted;
     double predictedIae = 0;
+    /// The row's overshoot on the set point step up as the analysis predicted it, percent: what
+    /// the goal is about, where the try's own step (back down) may overshoot otherwise.
+    double stepOvershoot = 0;
     /// Seconds the answer is recorded for, and whether that is less than the try needs (twice
     /// its predicted settling, and 3 T + 2 L to read the oven from again): cut to the time the
     /// longest time left. A cut try is judged over what it recorded, and not refined.
@@ -186,7 +190,7 @@ struct SelfTuneTry {
     bool done = false;
     /// Whether the achieved figures are within the stated bounds of the predicted (overshoot
     /// within 2 points, settling within 30 % and 10 s or within the predicted settling's spread,
-    /// IAE within 25 %); `miss` says which not.
+    /// IAE within 25 %) and the goal (JudgeTry); `miss` says which not.
     bool met = false;
     std::string miss;
 };
@@ -227,8 +231,11 @@ Steadiness SteadinessOf(const RunSamples& run, std::size_t first, const SelfTune
 /// oven still answering an earlier change shows as drift.
 inline constexpr double kRestWindow = 120;
 
-/// The row GoalRow() gives for `analysis`; `note` says when none is predicted within the goal.
-std::size_t GoalRowOf(const TuningAnalysis& analysis, SelfTuneGoal goal, std::string* note);
+/// The row GoalRow() gives for `analysis`: of the rows predicted within `overshootLimit` (percent;
+/// by default the goal's own) the one whose noisy run errs least, else the calmest; `note` says
+/// when none is predicted within it.
+std::size_t GoalRowOf(const TuningAnalysis& analysis, SelfTuneGoal goal, std::string* note,
+                      std::optional<double> overshootLimit = std::nullopt);
 
 /// Whether the model is known: the newest three estimates all explain the data and agree, K
 /// within 3 %, T within 5 %, L within 10 % or a second; or, settled, the newest explains it and
@@ -249,8 +256,10 @@ bool StepTellsNoMore(const std::vector<ModelEstimate>& estimates, double seconds
 std::string ModelsDisagree(const OvenModel& step, const OvenModel& tried);
 
 /// Judges a finished try: `met` and `miss` from the achieved figures against the predicted
-/// (overshoot within 2 points of the step, settling within 30 % or 10 s, IAE within 25 %).
-void JudgeTry(SelfTuneTry& tried);
+/// (overshoot within 2 points of the step, settling within 30 % or 10 s, IAE within 25 %) and
+/// against the goal: the step up's predicted overshoot (`stepOvershoot`) and the points the try
+/// overshot its own prediction by beyond `goalOvershoot`, percent, misses.
+void JudgeTry(SelfTuneTry& tried, double goalOvershoot = std::numeric_limits<double>::infinity());
 
 /// "Tune the oven for me": makes its own step, identifies the oven with the tuning assistant,
 /// suggests gains for the goal, tries them and checks them against their prediction, through the

@@ -213,6 +213,34 @@ TEST(JudgeTryTest, HoldsTheAnswerWithinTheStatedBoundsOfItsPrediction) {
     }
 }
 
+TEST(JudgeTryTest, TheStepUpsOvershootAsTheTryTellsItIsHeldToTheGoal) {
+    struct Row {
+        const char* what;
+        double stepUp, predicted, achieved, goal;
+        bool met;
+    };
+    const Row rows[] = {
+        // The excess in proportion where the try was predicted to overshoot more than the step up.
+        {"the try as predicted", 4, 5.2, 5.2, 5, true},
+        {"one point over a prediction of 4: 4 + 1 = 5", 4, 4, 5, 5, true},
+        {"1.1 points over a prediction of 4: 4 + 1.1 = 5.1", 4, 4, 5.1, 5, false},
+        {"1.9 points over 5.2: 4 + 1.9 x 4 / 5.2 = 5.46", 4, 5.2, 7.1, 5, false},
+        {"a point over 20 % predicted of a step up's 4.5: 4.5 + 0.23", 4.5, 20, 21, 5, true},
+        {"a step down predicted far beyond the goal, and so", 0.5, 14.8, 13.9, 1, true},
+        {"no overshoot asked: 0.9 + 0.2 (none predicted for the try)", 0.9, 0, 0.2, 1, false},
+        {"no overshoot asked: 0.5 + 1.1 x 0.5 / 3.1 = 0.68", 0.5, 3.1, 4.2, 1, true},
+        {"no overshoot asked: 0.8 + 0.8 x 0.8 / 2 = 1.12", 0.8, 2, 2.8, 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SelfTuneTry t = Tried(row.predicted, row.achieved, 100, 100, 50, 50);
+        t.stepOvershoot = row.stepUp;
+        JudgeTry(t, row.goal);
+        EXPECT_EQ(t.met, row.met) << t.miss;
+        EXPECT_EQ(t.miss.empty(), row.met);
+    }
+}
+
 ParamsRead InForce(const char* setPoint) {
     return {setPoint, "42", "2", "10", "1000", "600", "100", "30", "1000", "4"};
 }
