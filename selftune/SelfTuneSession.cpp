@@ -156,7 +156,7 @@ std::string PlanText(const SelfTuneSettings& s) {
                        GoalText(s.goal) + ".";
     if (s.tryGains)
         text += " It saves them with the set point " + Whole(s.working) +
-                " °C and checks the answer against its prediction; where it misses, it "
+                " °C and checks the answer against its prediction and the goal; where it misses, it "
                 "identifies the oven again and tries once more on a step up, then returns to " +
                 Whole(s.working) +
                 " °C. A try the longest time leaves too little for is "
