@@ -155,12 +155,13 @@ std::string PlanText(const SelfTuneSettings& s) {
                        "suggests gains for " +
                        GoalText(s.goal) + ".";
     if (s.tryGains)
-        text += " It saves them with the set point " + Whole(s.working) +
-                " °C and checks the answer against its prediction and the goal; where it misses, it "
-                "identifies the oven again and tries once more on a step up, then returns to " +
-                Whole(s.working) +
-                " °C. A try the longest time leaves too little for is "
-                "recorded as far as it allows and its gains stay, judged on that.";
+        text +=
+            " It saves them with the set point " + Whole(s.working) +
+            " °C and checks the answer against its prediction and the goal; where it misses, it "
+            "identifies the oven again and tries once more on a step up, then returns to " +
+            Whole(s.working) +
+            " °C. A try the longest time leaves too little for is "
+            "recorded as far as it allows and its gains stay, judged on that.";
     else
         text += " It saves them with the set point " + Whole(s.working) + " °C.";
     text += " At most " + std::to_string(AnnouncedSaves(s)) + " saves (flash writes). Above " +
