@@ -16,17 +16,18 @@ namespace pidterm {
 namespace {
 
 // The overshoot SIMC's tc is lengthened to, predicted, for each goal: the predictions come
-// within a point or so of the oven, so each leaves room below what the operator asked.
+// within a point or so of the oven, and of a nonlinear oven's step up within one and a half, so
+// each leaves room below what the operator asked.
 double OvershootLimitOf(SelfTuneGoal goal) {
     switch (goal) {
         case SelfTuneGoal::NoOvershoot:
             return 0.5;
         case SelfTuneGoal::Overshoot5:
-            return 4;
+            return 3.5;
         case SelfTuneGoal::FastestIn10:
             return 8;
     }
-    return 4;
+    return 3.5;
 }
 
 // Points of the step a try may overshoot its prediction by.
@@ -43,35 +44,6 @@ double GoalOvershootOf(SelfTuneGoal goal) {
             return 10;
     }
     return 5;
-}
-
-// The overshoot of the set point step up, as the try tells it: the row's predicted, and what the
-// try overshot its own prediction by, in proportion where its step was predicted to overshoot
-// more (a heat-only oven's step back down overshoots far more than its step up, and the
-// prediction knows it: a point more there is a small share).
-double ProjectedStepOvershoot(const SelfTuneTry& t) {
-    const double predicted = t.predicted.overshootPercent.value_or(0);
-    const double excess = std::max(0.0, t.achieved.overshootPercent.value_or(0) - predicted);
-    const double share = predicted > t.stepOvershoot ? t.stepOvershoot / predicted : 1.0;
-    return t.stepOvershoot + excess * share;
-}
-
-// The try kept within its prediction's overshoot bound, but the step up it tells of goes beyond
-// the goal: the model is right within its bounds and the gains are not good enough. (A try that
-// missed its prediction by more is the model's miss: the oven read again holds its own.)
-bool BeyondGoalAsPredicted(const SelfTuneTry& t, SelfTuneGoal goal) {
-    const double missed =
-        t.achieved.overshootPercent.value_or(0) - t.predicted.overshootPercent.value_or(0);
-    return !(missed > kOvershootBound) && ProjectedStepOvershoot(t) > GoalOvershootOf(goal);
-}
-
-// The predicted overshoot a refine's row is held to: beyond the goal as predicted, what the try
-// adds to the step up's prediction comes off the goal's limit, since the oven read again may well
-// err alike.
-double RefineLimitOf(SelfTuneGoal goal, const SelfTuneTry& tried) {
-    const double limit = OvershootLimitOf(goal);
-    if (!BeyondGoalAsPredicted(tried, goal)) return limit;
-    return std::max(0.0, limit - (ProjectedStepOvershoot(tried) - tried.stepOvershoot));
 }
 
 const char* GoalText(SelfTuneGoal goal) {
@@ -117,6 +89,38 @@ constexpr double kSavesReserve = 10;
 constexpr double kShortestTry = 10;
 
 }  // namespace
+
+// The overshoot of the set point step up, as the try tells it: the row's predicted, and what the
+// try overshot its own prediction by, in proportion where its step was predicted to overshoot
+// more (a heat-only oven's step back down overshoots far more than its step up, and the
+// prediction knows it: a point more there is a small share).
+double ProjectedStepOvershoot(const SelfTuneTry& t) {
+    const double predicted = t.predicted.overshootPercent.value_or(0);
+    const double excess = std::max(0.0, t.achieved.overshootPercent.value_or(0) - predicted);
+    const double share = predicted > t.stepOvershoot ? t.stepOvershoot / predicted : 1.0;
+    return t.stepOvershoot + excess * share;
+}
+
+// The try kept within its prediction's overshoot bound, but the step up it tells of goes beyond
+// the goal, where it was predicted within: the model is right within its bounds and the gains
+// are not good enough. (A try that missed its prediction by more is the model's miss: the oven
+// read again holds its own. A row predicted beyond the goal was taken as the calmest there is.)
+bool BeyondGoalAsPredicted(const SelfTuneTry& t, SelfTuneGoal goal) {
+    const double missed =
+        t.achieved.overshootPercent.value_or(0) - t.predicted.overshootPercent.value_or(0);
+    const double goalLimit = GoalOvershootOf(goal);
+    return !(missed > kOvershootBound) && t.stepOvershoot <= goalLimit &&
+           ProjectedStepOvershoot(t) > goalLimit;
+}
+
+// The predicted overshoot a refine's row is held to: beyond the goal as predicted, what the try
+// adds to the step up's prediction comes off the goal's limit, since the oven read again may well
+// err alike.
+double RefineLimitOf(SelfTuneGoal goal, const SelfTuneTry& tried) {
+    const double limit = OvershootLimitOf(goal);
+    if (!BeyondGoalAsPredicted(tried, goal)) return limit;
+    return std::max(0.0, limit - (ProjectedStepOvershoot(tried) - tried.stepOvershoot));
+}
 
 SelfTuneSettings DefaultSelfTuneSettings(double setPoint, double noiseBand) {
     SelfTuneSettings settings;
@@ -301,7 +305,8 @@ void JudgeTry(SelfTuneTry& t, double goalOvershoot) {
     const double predicted = t.predicted.overshootPercent.value_or(0);
     if (achieved > predicted + kOvershootBound)
         miss += "overshoot " + Number(achieved) + " % against " + Number(predicted) + " %; ";
-    else if (const double up = ProjectedStepOvershoot(t); up > goalOvershoot)
+    else if (const double up = ProjectedStepOvershoot(t);
+             t.stepOvershoot <= goalOvershoot && up > goalOvershoot)
         miss += "overshoot " + Number(achieved) + " % against " + Number(predicted) +
                 " %: the step up's predicted " + Number(t.stepOvershoot) + " % would be " +
                 Number(up) + " %, beyond the goal's " + Number(goalOvershoot, 0) + " %; ";

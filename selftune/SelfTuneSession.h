@@ -22,7 +22,7 @@ namespace pidterm {
 /// What the operator wants of the gains the session chooses.
 enum class SelfTuneGoal {
     NoOvershoot,  ///< "No overshoot": SIMC held to a predicted overshoot of 0.5 %
-    Overshoot5,   ///< "At most 5 % overshoot": SIMC held to 4 % predicted
+    Overshoot5,   ///< "At most 5 % overshoot": SIMC held to 3.5 % predicted
     FastestIn10,  ///< "Fastest within 10 %": SIMC held to 8 % predicted
 };
 
@@ -254,6 +254,20 @@ bool StepTellsNoMore(const std::vector<ModelEstimate>& estimates, double seconds
 /// (K by 25 %, T + T2 by 40 %, L by half or 2 s), what differs; empty when they agree. A try's step
 /// that reads another oven (a heat-only oven cooling on its own, say) is not refined from.
 std::string ModelsDisagree(const OvenModel& step, const OvenModel& tried);
+
+/// The overshoot of the set point step up as the finished try `tried` tells it, percent: the
+/// row's predicted (`stepOvershoot`), and what the try overshot its own prediction by, in
+/// proportion where its step was predicted to overshoot more than the step up.
+double ProjectedStepOvershoot(const SelfTuneTry& tried);
+
+/// Whether `tried` kept within its prediction's overshoot bound, its row predicted within the
+/// goal, while the step up it tells of goes beyond the goal: the gains, not the model, fall short.
+bool BeyondGoalAsPredicted(const SelfTuneTry& tried, SelfTuneGoal goal);
+
+/// The predicted overshoot a refine after `tried` holds SIMC's tc and the goal's row to, percent:
+/// the goal's own (0.5, 3.5 or 8), less what the try adds to the step up's prediction where it
+/// was beyond the goal as predicted; never below 0.
+double RefineLimitOf(SelfTuneGoal goal, const SelfTuneTry& tried);
 
 /// Judges a finished try: `met` and `miss` from the achieved figures against the predicted
 /// (overshoot within 2 points of the step, settling within 30 % or 10 s, IAE within 25 %) and

@@ -227,6 +227,7 @@ TEST(JudgeTryTest, TheStepUpsOvershootAsTheTryTellsItIsHeldToTheGoal) {
         {"1.9 points over 5.2: 4 + 1.9 x 4 / 5.2 = 5.46", 4, 5.2, 7.1, 5, false},
         {"a point over 20 % predicted of a step up's 4.5: 4.5 + 0.23", 4.5, 20, 21, 5, true},
         {"a step down predicted far beyond the goal, and so", 0.5, 14.8, 13.9, 1, true},
+        {"a row predicted beyond the goal, the calmest there is", 13.5, 14.4, 15.4, 5, true},
         {"no overshoot asked: 0.9 + 0.2 (none predicted for the try)", 0.9, 0, 0.2, 1, false},
         {"no overshoot asked: 0.5 + 1.1 x 0.5 / 3.1 = 0.68", 0.5, 3.1, 4.2, 1, true},
         {"no overshoot asked: 0.8 + 0.8 x 0.8 / 2 = 1.12", 0.8, 2, 2.8, 1, false},
@@ -238,6 +239,36 @@ TEST(JudgeTryTest, TheStepUpsOvershootAsTheTryTellsItIsHeldToTheGoal) {
         JudgeTry(t, row.goal);
         EXPECT_EQ(t.met, row.met) << t.miss;
         EXPECT_EQ(t.miss.empty(), row.met);
+    }
+}
+
+TEST(RefineLimitTest, HoldsTheRefineFurtherInsideTheGoalByWhatATryAsPredictedAdds) {
+    struct Row {
+        const char* what;
+        double stepUp, predicted, achieved;
+        SelfTuneGoal goal;
+        bool beyond;
+        double limit;
+    };
+    const Row rows[] = {
+        {"within the goal: the goal's own limit", 3.0, 3.0, 4.0, SelfTuneGoal::Overshoot5, false,
+         3.5},
+        {"as predicted, the step up's 3.4 + 1.9 x 3.4 / 4 = 5.02", 3.4, 4.0, 5.9,
+         SelfTuneGoal::Overshoot5, true, 3.5 - 1.9 * 3.4 / 4},
+        {"the same but 1.8 over: 4.93", 3.4, 4.0, 5.8, SelfTuneGoal::Overshoot5, false, 3.5},
+        {"a miss beyond the prediction's bound is the model's", 3.4, 4.0, 6.1,
+         SelfTuneGoal::Overshoot5, false, 3.5},
+        {"a row predicted beyond the goal was the calmest there is", 13.5, 14.4, 15.4,
+         SelfTuneGoal::Overshoot5, false, 3.5},
+        {"no overshoot asked: 0.5 + 0.9, never below 0", 0.5, 0, 0.9, SelfTuneGoal::NoOvershoot,
+         true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SelfTuneTry t = Tried(row.predicted, row.achieved, 100, 100, 50, 50);
+        t.stepOvershoot = row.stepUp;
+        EXPECT_EQ(BeyondGoalAsPredicted(t, row.goal), row.beyond);
+        EXPECT_NEAR(RefineLimitOf(row.goal, t), row.limit, 1e-9);
     }
 }
 
@@ -349,10 +380,11 @@ TEST(GoalRowTest, TakesTheRowThatErrsLeastInItsNoisyRunWithinTheGoal) {
     TuningAnalysis a;
     a.step.from = 60;
     a.step.to = 66;
-    Suggestion tight = Row("tight", 3.9, 0.2);
+    // "At most 5 %": rows predicted within 3.5 %.
+    Suggestion tight = Row("tight", 3.4, 0.2);
     for (double& v : tight.prediction.temperature)
         v = std::min(66.0, v + 0.5);  // faster without noise
-    a.suggestions = {tight, Row("calm", 3.5, 0.01), Row("over", 4.5, 0)};
+    a.suggestions = {tight, Row("calm", 3.0, 0.01), Row("over", 3.6, 0)};
     std::string note;
     EXPECT_EQ(GoalRowOf(a, SelfTuneGoal::Overshoot5, &note), 1u);
     EXPECT_TRUE(note.empty());

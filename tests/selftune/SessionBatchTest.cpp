@@ -138,34 +138,13 @@ TEST(SessionBatchTest, AFastOvenWhoseIntegralScaleIsCoarseGetsGainsWhoseFieldIsC
     EXPECT_LT(s.gainsInForceSeconds - s.firstSaveSeconds, 60);
 }
 
-// The oven whose gain grows with its temperature, from rest, seed 15: the goal's row, Intl_Gain 2,
-// overshoots its try by 7.1 % against 5.2 % predicted, within the prediction's bound but beyond
-// the goal's 5 %. The refine holds its row that much further inside the goal and tries a gentler
-// one, which keeps within it.
-TEST(SessionBatchTest, ATryBeyondTheGoalWithinItsPredictionIsRefinedToAGentlerRow) {
-    Scenario scenario = Load("changing-gain.scenario", PIDTERM_SIM_SCENARIOS);
-    scenario.plant.seed = 15;
-    scenario.plant.startDuty = RestingDuty(scenario.plant, scenario.params.setPoint);
-    const SessionBatchResult r =
-        RunSession(scenario, ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5));
-    const SelfTuneSummary& s = r.summary;
-    ASSERT_EQ(s.phase, SelfTunePhase::End) << s.text;
-    ASSERT_EQ(s.tries.size(), 2u) << s.text;
-    const double first = s.tries[0].achieved.overshootPercent.value_or(0);
-    EXPECT_GT(first, 5);
-    EXPECT_LE(first, s.tries[0].predicted.overshootPercent.value_or(0) + 2);
-    EXPECT_NE(s.tries[0].miss.find("beyond the goal's 5 %"), std::string::npos) << s.tries[0].miss;
-    EXPECT_LE(s.tries[1].achieved.overshootPercent.value_or(0), 5);
-    EXPECT_TRUE(s.tries[1].met) << s.tries[1].miss;
-    EXPECT_EQ(s.lastAcknowledged[2], s.tries[1].intlGain);
-    EXPECT_LE(s.savesMade, 4);
-}
-
-// The tight loop's first try (a step down) overshoots by some 12 % against 4 % predicted; read
-// again from that step, the oven's goal row is the same gains: they stay, with no second try
-// of the same gains and its two saves.
+// The two-lag oven from rest, seed 9: its first try (a step down) overshoots 14.4 % against
+// 10.1 % predicted; read again from that step, the oven's goal row is the same gains: they stay,
+// with no second try of the same gains and its two saves.
 TEST(SessionBatchTest, ARefineWhoseGoalRowIsTheGainsInForceKeepsThemWithoutASecondTry) {
-    const Scenario scenario = Load("fast-loop-pwm255.scenario", PIDTERM_SIM_SCENARIOS);
+    Scenario scenario = Load("two-lags.scenario", PIDTERM_SIM_SCENARIOS);
+    scenario.plant.seed = 9;
+    scenario.plant.startDuty = RestingDuty(scenario.plant, scenario.params.setPoint);
     const SessionBatchResult r =
         RunSession(scenario, ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5));
     const SelfTuneSummary& s = r.summary;
@@ -259,9 +238,12 @@ private:
 // The try's save waits for its prediction, the refine's for its analysis: the session still
 // tunes the oven, with no more saves than announced, and nothing is accepted twice meanwhile.
 TEST(SessionBatchTest, WorkThatComesSamplesLaterStillTunesTheOven) {
-    // This oven's first try misses: it refines, and tries again on a step up.
+    // This oven's first try misses (the wide step's from rest, seed 9: 7.1 % against 4.1 %
+    // predicted): it refines, and tries again on a step up.
     {
-        const Scenario scenario = Load("fast-fopdt.scenario");
+        Scenario scenario = Load("wide-step.scenario", PIDTERM_SIM_SCENARIOS);
+        scenario.plant.seed = 9;
+        scenario.plant.startDuty = RestingDuty(scenario.plant, scenario.params.setPoint);
         const SelfTuneSettings settings =
             ScenarioSessionSettings(scenario, SelfTuneGoal::Overshoot5);
         LateAnalyser late(25);  // 5 s
