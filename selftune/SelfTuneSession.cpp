@@ -15,36 +15,37 @@ namespace pidterm {
 
 namespace {
 
-// The overshoot SIMC's tc is lengthened to, predicted, for each goal: the predictions come
-// within a point or so of the oven, and of a nonlinear oven's step up within one and a half, so
-// each leaves room below what the operator asked.
-double OvershootLimitOf(SelfTuneGoal goal) {
+// Each goal's overshoot, percent: what the operator asked for at most on the set point step up,
+// and what SIMC's tc is lengthened to, predicted. The predictions come within a point or so of
+// the oven, and of a nonlinear oven's step up within one and a half, so each leaves room below
+// what was asked.
+struct GoalOvershoot {
+    double asked;
+    double predicted;
+};
+
+GoalOvershoot GoalOvershootsOf(SelfTuneGoal goal) {
     switch (goal) {
         case SelfTuneGoal::NoOvershoot:
-            return 0.5;
+            return {1, 0.5};
         case SelfTuneGoal::Overshoot5:
-            return 3.5;
+            return {5, 3.5};
         case SelfTuneGoal::FastestIn10:
-            return 8;
+            return {10, 8};
     }
-    return 3.5;
+    return {5, 3.5};
+}
+
+double OvershootLimitOf(SelfTuneGoal goal) {
+    return GoalOvershootsOf(goal).predicted;
+}
+
+double GoalOvershootOf(SelfTuneGoal goal) {
+    return GoalOvershootsOf(goal).asked;
 }
 
 // Points of the step a try may overshoot its prediction by.
 constexpr double kOvershootBound = 2;
-
-// The overshoot the operator asked for at most, on the set point step up.
-double GoalOvershootOf(SelfTuneGoal goal) {
-    switch (goal) {
-        case SelfTuneGoal::NoOvershoot:
-            return 1;
-        case SelfTuneGoal::Overshoot5:
-            return 5;
-        case SelfTuneGoal::FastestIn10:
-            return 10;
-    }
-    return 5;
-}
 
 const char* GoalText(SelfTuneGoal goal) {
     switch (goal) {
