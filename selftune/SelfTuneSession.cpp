@@ -102,6 +102,16 @@ double ProjectedStepOvershoot(const SelfTuneTry& t) {
     return t.stepOvershoot + excess * share;
 }
 
+namespace {
+
+// Whether the step up `t` tells of goes beyond `goalOvershoot` percent where its row was predicted
+// within it.
+bool StepUpBeyond(const SelfTuneTry& t, double goalOvershoot) {
+    return t.stepOvershoot <= goalOvershoot && ProjectedStepOvershoot(t) > goalOvershoot;
+}
+
+}  // namespace
+
 // The try kept within its prediction's overshoot bound, but the step up it tells of goes beyond
 // the goal, where it was predicted within: the model is right within its bounds and the gains
 // are not good enough. (A try that missed its prediction by more is the model's miss: the oven
@@ -109,9 +119,7 @@ double ProjectedStepOvershoot(const SelfTuneTry& t) {
 bool BeyondGoalAsPredicted(const SelfTuneTry& t, SelfTuneGoal goal) {
     const double missed =
         t.achieved.overshootPercent.value_or(0) - t.predicted.overshootPercent.value_or(0);
-    const double goalLimit = GoalOvershootOf(goal);
-    return !(missed > kOvershootBound) && t.stepOvershoot <= goalLimit &&
-           ProjectedStepOvershoot(t) > goalLimit;
+    return !(missed > kOvershootBound) && StepUpBeyond(t, GoalOvershootOf(goal));
 }
 
 // The predicted overshoot a refine's row is held to: beyond the goal as predicted, what the try
@@ -306,11 +314,11 @@ void JudgeTry(SelfTuneTry& t, double goalOvershoot) {
     const double predicted = t.predicted.overshootPercent.value_or(0);
     if (achieved > predicted + kOvershootBound)
         miss += "overshoot " + Number(achieved) + " % against " + Number(predicted) + " %; ";
-    else if (const double up = ProjectedStepOvershoot(t);
-             t.stepOvershoot <= goalOvershoot && up > goalOvershoot)
+    else if (StepUpBeyond(t, goalOvershoot))
         miss += "overshoot " + Number(achieved) + " % against " + Number(predicted) +
                 " %: the step up's predicted " + Number(t.stepOvershoot) + " % would be " +
-                Number(up) + " %, beyond the goal's " + Number(goalOvershoot, 0) + " %; ";
+                Number(ProjectedStepOvershoot(t)) + " %, beyond the goal's " +
+                Number(goalOvershoot, 0) + " %; ";
     const std::optional<double>& ps = t.predicted.settlingTime;
     const std::optional<double>& as = t.achieved.settlingTime;
     const bool withinSpread = as && t.predictedSettlingMost > 0 &&
