@@ -72,7 +72,7 @@ enum class SelfTunePhase {
     Step,     ///< SET_T = working + step saved; recording the answer until the model is known
     Suggest,  ///< the analysis and its rows; waiting for the operator's row (or the goal's)
     Try,      ///< the gains saved with SET_T = working; holding the answer against its prediction
-    Refine,   ///< identified again from both steps; the new gains tried on a step up
+    Refine,   ///< identified again from the try's step; the new gains tried on a step up
     End,      ///< the gains chosen and the working set point in force (or all as before)
     Aborted,  ///< stopped: the values in force before restored where the link allowed
 };

@@ -85,7 +85,7 @@ QString PhaseTitle(SelfTunePhase phase) {
         case SelfTunePhase::Try:
             return QStringLiteral("Try: the gains on the step back, against their prediction");
         case SelfTunePhase::Refine:
-            return QStringLiteral("Refine: identified again from both steps, trying once more");
+            return QStringLiteral("Refine: identified again from the try, trying once more");
         case SelfTunePhase::End:
             return QStringLiteral("Ended");
         case SelfTunePhase::Aborted:
